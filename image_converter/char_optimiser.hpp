@@ -1,0 +1,18 @@
+// Reduces the picture in the screen buffer to its distinct characters: a
+// font of at most 256 characters and a map of one character number a cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t font_buffer_size = 4096;
+constexpr size_t character_size = 16;
+
+/// Cells of a W x H picture: (W / 8) x (H / 8), counted wide.
+size_t map_size_for(uint16_t screen_width, uint16_t screen_height);
+
+/// Visits the cells column by column, storing each new character in `font`
+/// (4,096 bytes) and each cell's character number in `map` (row by row).
+/// False at the first cell that would need a 257th character.
+bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
+                    uint8_t* map, uint8_t* font, uint16_t& font_length);

@@ -1,0 +1,98 @@
+#include "screen_buffer.hpp"
+
+#include <algorithm>
+
+namespace {
+
+struct Pass {
+  uint32_t first_row;
+  uint32_t step;
+};
+constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+constexpr uint8_t passes_done = 4;
+
+// A row of the image is complete: go to the next row, or the next pass.
+void next_row(RasterWalk& w) {
+  w.x = 0;
+  if (!w.interlaced) {
+    ++w.y;
+    return;
+  }
+  if (w.interlace_pass >= passes_done) return;
+  w.y += interlace_passes[w.interlace_pass].step;
+  if (w.y < w.height) return;
+  do {
+    ++w.interlace_pass;
+  } while (w.interlace_pass < passes_done &&
+           interlace_passes[w.interlace_pass].first_row >= w.height);
+  // With no pass left the image is complete: y stays past the last row.
+  w.y = w.interlace_pass < passes_done ? interlace_passes[w.interlace_pass].first_row : w.height;
+}
+
+}  // namespace
+
+size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height) {
+  return (size_t(screen_width) + 7) / 8 * 2 * size_t(screen_height);
+}
+
+void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
+          uint32_t row, uint8_t value) {
+  if (value >= 4) return;
+  if (column >= screen_width || row >= screen_height) return;
+  size_t offset = size_t(column / 8) * 2 * screen_height + 2 * size_t(row);
+  uint8_t bit = uint8_t(0x80 >> (column % 8));
+  if (value & 1) screen[offset] |= bit;
+  if (value & 2) screen[offset + 1] |= bit;
+}
+
+void start_walk(RasterWalk& w, uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
+                const ImageDescriptor& image) {
+  w.screen = screen;
+  w.screen_width = screen_width;
+  w.screen_height = screen_height;
+  w.left = image.left;
+  w.top = image.top;
+  w.width = image.width;
+  w.height = image.height;
+  w.interlaced = image.interlaced;
+  w.x = 0;
+  w.y = 0;
+  w.interlace_pass = 0;
+}
+
+void put_pixel(RasterWalk& w, uint8_t value) {
+  if (w.x < w.width && w.y < w.height) {
+    plot(w.screen, w.screen_width, w.screen_height, w.left + w.x, w.top + w.y, value);
+    ++w.x;
+  }
+  if (w.x == w.width) next_row(w);
+}
+
+void put_pixels(void* context, const uint8_t* pixels, size_t count) {
+  RasterWalk& w = *static_cast<RasterWalk*>(context);
+  while (count > 0) {
+    // Once the image is complete (or has no pixels) every pixel is dropped.
+    if (!(w.x < w.width && w.y < w.height)) return;
+    const size_t run = std::min<size_t>(count, w.width - w.x);
+    const uint32_t row = w.top + w.y;
+    const uint32_t column = w.left + w.x;
+    if (row < w.screen_height && column < w.screen_width) {
+      const size_t visible = std::min<size_t>(run, w.screen_width - column);
+      const size_t stride = 2 * size_t(w.screen_height);
+      uint8_t* const row_bytes = w.screen + 2 * size_t(row);
+      for (size_t i = 0; i < visible; ++i) {
+        const uint8_t value = pixels[i];
+        if (value == 0 || value >= 4) continue;
+        const uint32_t c = column + uint32_t(i);
+        uint8_t* byte = row_bytes + (c / 8) * stride;
+        const uint8_t bit = uint8_t(0x80 >> (c % 8));
+        if (value & 1) byte[0] |= bit;
+        if (value & 2) byte[1] |= bit;
+      }
+    }
+    w.x += uint32_t(run);
+    pixels += run;
+    count -= run;
+    if (w.x == w.width) next_row(w);
+  }
+}

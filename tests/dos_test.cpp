@@ -1,0 +1,55 @@
+#include "dos.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Dos, CaseFoldingIsAsciiOnly) {
+  EXPECT_TRUE(dos::equal_ignoring_case("GAME.IMG", "game.img"));
+  EXPECT_FALSE(dos::equal_ignoring_case("GAME.IMG", "game.im"));
+  EXPECT_FALSE(dos::equal_ignoring_case("\xC4.GB", "\xE4.gb"));  // no folding above 127
+  EXPECT_FALSE(dos::equal_ignoring_case("A[", "a{"));
+  EXPECT_EQ(dos::to_lower('Z'), 'z');
+  EXPECT_EQ(dos::to_lower('@'), '@');
+  EXPECT_EQ(dos::to_upper('`'), '`');
+}
+
+std::string read_text(const std::string& bytes) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  dos::TextReader reader(f);
+  std::string text;
+  for (int c = reader.get(); c != dos::end_of_text; c = reader.get()) text.push_back(char(c));
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(reader.get(), dos::end_of_text);  // stays ended
+  std::fclose(f);
+  return text;
+}
+
+TEST(Dos, TextReaderDropsCrAndStopsAtCtrlZ) {
+  EXPECT_EQ(read_text("a\r\nb\rc\n"), "a\nbc\n");
+  EXPECT_EQ(read_text("ab\x1A" "cd"), "ab");
+  EXPECT_EQ(read_text(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(read_text(std::string(70000, 'x') + "\x1A" "y"), std::string(70000, 'x'));
+}
+
+TEST(Dos, TextWriterWritesCrLf) {
+  std::FILE* f = std::tmpfile();
+  {
+    dos::TextWriter writer(f);
+    writer.write("a\nb\n\n");
+    writer.put('\n');
+    writer.write(std::string(70000, 'z'));
+    EXPECT_TRUE(writer.flush());
+  }
+  std::string bytes(size_t(std::ftell(f)), '\0');
+  std::rewind(f);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  EXPECT_EQ(bytes, "a\r\nb\r\n\r\n\r\n" + std::string(70000, 'z'));
+}
+
+}  // namespace

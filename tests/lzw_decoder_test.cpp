@@ -1,0 +1,157 @@
+#include "lzw_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void collect(void* context, const uint8_t* pixels, size_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), pixels, pixels + count);
+}
+
+std::vector<uint8_t> decode(LzwDecoder& d, uint8_t m, uint8_t mask, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> pixels;
+  init_decoder(d, m);
+  decode_image_data(d, data.data(), data.size(), mask, collect, &pixels);
+  return pixels;
+}
+
+// Packs codes of the given widths least significant bit first.
+std::vector<uint8_t> pack(const std::vector<std::pair<uint32_t, int>>& codes) {
+  std::vector<uint8_t> out;
+  uint64_t bits = 0;
+  int count = 0;
+  for (auto [code, width] : codes) {
+    bits |= uint64_t(code) << count;
+    count += width;
+    while (count >= 8) {
+      out.push_back(uint8_t(bits));
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) out.push_back(uint8_t(bits));
+  return out;
+}
+
+struct Case {
+  const char* name;
+  uint8_t min_code_size;
+  uint8_t colour_mask;
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> pixels;
+};
+
+const Case kCases[] = {
+    {"FirstCodeIsEnd", 2, 3, {0x05}, {}},
+    {"EmptyData", 2, 3, {}, {}},
+    {"TableCodeBelowNextCode", 2, 3, {0x8C, 0x0B}, {1, 1, 1}},
+    {"CodeAboveNextCode", 2, 3, {0xCC, 0x0B}, {1, 1, 1}},
+    {"CodeAfterClearIsTakenAsRoot", 2, 3, {0x74, 0x01}, {2}},
+    {"WidthGrowsAfterFourthCode", 2, 3, {0x44, 0x34, 0x05}, {0, 1, 2, 3}},
+    // clear, 1, 1, 6 (3 bits), end (4 bits): with an 8-colour table codes 6
+    // and 7 are still table codes, as the code size says.
+    {"WideColourTableKeepsTableCodes", 2, 7, pack({{4, 3}, {1, 3}, {1, 3}, {6, 3}, {5, 4}}), {1, 1, 1, 1}},
+    {"SecondClearClearsAgain", 2, 3, pack({{4, 3}, {4, 3}, {1, 3}, {5, 3}}), {1}},
+    {"EndAfterClearEnds", 2, 3, pack({{4, 3}, {5, 3}, {1, 3}}), {}},
+    {"DataWithoutClearStartsWithRoot", 2, 3, pack({{1, 3}, {2, 3}, {6, 3}, {5, 3}}), {1, 2, 1, 2}},
+    {"FirstTableCodeWithoutClearIsMasked", 2, 3, pack({{6, 3}, {5, 3}}), {2}},
+    // clear, 1, then code 3 whose last bit lies past the data: taken as 0.
+    {"CutLastCodeIsDecoded", 2, 3, {0xCC}, {1, 3}},
+    {"MinCodeSizeEight", 8, 255, pack({{256, 9}, {200, 9}, {258, 9}, {257, 9}}), {200, 200, 200}},
+    {"RootsAboveColourMaskAreMasked", 8, 3, pack({{256, 9}, {6, 9}, {257, 9}}), {2}},
+};
+
+class DecoderCases : public testing::TestWithParam<Case> {};
+
+TEST_P(DecoderCases, YieldsPixels) {
+  auto d = std::make_unique<LzwDecoder>();
+  const Case& c = GetParam();
+  EXPECT_EQ(decode(*d, c.min_code_size, c.colour_mask, c.data), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(LzwDecoder, DecoderCases, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LzwDecoder, SetUpFollowsMinCodeSize) {
+  LzwDecoder d;
+  init_decoder(d, 2);
+  EXPECT_EQ(d.clear_code, 4u);
+  EXPECT_EQ(d.end_code, 5u);
+  EXPECT_EQ(d.first_free_code, 6u);
+  EXPECT_EQ(d.code_size, 3u);
+  EXPECT_EQ(d.code_limit, 8u);
+  EXPECT_EQ(d.code_mask, 7u);
+  init_decoder(d, 8);
+  EXPECT_EQ(d.clear_code, 256u);
+  EXPECT_EQ(d.end_code, 257u);
+  EXPECT_EQ(d.first_free_code, 258u);
+  EXPECT_EQ(d.code_size, 9u);
+  EXPECT_EQ(d.code_limit, 512u);
+  EXPECT_EQ(d.code_mask, 511u);
+}
+
+TEST(LzwDecoder, EntryHoldsPrefixAndSuffix) {
+  auto d = std::make_unique<LzwDecoder>();
+  decode(*d, 2, 3, {0x8C, 0x0B});
+  EXPECT_EQ(d->prefix_table[6], 1);
+  EXPECT_EQ(d->suffix_table[6], 1);
+}
+
+TEST(LzwDecoder, TablesCarryOverToTheNextImage) {
+  auto d = std::make_unique<LzwDecoder>();
+  decode(*d, 2, 3, {0x8C, 0x0B});  // entry 6 = 1, 1
+  // With m = 3 and colour mask 3, code 6 is neither a root nor an entry of
+  // this image: it reads the earlier image's entry.
+  EXPECT_EQ(decode(*d, 3, 3, pack({{8, 4}, {2, 4}, {6, 4}, {9, 4}})), (std::vector<uint8_t>{2, 1, 1}));
+}
+
+TEST(LzwDecoder, FullTableStaysTwelveBitsWide) {
+  auto d = std::make_unique<LzwDecoder>();
+  // clear, then root 0 over and over: every code makes an entry, until the
+  // table is full; the widths follow the encoder's rule.
+  std::vector<std::pair<uint32_t, int>> codes{{4, 3}, {0, 3}};
+  uint32_t next = 6;
+  int width = 3;
+  while (next < 4096) {
+    codes.push_back({0, width});
+    ++next;
+    if (next >= (1u << width) && width < 12) ++width;
+  }
+  codes.push_back({4095, 12});
+  codes.push_back({1, 12});
+  codes.push_back({5, 12});
+  const std::vector<uint8_t> data = pack(codes);
+  std::vector<uint8_t> pixels = decode(*d, 2, 3, data);
+  EXPECT_EQ(d->code_size, 12u);
+  EXPECT_EQ(d->prefix_table[4095], 0);
+  EXPECT_EQ(d->suffix_table[4095], 0);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(pixels.back(), 1);  // code 1 after the full table is still the root 1
+}
+
+TEST(LzwDecoder, LoopingPrefixChainEnds) {
+  auto d = std::make_unique<LzwDecoder>();
+  // clear, 1, 7, 7 makes entry 7 its own prefix; the next 7 (4 bits wide)
+  // walks that loop until the stack is full.
+  std::vector<uint8_t> pixels = decode(*d, 2, 3, pack({{4, 3}, {1, 3}, {7, 3}, {7, 3}, {7, 4}, {5, 4}}));
+  EXPECT_EQ(d->prefix_table[7], 7);
+  EXPECT_EQ(pixels.size(), 1u + 2u + 3u + d->output_stack.size());
+}
+
+TEST(LzwDecoder, ReadCodeTakesBitsLeastSignificantFirst) {
+  LzwDecoder d;
+  init_decoder(d, 2);
+  const uint8_t data[] = {0x8C, 0x0B};
+  std::vector<uint32_t> codes;
+  for (int i = 0; i < 4; ++i) codes.push_back(read_code(d, data, sizeof data));
+  EXPECT_EQ(codes, (std::vector<uint32_t>{4, 1, 6, 5}));
+  EXPECT_EQ(d.bit_position, 12u);
+  EXPECT_EQ(read_code(d, data, sizeof data), 0u);  // past the data: zero
+}
+
+}  // namespace

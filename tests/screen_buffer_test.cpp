@@ -1,0 +1,147 @@
+#include "screen_buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Screen {
+  uint16_t width, height;
+  std::vector<uint8_t> bytes;
+  Screen(uint16_t w, uint16_t h) : width(w), height(h), bytes(screen_buffer_size(w, h)) {}
+};
+
+ImageDescriptor image_at(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
+                         bool interlaced = false) {
+  ImageDescriptor image;
+  image.left = left;
+  image.top = top;
+  image.width = width;
+  image.height = height;
+  image.interlaced = interlaced;
+  return image;
+}
+
+TEST(ScreenBuffer, SizeCoversEveryCharacterColumn) {
+  EXPECT_EQ(screen_buffer_size(160, 144), 5760u);
+  EXPECT_EQ(screen_buffer_size(256, 256), 16384u);  // past 32,767 pixels
+  EXPECT_EQ(screen_buffer_size(150, 140), 19u * 2 * 140);  // partial column kept
+  EXPECT_EQ(screen_buffer_size(65535, 65535), 8192u * 2 * 65535);
+  EXPECT_EQ(screen_buffer_size(0, 144), 0u);
+}
+
+TEST(ScreenBuffer, PlotSetsBothPlanes) {
+  Screen s(160, 144);
+  plot(s.bytes.data(), s.width, s.height, 0, 0, 3);
+  EXPECT_EQ(s.bytes[0], 0x80);
+  EXPECT_EQ(s.bytes[1], 0x80);
+}
+
+TEST(ScreenBuffer, PlotFindsColumnAndRow) {
+  Screen s(16, 16);
+  plot(s.bytes.data(), s.width, s.height, 9, 3, 2);
+  EXPECT_EQ(s.bytes[38], 0x00);
+  EXPECT_EQ(s.bytes[39], 0x40);
+}
+
+TEST(ScreenBuffer, PlotCombinesAndIgnoresLargeValuesAndOutside) {
+  Screen s(16, 16);
+  plot(s.bytes.data(), s.width, s.height, 5, 5, 1);
+  plot(s.bytes.data(), s.width, s.height, 5, 5, 2);
+  plot(s.bytes.data(), s.width, s.height, 5, 5, 0);
+  EXPECT_EQ(s.bytes[10], 0x04);
+  EXPECT_EQ(s.bytes[11], 0x04);
+  std::vector<uint8_t> before = s.bytes;
+  for (int v = 4; v < 256; ++v) plot(s.bytes.data(), s.width, s.height, 1, 1, uint8_t(v));
+  plot(s.bytes.data(), s.width, s.height, 16, 0, 3);
+  plot(s.bytes.data(), s.width, s.height, 0, 16, 3);
+  plot(s.bytes.data(), s.width, s.height, 65536, 0, 3);  // no 16-bit wrap to column 0
+  EXPECT_EQ(s.bytes, before);
+}
+
+// Feeds `count` pixels, one at a time or all at once, the k-th being 1.
+std::vector<uint8_t> place(Screen& s, const ImageDescriptor& image, size_t count, size_t lit,
+                           bool one_by_one) {
+  RasterWalk walk;
+  start_walk(walk, s.bytes.data(), s.width, s.height, image);
+  std::vector<uint8_t> pixels(count, 0);
+  if (lit < count) pixels[lit] = 1;
+  if (one_by_one)
+    for (uint8_t p : pixels) put_pixel(walk, p);
+  else
+    put_pixels(&walk, pixels.data(), pixels.size());
+  return s.bytes;
+}
+
+// The screen position of every pixel of the stream; -1 when dropped.
+std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const ImageDescriptor& image,
+                                           size_t count, bool one_by_one) {
+  std::vector<std::pair<int, int>> out;
+  for (size_t k = 0; k < count; ++k) {
+    Screen s(w, h);
+    std::vector<uint8_t> bytes = place(s, image, count, k, one_by_one);
+    std::pair<int, int> at{-1, -1};
+    for (int c = 0; c < w; ++c)
+      for (int r = 0; r < h; ++r)
+        if (bytes[size_t(c / 8) * 2 * h + 2 * r] & (0x80 >> (c % 8))) at = {c, r};
+    out.push_back(at);
+  }
+  return out;
+}
+
+struct WalkCase {
+  const char* name;
+  ImageDescriptor image;
+  size_t pixels;
+  std::vector<std::pair<int, int>> expected;
+};
+
+std::vector<std::pair<int, int>> column_zero(std::vector<int> rows) {
+  std::vector<std::pair<int, int>> out;
+  for (int r : rows) out.push_back(r < 0 ? std::pair{-1, -1} : std::pair{0, r});
+  return out;
+}
+
+const WalkCase kWalks[] = {
+    {"RowsLeftToRight", image_at(2, 1, 3, 2), 7, {{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}, {-1, -1}}},
+    {"InterlacedHeight10", image_at(0, 0, 1, 10, true), 10, column_zero({0, 8, 4, 2, 6, 1, 3, 5, 7, 9})},
+    {"InterlacedHeight5", image_at(0, 0, 1, 5, true), 6, column_zero({0, 4, 2, 1, 3, -1})},
+    {"InterlacedHeight4", image_at(0, 0, 1, 4, true), 4, column_zero({0, 2, 1, 3})},
+    {"InterlacedHeight3", image_at(0, 0, 1, 3, true), 3, column_zero({0, 2, 1})},
+    {"InterlacedHeight2", image_at(0, 0, 1, 2, true), 3, column_zero({0, 1, -1})},
+    {"InterlacedHeight1", image_at(0, 0, 1, 1, true), 2, column_zero({0, -1})},
+    {"ClippedAtRightEdge", image_at(12, 0, 6, 1), 7, {{12, 0}, {13, 0}, {14, 0}, {15, 0}, {-1, -1}, {-1, -1}, {-1, -1}}},
+    {"WidthZero", image_at(0, 0, 0, 4), 3, {{-1, -1}, {-1, -1}, {-1, -1}}},
+    {"HeightZero", image_at(0, 0, 4, 0), 3, {{-1, -1}, {-1, -1}, {-1, -1}}},
+    // left + x passes 65,535: such pixels lie outside, never at column 0.
+    {"NoWrapPastColumn65535", image_at(65534, 0, 4, 1), 4, {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}},
+    {"NoWrapPastRow65535", image_at(0, 65535, 1, 3), 3, {{-1, -1}, {-1, -1}, {-1, -1}}},
+};
+
+class Walks : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walks, PlacePixelsInOrder) {
+  const WalkCase& c = GetParam();
+  EXPECT_EQ(positions(16, 16, c.image, c.pixels, true), c.expected) << "one by one";
+  EXPECT_EQ(positions(16, 16, c.image, c.pixels, false), c.expected) << "as one string";
+}
+
+INSTANTIATE_TEST_SUITE_P(RasterWalk, Walks, testing::ValuesIn(kWalks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
+  Screen s(160, 8);
+  RasterWalk walk;
+  start_walk(walk, s.bytes.data(), s.width, s.height, image_at(156, 0, 8, 2));
+  std::vector<uint8_t> pixels(16, 3);
+  put_pixels(&walk, pixels.data(), pixels.size());
+  const size_t column = 19 * 2 * 8;
+  EXPECT_EQ(s.bytes[column + 0], 0x0F);
+  EXPECT_EQ(s.bytes[column + 1], 0x0F);
+  EXPECT_EQ(s.bytes[column + 2], 0x0F);
+  EXPECT_EQ(s.bytes[column + 3], 0x0F);
+  EXPECT_EQ(s.bytes[column + 4], 0x00);
+}
+
+}  // namespace
