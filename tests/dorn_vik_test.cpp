@@ -28,7 +28,7 @@ class DornVikFiles : public testing::Test {
   std::string write(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path = (dir / name).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return path;
   }
@@ -54,5 +54,61 @@ TEST_F(DornVikFiles, MissingFileIsReported) {
   EXPECT_FALSE(analyse_image(*run, (dir / "absent.gb").string()));
   std::fclose(sink);
 }
+
+std::vector<uint8_t> read_all(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::vector<uint8_t> bytes;
+  if (!f) return bytes;
+  uint8_t buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return bytes;
+}
+
+std::string run_program(const std::vector<std::string>& arguments) {
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(run_dorn_vik(arguments, out), 0);
+  std::string text(size_t(std::ftell(out)), '\0');
+  std::rewind(out);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+  std::fclose(out);
+  return text;
+}
+
+// Size codes 6, 7 and 8 (2, 4 and 8 MiB) are summed and copied whole.
+class LargeImages : public DornVikFiles, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(LargeImages, AreSummedAndCopiedWhole) {
+  const uint8_t code = GetParam();
+  const size_t size = size_t(bank_size) << (code + 1);
+  std::vector<uint8_t> image(size);
+  for (size_t k = 0; k < size; ++k) image[k] = uint8_t(k * 131 + (k >> 14));
+  image[0x148] = code;
+  uint16_t sum = 0;
+  for (size_t k = 0; k < size; ++k)
+    if (k != 0x14E && k != 0x14F) sum = uint16_t(sum + image[k]);
+  const std::string in = write("big.gb", image);
+  const std::string out = (dir / "out.gb").string();
+  char expected[80];
+  std::snprintf(expected, sizeof expected, "new CRC:%.4X", unsigned(sum));
+  std::string report = run_program({"dorn_vik", in, out});
+  EXPECT_EQ(report.substr(0, 12), expected);
+  EXPECT_NE(report.find("CRC patched !"), std::string::npos);
+
+  std::vector<uint8_t> copy = read_all(out);
+  ASSERT_EQ(copy.size(), size);
+  EXPECT_EQ(copy[0x14E], uint8_t(sum >> 8));
+  EXPECT_EQ(copy[0x14F], uint8_t(sum));
+  copy[0x14E] = image[0x14E];
+  copy[0x14F] = image[0x14F];
+  EXPECT_TRUE(copy == image);
+  EXPECT_TRUE(read_all(in) == image);  // the input is never changed
+
+  // The copy's stored checksum is the one computed for it.
+  std::string again = run_program({"dorn_vik", out});
+  EXPECT_EQ(again.substr(8, 4), again.substr(again.find("old CRC:") + 8, 4)) << again;
+}
+
+INSTANTIATE_TEST_SUITE_P(DornVik, LargeImages, testing::Values(uint8_t{6}, uint8_t{7}, uint8_t{8}));
 
 }  // namespace

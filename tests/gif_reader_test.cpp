@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 struct Stream {
   std::FILE* file;
   explicit Stream(const Bytes& bytes) : file(std::tmpfile()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
   }
   ~Stream() { std::fclose(file); }
