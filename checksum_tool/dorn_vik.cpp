@@ -1,6 +1,7 @@
 #include "dorn_vik.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "dos.hpp"
 #include "files.hpp"
@@ -14,6 +15,36 @@ constexpr size_t checksum_high = 0x14E;
 constexpr size_t checksum_low = 0x14F;
 constexpr size_t complement_first = 0x100;
 constexpr size_t complement_last = 0x14C;
+
+// Streams are read and written in blocks of several banks: each system call
+// costs far more than the copying of a bank.
+constexpr size_t stream_buffer_size = 16 * bank_size;
+
+// A stream with a buffer of its own, closed when it goes.
+class Stream {
+ public:
+  Stream(const std::string& name, const char* mode) : file_(std::fopen(name.c_str(), mode)) {
+    if (file_) {
+      buffer_.reset(new char[stream_buffer_size]);  // no need to clear it
+      std::setvbuf(file_, buffer_.get(), _IOFBF, stream_buffer_size);
+    }
+  }
+  ~Stream() { close(); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  std::FILE* get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+  /// False when the stream's last bytes could not be written.
+  bool close() {
+    const bool closed = !file_ || std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
+
+ private:
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+};
 
 // Reads up to a bank; the rest of the buffer becomes zero.
 size_t read_bank(std::FILE* file, std::array<uint8_t, bank_size>& bank) {
@@ -35,7 +66,8 @@ int32_t banks_for_size_code(uint8_t size_code) {
 }
 
 bool analyse_image(ChecksumRun& run, const std::string& input_name) {
-  std::FILE* file = std::fopen(input_name.c_str(), "rb");
+  Stream stream(input_name, "rb");
+  std::FILE* file = stream.get();
   if (!file) {
     std::fprintf(run.messages, "Error opening %s\n", input_name.c_str());
     return false;
@@ -67,20 +99,20 @@ bool analyse_image(ChecksumRun& run, const std::string& input_name) {
     run.new_crc = sum_bytes(run.new_crc, run.bank.data(), m);
     if (m < bank_size) break;  // the file has ended: later banks add nothing
   }
-  std::fclose(file);
   return true;
 }
 
 bool patch_image(ChecksumRun& run, const std::string& input_name, const std::string& output_name) {
-  std::FILE* in = std::fopen(input_name.c_str(), "rb");
+  Stream input(input_name, "rb");
+  std::FILE* in = input.get();
   if (!in) {
     std::fprintf(run.messages, "Error opening %s\n", input_name.c_str());
     return false;
   }
-  std::FILE* out = std::fopen(output_name.c_str(), "wb");
+  Stream output(output_name, "wb");
+  std::FILE* out = output.get();
   if (!out) {
     std::fprintf(run.messages, "Error opening %s\n", output_name.c_str());
-    std::fclose(in);
     return false;
   }
   if (run.has_header) files::seek_to(in, int64_t(leading_header_size));
@@ -98,8 +130,8 @@ bool patch_image(ChecksumRun& run, const std::string& input_name, const std::str
     }
     written = std::fwrite(run.bank.data(), 1, bank_size, out) == bank_size;
   }
-  std::fclose(in);
-  if (std::fclose(out) != 0) written = false;
+  input.close();
+  if (!output.close()) written = false;
   if (!written) std::fprintf(run.messages, "Error writing %s\n", output_name.c_str());
   return written;
 }

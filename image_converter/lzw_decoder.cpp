@@ -1,6 +1,7 @@
 #include "lzw_decoder.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,8 +40,36 @@ uint32_t read_code(LzwDecoder& d, const uint8_t* data, size_t length) {
   return code;
 }
 
+namespace {
+
+// Collects decoded strings so that the sink is called for many pixels at a
+// time, not once for every code.
+class PendingPixels {
+ public:
+  PendingPixels(PixelSink sink, void* context) : sink_(sink), context_(context) {}
+  ~PendingPixels() { flush(); }
+  void add(const uint8_t* pixels, size_t count) {
+    if (count > buffer_.size() - used_) flush();
+    std::memcpy(buffer_.data() + used_, pixels, count);
+    used_ += count;
+  }
+  void flush() {
+    if (used_ > 0) sink_(context_, buffer_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  PixelSink sink_;
+  void* context_;
+  size_t used_ = 0;
+  std::array<uint8_t, 32768> buffer_;  // holds any string of the output stack
+};
+
+}  // namespace
+
 void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
                        PixelSink sink, void* context) {
+  PendingPixels out(sink, context);
   const uint64_t data_bits = uint64_t(length) * 8;
   // A root stands for itself. A code beyond the code size's roots is never
   // one, even when the colour table is larger than the code size covers.
@@ -65,7 +94,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
       after_clear = false;
       d.previous_code = code;
       d.first_pixel = uint8_t(code & colour_mask);
-      sink(context, &d.first_pixel, 1);
+      out.add(&d.first_pixel, 1);
       continue;
     }
 
@@ -85,7 +114,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     }
     d.first_pixel = uint8_t(cur & colour_mask);
     *--sp = d.first_pixel;
-    sink(context, sp, size_t(stack_top - sp));
+    out.add(sp, size_t(stack_top - sp));
 
     if (d.next_code < table_size) {
       d.prefix_table[d.next_code] = uint16_t(d.previous_code);

@@ -1,6 +1,7 @@
 #include "screen_buffer.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,49 @@ void put_pixel(RasterWalk& w, uint8_t value) {
   if (w.x == w.width) next_row(w);
 }
 
+namespace {
+
+// Sets the bits of `count` pixels of one screen row from `column` on; every
+// one of them lies inside the screen.
+void place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels,
+               size_t count) {
+  size_t i = 0;
+  // Pixels up to the next character column, one by one.
+  for (; i < count && (column + i) % 8 != 0; ++i) {
+    const uint8_t value = pixels[i];
+    if (value == 0 || value >= 4) continue;
+    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+    const uint8_t bit = uint8_t(0x80 >> ((column + i) % 8));
+    if (value & 1) byte[0] |= bit;
+    if (value & 2) byte[1] |= bit;
+  }
+  // Whole characters: both plane bytes of 8 pixels at once. The pixels are
+  // read as one 64-bit word, the first pixel in its lowest byte.
+  constexpr uint64_t low_bits = 0x0101010101010101;
+  constexpr uint64_t gather = 0x8040201008040201;  // byte k's bit 0 to bit 7 - k of the top byte
+  for (; i + 8 <= count; i += 8) {
+    uint64_t values;
+    std::memcpy(&values, pixels + i, sizeof values);
+    // A byte with any of bits 2 to 7 set is a value of 4 or more: not drawn.
+    const uint64_t high = values & ~(low_bits * 3);
+    const uint64_t large = ((((high & (low_bits * 0x7F)) + low_bits * 0x7F) | high) >> 7) & low_bits;
+    values &= ~(large * 0xFF);
+    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+    byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
+    byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
+  }
+  for (; i < count; ++i) {
+    const uint8_t value = pixels[i];
+    if (value == 0 || value >= 4) continue;
+    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+    const uint8_t bit = uint8_t(0x80 >> ((column + i) % 8));
+    if (value & 1) byte[0] |= bit;
+    if (value & 2) byte[1] |= bit;
+  }
+}
+
+}  // namespace
+
 void put_pixels(void* context, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
   while (count > 0) {
@@ -78,17 +122,7 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
     const uint32_t column = w.left + w.x;
     if (row < w.screen_height && column < w.screen_width) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
-      const size_t stride = 2 * size_t(w.screen_height);
-      uint8_t* const row_bytes = w.screen + 2 * size_t(row);
-      for (size_t i = 0; i < visible; ++i) {
-        const uint8_t value = pixels[i];
-        if (value == 0 || value >= 4) continue;
-        const uint32_t c = column + uint32_t(i);
-        uint8_t* byte = row_bytes + (c / 8) * stride;
-        const uint8_t bit = uint8_t(0x80 >> (c % 8));
-        if (value & 1) byte[0] |= bit;
-        if (value & 2) byte[1] |= bit;
-      }
+      place_run(w.screen + 2 * size_t(row), 2 * size_t(w.screen_height), column, pixels, visible);
     }
     w.x += uint32_t(run);
     pixels += run;

@@ -1,5 +1,6 @@
 #include "dos.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dos {
@@ -11,39 +12,80 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool TextReader::refill() {
-  if (ended_ || failed_) return false;
-  size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  if (n == 0) {
-    if (std::ferror(file_)) failed_ = true;
-    ended_ = true;
-    return false;
+namespace {
+
+constexpr uint64_t ones = 0x0101010101010101;
+
+// True when one of the eight bytes of `word` is CR.
+bool holds_cr(uint64_t word) {
+  const uint64_t x = word ^ (ones * '\r');
+  return ((x - ones) & ~x & (ones * 0x80)) != 0;
+}
+
+// Removes the CR bytes of bytes[0, n) in place; returns the new length.
+size_t drop_cr(unsigned char* bytes, size_t n) {
+  unsigned char* first = static_cast<unsigned char*>(std::memchr(bytes, '\r', n));
+  if (!first) return n;
+  unsigned char* out = first;
+  const unsigned char* in = first;
+  const unsigned char* const end = bytes + n;
+  while (in < end) {
+    uint64_t word;
+    if (end - in >= 8 && (std::memcpy(&word, in, 8), !holds_cr(word))) {
+      std::memcpy(out, &word, 8);  // eight bytes without CR at once
+      in += 8;
+      out += 8;
+      continue;
+    }
+    const unsigned char* stop = std::min(in + 8, end);
+    for (; in < stop; ++in)
+      if (*in != '\r') *out++ = *in;
   }
-  pos_ = 0;
-  end_ = n;
-  return true;
+  return size_t(out - bytes);
+}
+
+}  // namespace
+
+bool TextReader::refill() {
+  for (;;) {
+    if (ended_ || failed_) return false;
+    size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (n == 0) {
+      if (std::ferror(file_)) failed_ = true;
+      ended_ = true;
+      return false;
+    }
+    // Ctrl-Z ends a DOS text file; nothing after it is read.
+    if (const void* z = std::memchr(buffer_.data(), 0x1A, n)) {
+      n = size_t(static_cast<const unsigned char*>(z) - buffer_.data());
+      ended_ = true;
+    }
+    n = drop_cr(buffer_.data(), n);
+    pos_ = 0;
+    end_ = n;
+    if (n > 0) return true;
+  }
 }
 
 void TextWriter::write(std::string_view text) {
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
     size_t run = lf ? size_t(static_cast<const char*>(lf) - text.data()) : text.size();
-    buffer_.insert(buffer_.end(), text.data(), text.data() + run);
-    if (lf) {
-      buffer_.push_back('\r');
-      buffer_.push_back('\n');
-      ++run;
-    }
+    run = std::min(run, capacity / 2);
+    write_plain(text.data(), run);
     text.remove_prefix(run);
-    if (buffer_.size() >= capacity) flush();
+    if (!text.empty() && text.front() == '\n') {
+      write_plain("\r\n", 2);
+      text.remove_prefix(1);
+    }
   }
 }
 
 bool TextWriter::flush() {
-  if (!buffer_.empty() && !failed_) {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
+  if (used_ > 0 && !failed_) {
+    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
   }
-  buffer_.clear();
+  used_ = 0;
   return !failed_;
 }
 

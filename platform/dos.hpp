@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -25,17 +26,19 @@ constexpr int end_of_text = -1;
 /// dropped and a Ctrl-Z byte ends the text.
 class TextReader {
  public:
-  explicit TextReader(std::FILE* file) : file_(file), buffer_(65536) {}
+  explicit TextReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
 
   /// The next byte of the text, or end_of_text.
   int get() {
-    for (;;) {
-      if (pos_ == end_ && !refill()) return end_of_text;
-      unsigned char c = buffer_[pos_++];
-      if (c == '\r') continue;                   // CR is dropped
-      if (c == 0x1A) { ended_ = true; pos_ = end_ = 0; return end_of_text; }  // Ctrl-Z ends the text
-      return c;
-    }
+    if (pos_ == end_ && !refill()) return end_of_text;
+    return buffer_[pos_++];
+  }
+  /// All text bytes at hand (at least one), or an empty view at the end.
+  std::string_view take() {
+    if (pos_ == end_ && !refill()) return {};
+    std::string_view text(reinterpret_cast<const char*>(buffer_.data()) + pos_, end_ - pos_);
+    pos_ = end_;
+    return text;
   }
   /// True when a read of the stream failed (as opposed to ending).
   bool failed() const { return failed_; }
@@ -54,22 +57,27 @@ class TextReader {
 /// file as CR LF.
 class TextWriter {
  public:
-  explicit TextWriter(std::FILE* file) : file_(file) { buffer_.reserve(capacity); }
+  explicit TextWriter(std::FILE* file) : file_(file), buffer_(capacity) {}
   ~TextWriter() { flush(); }
 
   void write(std::string_view text);
-  void put(char c) {
-    if (c == '\n') buffer_.push_back('\r');
-    buffer_.push_back(c);
-    if (buffer_.size() >= capacity) flush();
+  void put(char c) { write(std::string_view(&c, 1)); }
+  /// Appends bytes that hold no "\n"; `count` at most `capacity`.
+  void write_plain(const char* bytes, size_t count) {
+    if (count > capacity - used_) flush();
+    std::memcpy(buffer_.data() + used_, bytes, count);
+    used_ += count;
   }
+  void write_plain(std::string_view text) { write_plain(text.data(), text.size()); }
   /// Hands the buffered bytes to the stream; false once any write has failed.
   bool flush();
 
+  static constexpr size_t capacity = 1 << 20;
+
  private:
-  static constexpr size_t capacity = 65536;
   std::FILE* file_;
   std::vector<char> buffer_;
+  size_t used_ = 0;
   bool failed_ = false;
 };
 

@@ -1,5 +1,9 @@
 #include "orvaq.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdint>
 #include <string_view>
 
 #include "dos.hpp"
@@ -15,19 +19,86 @@ constexpr std::string_view closing =
     "\n; ============================================================================\n";
 constexpr size_t name_field = 16;
 
-bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// The six white-space bytes of C; every other byte, 0x00 and 0x80 to 0xFF
+// included, belongs to a word.
+constexpr std::array<bool, 256> white_bytes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+  return table;
+}();
+constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
 
-// Reads the next word, of any length; false when the text has ended first.
-bool read_word(dos::TextReader& reader, std::string& word) {
-  word.clear();
-  int c = reader.get();
-  while (c != dos::end_of_text && is_white(c)) c = reader.get();
-  if (c == dos::end_of_text) return false;
-  while (c != dos::end_of_text && !is_white(c)) {
-    word.push_back(char(c));
-    c = reader.get();
+// Splits the text into words, of any length, across the reader's buffers.
+class WordReader {
+ public:
+  explicit WordReader(dos::TextReader& reader) : reader_(reader) {}
+
+  /// The next word; false when the text has ended. The word stays valid
+  /// until the call after next: `keep`, a word returned before, is held
+  /// apart when the buffer it lies in must be refilled.
+  bool next(std::string_view& word, std::string_view* keep = nullptr) {
+    keep_ = keep;
+    // Passing over white space.
+    for (;;) {
+      pos_ = skip(pos_, true);
+      if (pos_ < text_.size()) break;
+      if (!fill()) return false;
+    }
+    const size_t start = pos_;
+    pos_ = skip(pos_, false);
+    if (pos_ < text_.size()) {  // the whole word lies in this buffer
+      word = text_.substr(start, pos_ - start);
+      return true;
+    }
+    // The word goes on in the next buffer: gather it.
+    std::string& gathered = gathered_[which_ ^= 1];
+    gathered.assign(text_.substr(start));
+    while (fill()) {
+      pos_ = skip(pos_, false);
+      gathered.append(text_.substr(0, pos_));
+      if (pos_ < text_.size()) break;
+    }
+    word = gathered;
+    return true;
   }
-  return true;
+
+ private:
+  // The first position from `from` on whose byte is not (white) white space.
+  size_t skip(size_t from, bool white) const {
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text_.data());
+    const unsigned char* p = begin + from;
+    const unsigned char* const end = begin + text_.size();
+    while (p < end && is_white(*p) == white) ++p;
+    return size_t(p - begin);
+  }
+
+  bool fill() {
+    if (keep_ && keep_->data() >= text_.data() && keep_->data() < text_.data() + text_.size()) {
+      std::string& held = gathered_[which_ ^= 1];
+      held.assign(*keep_);
+      *keep_ = held;
+    }
+    keep_ = nullptr;
+    text_ = reader_.take();
+    pos_ = 0;
+    return !text_.empty();
+  }
+
+  dos::TextReader& reader_;
+  std::string_view text_;
+  size_t pos_ = 0;
+  std::string_view* keep_ = nullptr;
+  std::string gathered_[2];  // words that are not whole in one buffer
+  int which_ = 0;
+};
+
+// Writes a word of any length.
+void write_word(dos::TextWriter& writer, std::string_view word) {
+  while (!word.empty()) {
+    const size_t n = std::min(word.size(), dos::TextWriter::capacity);
+    writer.write_plain(word.data(), n);
+    word.remove_prefix(n);
+  }
 }
 
 }  // namespace
@@ -35,16 +106,17 @@ bool read_word(dos::TextReader& reader, std::string& word) {
 bool convert_symbols(std::FILE* list, std::FILE* include) {
   dos::TextReader reader(list);
   dos::TextWriter writer(include);
+  WordReader words(reader);
   writer.write(banner);
-  std::string symbol_name;
-  std::string symbol_value;
+  std::string_view symbol_name, symbol_value;
   // Words pair up as name and value; a word left over at the end is dropped.
-  while (read_word(reader, symbol_name) && read_word(reader, symbol_value)) {
-    writer.write(symbol_name);
-    for (size_t n = symbol_name.size(); n < name_field; ++n) writer.put(' ');
-    writer.write(" EQU 0");
-    writer.write(symbol_value);
-    writer.write("h\n");
+  while (words.next(symbol_name) && words.next(symbol_value, &symbol_name)) {
+    write_word(writer, symbol_name);
+    static constexpr char spaces[] = "                ";
+    if (symbol_name.size() < name_field) writer.write_plain(spaces, name_field - symbol_name.size());
+    writer.write_plain(" EQU 0");
+    write_word(writer, symbol_value);
+    writer.write_plain("h\r\n");
   }
   writer.write(closing);
   writer.flush();

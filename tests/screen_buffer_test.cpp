@@ -145,3 +145,33 @@ TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Strings of pixels are placed exactly as the same pixels one at a time,
+// for values of every kind, images partly outside the screen and both
+// raster orders.
+TEST(RasterWalk, StringsMatchSinglePixels) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+  for (int round = 0; round < 300; ++round) {
+    const uint16_t w = uint16_t(8 + next(40)), h = uint16_t(1 + next(30));
+    ImageDescriptor image = image_at(uint16_t(next(w + 8)), uint16_t(next(h + 4)), uint16_t(next(50)),
+                                     uint16_t(next(40)), next(2) == 1);
+    std::vector<uint8_t> pixels(next(3000));
+    for (auto& p : pixels) p = uint8_t(next(4) == 0 ? next(256) : next(4));
+    Screen one(w, h), all(w, h);
+    RasterWalk a, b;
+    start_walk(a, one.bytes.data(), w, h, image);
+    for (uint8_t p : pixels) put_pixel(a, p);
+    start_walk(b, all.bytes.data(), w, h, image);
+    for (size_t k = 0; k < pixels.size();) {
+      const size_t n = std::min<size_t>(pixels.size() - k, 1 + next(70));
+      put_pixels(&b, pixels.data() + k, n);
+      k += n;
+    }
+    ASSERT_EQ(one.bytes, all.bytes) << "round " << round;
+  }
+}
+
+}  // namespace

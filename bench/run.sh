@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Measures the three tools beside their peers in one run and prints the
+# ratios. Needs libgif-dev, libbenchmark-dev, valgrind, hyperfine and
+# /usr/bin/time. Usage: bench/run.sh [work folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=${1:-$(mktemp -d)}
+mkdir -p "$work"
+cmake --preset bench >/dev/null
+cmake --build --preset bench --parallel >/dev/null
+b=build/bench
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+
+echo "== PELTRA: whole run (-p -m -f) beside giflib DGifSlurp, 2048 x 2048, 4 colours"
+"$b/bench/make_bench_gifs" "$work"
+for f in noise drawing; do
+  p=$(instructions "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f")
+  g=$(instructions "$b/bench/giflib_decode" "$work/$f.gif")
+  echo "$f.gif ($(stat -c %s "$work/$f.gif") bytes): instructions PELTRA $p, giflib $g, ratio $(echo "scale=3; $p / $g" | bc)"
+  echo "  peak memory: PELTRA $(peak_kib "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f") KiB, giflib $(peak_kib "$b/bench/giflib_decode" "$work/$f.gif") KiB, 'true' $(peak_kib true) KiB"
+done
+BENCH_DIR=$work "$b/bench/peltra_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep -E "median|Benchmark"
+
+echo "== dorn_vik: patched copy beside cp, wall time"
+for mib in 4 8; do
+  python3 - "$work/rom$mib.gb" "$mib" <<'PY'
+import sys
+size = int(sys.argv[2]) << 20
+data = bytearray((k * 131 + (k >> 14)) & 0xFF for k in range(size))
+data[0x148] = {4: 7, 8: 8}[int(sys.argv[2])]
+open(sys.argv[1], "wb").write(data)
+PY
+  hyperfine -N --warmup 3 --runs 30 --export-json "$work/h.json" \
+    "$b/checksum_tool/dorn_vik $work/rom$mib.gb $work/out$mib.gb" "cp $work/rom$mib.gb $work/cp$mib.gb" >/dev/null
+  python3 -c "import json,sys; r=json.load(open('$work/h.json'))['results']; print(f'$mib MiB: dorn_vik {r[0][\"median\"]*1e3:.2f} ms, cp {r[1][\"median\"]*1e3:.2f} ms, ratio {r[0][\"median\"]/r[1][\"median\"]:.2f}')"
+  echo "  peak memory: dorn_vik $(peak_kib "$b/checksum_tool/dorn_vik" "$work/rom$mib.gb" "$work/out$mib.gb") KiB, cp $(peak_kib cp "$work/rom$mib.gb" "$work/cp$mib.gb") KiB"
+done
+
+echo "== ORVAQ: 1,000,000 pairs beside awk and cat, wall time"
+awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "SYMBOL_%07d %04X\r\n", i, i % 65536 }' > "$work/list.txt"
+hyperfine --warmup 2 --runs 10 --export-json "$work/h.json" \
+  "$b/symbol_converter/ORVAQ $work/list.txt $work/list.inc" \
+  "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \
+  "cat $work/list.txt > $work/cat.txt" >/dev/null
+python3 -c "import json; r=json.load(open('$work/h.json'))['results']; o,a,c=(x['median'] for x in r); print(f'ORVAQ {o*1e3:.1f} ms, awk {a*1e3:.1f} ms, cat {c*1e3:.1f} ms: awk/ORVAQ {a/o:.1f}, ORVAQ/cat {o/c:.2f}')"
