@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST(GifReader, EveryTruncationAndDamageIsSafe) {
       EXPECT_TRUE(scan_blocks(*run));
     }
   }
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  Bytes bytes;
+  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  if (f) std::fclose(f);
+  return bytes;
+}
+
+// Decodes `bytes` as a whole file into a screen of the file's own size.
+void decode_all(const Bytes& bytes) {
+  auto run = std::make_unique<PeltraRun>();
+  Stream s(bytes);
+  run->input_file = s.file;
+  if (!read_screen_descriptor(*run)) return;
+  run->screen_width = uint16_t((run->screen.width + 7u) & ~7u);
+  run->screen_height = uint16_t((run->screen.height + 7u) & ~7u);
+  run->screen_buffer = allocate_zeroed(size_t(run->screen_width / 8 + 1) * 2 * run->screen_height);
+  EXPECT_TRUE(scan_blocks(*run));
+}
+
+// The files of real encoders, cut at every byte and with bytes damaged.
+TEST(GifReader, RealFilesCutAndDamagedAreSafe) {
+  const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
+  int files = 0;
+  for (const char* name : {"gif_animation/files/animation.gif", "gif_interlaced/files/interlaced.gif",
+                           "gif_two_colours/files/two_colours.gif", "gif_wide_table/files/wide_table.gif"}) {
+    const Bytes gif = read_file(cases / name);
+    ASSERT_FALSE(gif.empty()) << name;
+    ++files;
+    for (size_t n = 0; n < gif.size(); ++n) decode_all(Bytes(gif.begin(), gif.begin() + long(n)));
+    uint32_t seed = 7;
+    for (int round = 0; round < 300; ++round) {
+      Bytes damaged = gif;
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        damaged[13 + (seed >> 8) % (damaged.size() - 13)] = uint8_t(seed >> 3);
+      }
+      decode_all(damaged);
+    }
+  }
+  EXPECT_EQ(files, 4);
 }
 
 }  // namespace
