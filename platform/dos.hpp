@@ -26,7 +26,7 @@ constexpr int end_of_text = -1;
 /// dropped and a Ctrl-Z byte ends the text.
 class TextReader {
  public:
-  explicit TextReader(std::FILE* file) : file_(file), buffer_(1 << 20) {}
+  explicit TextReader(std::FILE* file) : file_(file), buffer_(1 << 18) {}
 
   /// The next byte of the text, or end_of_text.
   int get() {
@@ -72,7 +72,7 @@ class TextWriter {
   /// Hands the buffered bytes to the stream; false once any write has failed.
   bool flush();
 
-  static constexpr size_t capacity = 1 << 20;
+  static constexpr size_t capacity = 1 << 18;
 
  private:
   std::FILE* file_;

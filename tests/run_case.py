@@ -7,14 +7,25 @@ A case directory holds:
   expect/  files that are new or changed after the run
   stdout   the expected standard output, byte for byte
   status   the expected exit status (absent: 0)
+  only     "posix" or "windows": the case holds only on that kind of system
 After the run the working directory must hold exactly files/ overlaid by
 expect/, every file byte for byte.
+
+  run_case.py BINARY CASE            one case
+  run_case.py --wine BINDIR CASES    every case of CASES/<tool>/ against the
+                                     Windows programs in BINDIR, under wine;
+                                     standard output is compared with its
+                                     CR LF line ends taken as LF
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+
+SKIPPED = 77  # CTest's skip status for this runner
 
 
 def tree(root):
@@ -31,9 +42,9 @@ def describe(data):
     return f"{len(data)} bytes: {data[:64]!r}{'...' if len(data) > 64 else ''}"
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    case = os.path.abspath(sys.argv[2])
+def run_case(command, case, windows=False):
+    """Runs `command` (the program, maybe behind wine) on one case; returns
+    the list of differences."""
     args = []
     if os.path.exists(os.path.join(case, "args")):
         with open(os.path.join(case, "args"), "rb") as f:
@@ -54,13 +65,15 @@ def main():
             shutil.copytree(files, work, dirs_exist_ok=True, symlinks=True)
         want = tree(files) if os.path.isdir(files) else {}
         want.update(tree(os.path.join(case, "expect")))
-        result = subprocess.run([binary] + args, cwd=work, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=120)
-        if result.stdout != want_stdout:
-            failures.append(f"stdout: got {result.stdout!r}\n        want {want_stdout!r}")
+        env = dict(os.environ, WINEDEBUG="-all")
+        result = subprocess.run(command + args, cwd=work, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=300, env=env)
+        stdout = result.stdout.replace(b"\r\n", b"\n") if windows else result.stdout
+        if stdout != want_stdout:
+            failures.append(f"stdout: got {stdout!r}\n        want {want_stdout!r}")
         if result.returncode != want_status:
             failures.append(f"status: got {result.returncode}, want {want_status}")
-        if result.stderr:
+        if result.stderr and not windows:
             failures.append(f"stderr not empty: {result.stderr!r}")
         got = tree(work)
         for name in sorted(set(want) | set(got)):
@@ -72,10 +85,61 @@ def main():
                 g, w = got[name], want[name]
                 at = next((i for i in range(min(len(g), len(w))) if g[i] != w[i]), min(len(g), len(w)))
                 failures.append(f"{name}: differs at byte {at} (got {describe(g)}, want {describe(w)})")
+    return failures
+
+
+def only(case):
+    path = os.path.join(case, "only")
+    return open(path).read().strip() if os.path.exists(path) else None
+
+
+def report(case, failures):
+    print(f"FAIL {os.path.relpath(case)}")
+    for failure in failures:
+        print("  " + failure)
+
+
+def run_suite_under_wine(bindir, cases_root):
+    programs = {"peltra": "image_converter/PELTRA.exe", "orvaq": "symbol_converter/ORVAQ.exe",
+                "dorn_vik": "checksum_tool/dorn_vik.exe"}
+    jobs = []
+    skipped = 0
+    for tool, program in programs.items():
+        command = ["wine", os.path.abspath(os.path.join(bindir, program))]
+        folder = os.path.join(cases_root, tool)
+        for name in sorted(os.listdir(folder)):
+            case = os.path.join(folder, name)
+            if not os.path.isdir(case):
+                continue
+            if only(case) == "posix":
+                skipped += 1
+                continue
+            jobs.append((command, case))
+    subprocess.run(["wineboot", "-i"], capture_output=True, env=dict(os.environ, WINEDEBUG="-all"))
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        results = pool.map(lambda job: (job[1], run_case(job[0], job[1], windows=True)), jobs)
+        for case, failures in results:
+            if failures:
+                failed += 1
+                report(case, failures)
+            else:
+                passed += 1
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+def main():
+    if sys.argv[1] == "--wine":
+        return run_suite_under_wine(sys.argv[2], sys.argv[3])
+    binary = os.path.abspath(sys.argv[1])
+    case = os.path.abspath(sys.argv[2])
+    if only(case) == "windows":
+        print(f"skipped: {os.path.relpath(case)} holds only on Windows")
+        return SKIPPED
+    failures = run_case([binary], case)
     if failures:
-        print(f"FAIL {os.path.relpath(case)}")
-        for failure in failures:
-            print("  " + failure)
+        report(case, failures)
         return 1
     return 0
 

@@ -9,7 +9,9 @@ import shutil
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def case(tool, name, args, stdout, files=None, expect=None, status=0):
+def case(tool, name, args, stdout, files=None, expect=None, status=0, only=None):
+    """One case; `only` ("posix" or "windows") limits it to that kind of
+    system, for names whose meaning differs (a backslash, /dev/full)."""
     path = os.path.join(HERE, tool, name)
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
@@ -20,6 +22,9 @@ def case(tool, name, args, stdout, files=None, expect=None, status=0):
     if status:
         with open(os.path.join(path, "status"), "w") as f:
             f.write(f"{status}\n")
+    if only:
+        with open(os.path.join(path, "only"), "w") as f:
+            f.write(only + "\n")
     for folder, content in (("files", files), ("expect", expect)):
         for file_name, data in (content or {}).items():
             target = os.path.join(path, folder, file_name)
@@ -142,7 +147,16 @@ def peltra_cases():
       conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.p ...\noptimized using 1 chars\n"
       "writing map DATA.m ...\nwriting font DATA.f ...\n",
       files={"DATA.V2\\LOGO": TINY},
-      expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123})
+      expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123}, only="posix")
+    # On Windows the backslash separates folders: the same name, used as typed.
+    p("default_name_cut_in_folder_part_windows", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
+      conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.p ...\noptimized using 1 chars\n"
+      "writing map DATA.m ...\nwriting font DATA.f ...\n",
+      files={"DATA.V2/LOGO": TINY},
+      expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123}, only="windows")
+    p("output_name_with_backslash_windows", ["tiny.gif", "-p=sub\\pic.p"],
+      conv("tiny.gif", 8, 8) + "writing screen sub\\pic.p ...\n",
+      files={"tiny.gif": TINY, "sub/keep": b""}, expect={"sub/pic.p": SCREEN_0123}, only="windows")
     p("empty_name_and_last_wins", ["tiny.gif", "-p=", "-f=a.f", "-f=b.f", "-m", "-m="],
       conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting font b.f ...\n",
       files={"tiny.gif": TINY}, expect={"b.f": CHAR_0123})
@@ -159,7 +173,7 @@ def peltra_cases():
     p("write_failure_reported", ["tiny.gif", "-p=/dev/full", "-f"],
       conv("tiny.gif", 8, 8) + "writing screen /dev/full ...\nerror writing /dev/full !\n"
       "optimized using 1 chars\nwriting font tiny.f ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.f": CHAR_0123})
+      files={"tiny.gif": TINY}, expect={"tiny.f": CHAR_0123}, only="posix")
     # No image at all: one empty character for all 360 cells.
     p("no_image", ["blank.gif", "-p", "-m", "-f"],
       conv("blank.gif", 160, 144) + "writing screen blank.p ...\noptimized using 1 chars\n"
@@ -259,9 +273,14 @@ def orvaq_cases():
       files={**same, "sub/keep": ""}, status=1)
     o("same_file_through_link", ["list.txt", "link.inc"], "Error opening link.inc !",
       files={**same, "link.inc": Link("list.txt")}, status=1)
+    # A folder opens as a file on POSIX systems and then fails to read; on
+    # Windows it does not open at all.
     o("list_read_fails", ["folder", "out.inc"], "Error reading folder !",
-      files={"folder/keep": ""}, expect={"out.inc": include()}, status=1)
-    o("include_write_fails", ["list.txt", "/dev/full"], "Error writing /dev/full !", files=same, status=1)
+      files={"folder/keep": ""}, expect={"out.inc": include()}, status=1, only="posix")
+    o("list_is_folder_windows", ["folder", "out.inc"], "Error reading folder !",
+      files={"folder/keep": ""}, status=1, only="windows")
+    o("include_write_fails", ["list.txt", "/dev/full"], "Error writing /dev/full !", files=same, status=1,
+      only="posix")
 
 
 # ------------------------------------------------------------ dorn_vik
@@ -349,7 +368,7 @@ def dorn_vik_cases():
     d("output_not_created", ["game.gb", "none/out.gb"], report(image, 2) + "Error opening none/out.gb\n",
       files={"game.gb": image})
     d("output_write_fails", ["game.gb", "/dev/full"], report(image, 2) + "Error writing /dev/full\n",
-      files={"game.gb": image})
+      files={"game.gb": image}, only="posix")
     d("extra_arguments_ignored", ["game.gb", "out.gb", "more"], report(image, 2) + "CRC patched !\n",
       files={"game.gb": image}, expect={"out.gb": patched(image, 2)})
 
