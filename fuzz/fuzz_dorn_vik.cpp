@@ -4,9 +4,10 @@
 // shows the same new and old checksum.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,27 @@
 
 namespace {
 
-std::vector<uint8_t> read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The whole file, in a buffer kept from run to run.
+const std::vector<uint8_t>& read_all(const std::string& path) {
+  static std::vector<uint8_t> bytes;
+  bytes.clear();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  FUZZ_CHECK(f);
+  uint8_t block[65536];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+  std::fclose(f);
+  return bytes;
+}
+
+bool all_zero(const uint8_t* bytes, size_t count) {
+  static const uint8_t zeros[4096] = {};
+  for (; count > 0;) {
+    const size_t n = count < sizeof zeros ? count : sizeof zeros;
+    if (std::memcmp(bytes, zeros, n) != 0) return false;
+    bytes += n;
+    count -= n;
+  }
+  return true;
 }
 
 std::string scratch(const char* name) {
@@ -41,28 +60,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run->messages = quiet;
   FUZZ_CHECK(analyse_image(*run, in));
   FUZZ_CHECK(patch_image(*run, in, out));
-  const std::vector<uint8_t> input = read_all(in);
-  FUZZ_CHECK(input.size() == size && (size == 0 || std::equal(input.begin(), input.end(), data)));
+  const std::vector<uint8_t>& input = read_all(in);
+  FUZZ_CHECK(input.size() == size && (size == 0 || std::memcmp(input.data(), data, size) == 0));
 
   // The image starts behind a leading header when the header's block count
   // fits the file's size.
   const size_t start = run->has_header ? 512 : 0;
   FUZZ_CHECK(!run->has_header || (size >= 512 && (size - 512) / 8192 == size_t(data[0] | data[1] << 8)));
-  const std::vector<uint8_t> copy = read_all(out);
+  const std::vector<uint8_t>& copy = read_all(out);
   const size_t banks = run->bank_count > 1 ? size_t(run->bank_count) : 1;
   FUZZ_CHECK(copy.size() == banks * bank_size);
+  // The image's bytes, then zero bytes, but for the checksum at 0x14E.
+  const size_t present = size > start ? std::min(size - start, copy.size()) : 0;
+  std::vector<uint8_t> image(data + start, data + start + present);
+  image.resize(std::max<size_t>(present, 0x150), 0);
+  FUZZ_CHECK(copy[0x14E] == uint8_t(run->new_crc >> 8) && copy[0x14F] == uint8_t(run->new_crc));
+  FUZZ_CHECK(std::memcmp(copy.data(), image.data(), 0x14E) == 0);
+  FUZZ_CHECK(std::memcmp(copy.data() + 0x150, image.data() + 0x150, std::min(image.size(), copy.size()) - 0x150) == 0);
+  FUZZ_CHECK(all_zero(copy.data() + image.size(), copy.size() - std::min(image.size(), copy.size())));
   uint16_t sum = 0;
-  for (size_t k = 0; k < copy.size(); ++k) {
-    const uint8_t expected = start + k < size ? data[start + k] : 0;
-    if (k == 0x14E) {
-      FUZZ_CHECK(copy[k] == uint8_t(run->new_crc >> 8));
-    } else if (k == 0x14F) {
-      FUZZ_CHECK(copy[k] == uint8_t(run->new_crc));
-    } else {
-      FUZZ_CHECK(copy[k] == expected);
-      sum = uint16_t(sum + copy[k]);
-    }
-  }
+  for (size_t k = 0; k < image.size(); ++k)
+    if (k != 0x14E && k != 0x14F) sum = uint16_t(sum + image[k]);
   FUZZ_CHECK(sum == run->new_crc);
 
   const uint16_t new_crc = run->new_crc;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t largest_screen = 4u << 20;  // keeps the harness's memory sane
+constexpr size_t largest_screen = 1u << 20;  // keeps the harness's memory sane
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "gif_reader.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "dos.hpp"
 #include "files.hpp"
@@ -50,8 +51,7 @@ bool read_image(PeltraRun& run, bool& out_of_memory) {
 bool read_screen_descriptor(PeltraRun& run) {
   uint8_t header[13];
   if (std::fread(header, 1, sizeof header, run.input_file) != sizeof header) return false;
-  if (dos::to_upper(char(header[0])) != 'G' || dos::to_upper(char(header[1])) != 'I' ||
-      dos::to_upper(char(header[2])) != 'F')
+  if (!dos::equal_ignoring_case(std::string_view(reinterpret_cast<const char*>(header), 3), "GIF"))
     return false;
   run.screen.width = read_le16(header + 6);
   run.screen.height = read_le16(header + 8);

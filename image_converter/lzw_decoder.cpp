@@ -15,33 +15,6 @@ void reset_counters(LzwDecoder& d) {
   d.next_code = d.first_free_code;
 }
 
-}  // namespace
-
-void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
-  d.clear_code = 1u << min_code_size;
-  d.end_code = d.clear_code + 1;
-  d.first_free_code = d.clear_code + 2;
-  d.initial_code_size = uint8_t(min_code_size + 1);
-  reset_counters(d);
-}
-
-uint32_t read_code(LzwDecoder& d, const uint8_t* data, size_t length) {
-  uint64_t i = d.bit_position >> 3;
-  uint32_t v;
-  if (i + 2 < length) {
-    v = uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16;
-  } else {
-    v = 0;
-    for (uint64_t k = 0; k < 3; ++k)
-      if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
-  }
-  uint32_t code = (v >> (d.bit_position & 7)) & d.code_mask;
-  d.bit_position += d.code_size;
-  return code;
-}
-
-namespace {
-
 // Collects decoded strings so that the sink is called for many pixels at a
 // time, not once for every code.
 class PendingPixels {
@@ -66,6 +39,29 @@ class PendingPixels {
 };
 
 }  // namespace
+
+void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
+  d.clear_code = 1u << min_code_size;
+  d.end_code = d.clear_code + 1;
+  d.first_free_code = d.clear_code + 2;
+  d.initial_code_size = uint8_t(min_code_size + 1);
+  reset_counters(d);
+}
+
+uint32_t read_code(LzwDecoder& d, const uint8_t* data, size_t length) {
+  uint64_t i = d.bit_position >> 3;
+  uint32_t v;
+  if (i + 2 < length) {
+    v = uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16;
+  } else {
+    v = 0;
+    for (uint64_t k = 0; k < 3; ++k)
+      if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
+  }
+  uint32_t code = (v >> (d.bit_position & 7)) & d.code_mask;
+  d.bit_position += d.code_size;
+  return code;
+}
 
 void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
                        PixelSink sink, void* context) {
