@@ -21,7 +21,8 @@ for f in noise drawing; do
   p=$(instructions "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f")
   g=$(instructions "$b/bench/giflib_decode" "$work/$f.gif")
   echo "$f.gif ($(stat -c %s "$work/$f.gif") bytes): instructions PELTRA $p, giflib $g, ratio $(echo "scale=3; $p / $g" | bc)"
-  echo "  peak memory: PELTRA $(peak_kib "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f") KiB, giflib $(peak_kib "$b/bench/giflib_decode" "$work/$f.gif") KiB, 'true' $(peak_kib true) KiB"
+  echo "  peak memory: PELTRA $(peak_kib "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f") KiB" \
+       "(its usage line alone: $(peak_kib "$b/image_converter/PELTRA") KiB), giflib $(peak_kib "$b/bench/giflib_decode" "$work/$f.gif") KiB"
 done
 BENCH_DIR=$work "$b/bench/peltra_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   grep -E "median|Benchmark"
@@ -38,11 +39,12 @@ PY
   hyperfine -N --warmup 3 --runs 30 --export-json "$work/h.json" \
     "$b/checksum_tool/dorn_vik $work/rom$mib.gb $work/out$mib.gb" "cp $work/rom$mib.gb $work/cp$mib.gb" >/dev/null
   python3 -c "import json,sys; r=json.load(open('$work/h.json'))['results']; print(f'$mib MiB: dorn_vik {r[0][\"median\"]*1e3:.2f} ms, cp {r[1][\"median\"]*1e3:.2f} ms, ratio {r[0][\"median\"]/r[1][\"median\"]:.2f}')"
-  echo "  peak memory: dorn_vik $(peak_kib "$b/checksum_tool/dorn_vik" "$work/rom$mib.gb" "$work/out$mib.gb") KiB, cp $(peak_kib cp "$work/rom$mib.gb" "$work/cp$mib.gb") KiB"
+  echo "  peak memory: dorn_vik $(peak_kib "$b/checksum_tool/dorn_vik" "$work/rom$mib.gb" "$work/out$mib.gb") KiB" \
+       "(its usage line alone: $(peak_kib "$b/checksum_tool/dorn_vik") KiB), cp $(peak_kib cp "$work/rom$mib.gb" "$work/cp$mib.gb") KiB"
 done
 
 echo "== ORVAQ: 1,000,000 pairs beside awk and cat, wall time"
-awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "SYMBOL_%07d %04X\r\n", i, i % 65536 }' > "$work/list.txt"
+awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "SYMBOL_%07d %04X\n", i, i % 65536 }' > "$work/list.txt"
 hyperfine --warmup 2 --runs 10 --export-json "$work/h.json" \
   "$b/symbol_converter/ORVAQ $work/list.txt $work/list.inc" \
   "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \

@@ -12,6 +12,17 @@ struct Pass {
 constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 constexpr uint8_t passes_done = 4;
 
+// Sets the two bits of one pixel in its screen row (`row_bytes`, the row's
+// bytes in character column 0; columns lie `stride` bytes apart). Values of
+// 4 and more are not drawn.
+inline void set_bits(uint8_t* row_bytes, size_t stride, uint32_t column, uint8_t value) {
+  if (value >= 4) return;
+  uint8_t* byte = row_bytes + size_t(column / 8) * stride;
+  const uint8_t bit = uint8_t(0x80 >> (column % 8));
+  if (value & 1) byte[0] |= bit;
+  if (value & 2) byte[1] |= bit;
+}
+
 // A row of the image is complete: go to the next row, or the next pass.
 void next_row(RasterWalk& w) {
   w.x = 0;
@@ -38,12 +49,8 @@ size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height) {
 
 void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
           uint32_t row, uint8_t value) {
-  if (value >= 4) return;
   if (column >= screen_width || row >= screen_height) return;
-  size_t offset = size_t(column / 8) * 2 * screen_height + 2 * size_t(row);
-  uint8_t bit = uint8_t(0x80 >> (column % 8));
-  if (value & 1) screen[offset] |= bit;
-  if (value & 2) screen[offset + 1] |= bit;
+  set_bits(screen + 2 * size_t(row), 2 * size_t(screen_height), column, value);
 }
 
 void start_walk(RasterWalk& w, uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
@@ -77,14 +84,7 @@ void place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t
                size_t count) {
   size_t i = 0;
   // Pixels up to the next character column, one by one.
-  for (; i < count && (column + i) % 8 != 0; ++i) {
-    const uint8_t value = pixels[i];
-    if (value == 0 || value >= 4) continue;
-    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
-    const uint8_t bit = uint8_t(0x80 >> ((column + i) % 8));
-    if (value & 1) byte[0] |= bit;
-    if (value & 2) byte[1] |= bit;
-  }
+  for (; i < count && (column + i) % 8 != 0; ++i) set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
   // Whole characters: both plane bytes of 8 pixels at once. The pixels are
   // read as one 64-bit word, the first pixel in its lowest byte.
   constexpr uint64_t low_bits = 0x0101010101010101;
@@ -100,14 +100,7 @@ void place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t
     byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
     byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
   }
-  for (; i < count; ++i) {
-    const uint8_t value = pixels[i];
-    if (value == 0 || value >= 4) continue;
-    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
-    const uint8_t bit = uint8_t(0x80 >> ((column + i) % 8));
-    if (value & 1) byte[0] |= bit;
-    if (value & 2) byte[1] |= bit;
-  }
+  for (; i < count; ++i) set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
 }
 
 }  // namespace

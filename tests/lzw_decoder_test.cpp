@@ -78,21 +78,22 @@ INSTANTIATE_TEST_SUITE_P(LzwDecoder, DecoderCases, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LzwDecoder, SetUpFollowsMinCodeSize) {
-  LzwDecoder d;
-  init_decoder(d, 2);
-  EXPECT_EQ(d.clear_code, 4u);
-  EXPECT_EQ(d.end_code, 5u);
-  EXPECT_EQ(d.first_free_code, 6u);
-  EXPECT_EQ(d.code_size, 3u);
-  EXPECT_EQ(d.code_limit, 8u);
-  EXPECT_EQ(d.code_mask, 7u);
-  init_decoder(d, 8);
-  EXPECT_EQ(d.clear_code, 256u);
-  EXPECT_EQ(d.end_code, 257u);
-  EXPECT_EQ(d.first_free_code, 258u);
-  EXPECT_EQ(d.code_size, 9u);
-  EXPECT_EQ(d.code_limit, 512u);
-  EXPECT_EQ(d.code_mask, 511u);
+  struct SetUp {
+    uint8_t m;
+    uint32_t clear, end, first_free, size, limit, mask;
+  };
+  for (const SetUp& c : {SetUp{2, 4, 5, 6, 3, 8, 7}, SetUp{8, 256, 257, 258, 9, 512, 511},
+                         SetUp{11, 2048, 2049, 2050, 12, 4096, 4095}}) {
+    LzwDecoder d;
+    init_decoder(d, c.m);
+    EXPECT_EQ(d.clear_code, c.clear) << int(c.m);
+    EXPECT_EQ(d.end_code, c.end) << int(c.m);
+    EXPECT_EQ(d.first_free_code, c.first_free) << int(c.m);
+    EXPECT_EQ(d.next_code, c.first_free) << int(c.m);
+    EXPECT_EQ(d.code_size, c.size) << int(c.m);
+    EXPECT_EQ(d.code_limit, c.limit) << int(c.m);
+    EXPECT_EQ(d.code_mask, c.mask) << int(c.m);
+  }
 }
 
 TEST(LzwDecoder, EntryHoldsPrefixAndSuffix) {
