@@ -87,6 +87,19 @@ def single_pixel(value):
     return pack((4, 3), (value, 3), (5, 3))
 
 
+def roots(*values, clears=1):
+    """m = 2: clear codes, then each value as a root code, then end, with the
+    widths an encoder uses (every code after the first makes an entry)."""
+    codes, width, next_code = [(4, 3)] * clears, 3, 6
+    for k, value in enumerate(values):
+        codes.append((value, width))
+        if k > 0:
+            next_code += 1
+            if next_code >= 1 << width:
+                width += 1
+    return pack(*codes, (5, width))
+
+
 # Codes clear, 0, 1, 2 (3 bits), 3, end (4 bits): the pixels 0, 1, 2, 3.
 ROW_0123 = bytes([0x44, 0x34, 0x05])
 # The screen bytes of 0, 1, 2, 3 in the top row of the first character:
@@ -215,6 +228,19 @@ def peltra_cases():
                             image(0, 0, 1, 1, single_pixel(2)),
                             image(8, 1, 1, 1, single_pixel(3)))},
       expect={"pic.p": bytes([0x80, 0x80, 0, 0]) + bytes(12) + bytes([0, 0, 0x80, 0x80]) + bytes(4096 - 20)})
+    # Two clear codes in a row clear twice: the row starts with 1, 2.
+    p("double_clear_code", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, roots(1, 2, clears=2)))},
+      expect={"pic.p": bytes([0x80, 0x40]) + bytes(4094)})
+    # Columns past 65,535 lie outside the screen; they never wrap to column 0.
+    p("no_wrap_past_column_65535", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(65532, 0, 8, 1, roots(*[3] * 8)),
+                            image(0, 65535, 1, 3, roots(3, 3, 3)))},
+      expect={"pic.p": bytes(4096)})
+    # The same pixels at column 0 do reach the screen.
+    p("row_of_eight_pixels", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 1, roots(*[3] * 8)))},
+      expect={"pic.p": b"\xff\xff" + bytes(4094)})
     # A local colour table of 8 entries: code 6 after the clear code is the
     # value 6, not drawn (with the global mask 3 it would draw 2).
     p("local_colour_table_mask", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
