@@ -173,6 +173,11 @@ def peltra_cases():
     p("empty_name_and_last_wins", ["tiny.gif", "-p=", "-f=a.f", "-f=b.f", "-m", "-m="],
       conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting font b.f ...\n",
       files={"tiny.gif": TINY}, expect={"b.f": CHAR_0123})
+    # A drive letter is part of the name as typed: Z: is the drive of the
+    # working folder here, so the file lands in it.
+    p("output_name_with_drive_letter_windows", ["tiny.gif", "-p=Z:pic.p"],
+      conv("tiny.gif", 8, 8) + "writing screen Z:pic.p ...\n",
+      files={"tiny.gif": TINY}, expect={"pic.p": SCREEN_0123}, only="windows")
     p("later_option_restores_default", ["tiny.gif", "-p=", "-p"],
       conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
       files={"tiny.gif": TINY}, expect={"tiny.p": SCREEN_0123})
@@ -391,6 +396,8 @@ def dorn_vik_cases():
       files={"GAME.GB": image})
     d("same_file_through_link", ["GAME.GB", "copy.gb"], report(image, 2) + "Files MUST be different !\n",
       files={"GAME.GB": image, "copy.gb": Link("GAME.GB")})
+    d("same_file_with_drive_letter_windows", ["GAME.GB", "Z:GAME.GB"],
+      report(image, 2) + "Files MUST be different !\n", files={"GAME.GB": image}, only="windows")
     d("output_not_created", ["game.gb", "none/out.gb"], report(image, 2) + "Error opening none/out.gb\n",
       files={"game.gb": image})
     d("output_write_fails", ["game.gb", "/dev/full"], report(image, 2) + "Error writing /dev/full\n",
