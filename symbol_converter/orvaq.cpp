@@ -23,7 +23,7 @@ constexpr size_t name_field = 16;
 // included, belongs to a word.
 constexpr std::array<bool, 256> white_bytes = [] {
   std::array<bool, 256> table{};
-  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[c] = true;
+  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = true;
   return table;
 }();
 constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
