@@ -18,7 +18,7 @@ constexpr size_t complement_last = 0x14C;
 
 // Streams are read and written in blocks of several banks: each system call
 // costs far more than the copying of a bank.
-constexpr size_t stream_buffer_size = 16 * bank_size;
+constexpr size_t stream_buffer_size = 4 * bank_size;
 
 // A stream with a buffer of its own, closed when it goes.
 class Stream {
