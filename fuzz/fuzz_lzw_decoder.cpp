@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pixels pixels{colour_mask};
     init_decoder(*decoder, min_code_size);
     decode_image_data(*decoder, data + 2, size - 2, colour_mask, check_pixels, &pixels);
-    FUZZ_CHECK(pixels.count <= codes * decoder->output_stack.size());
+    FUZZ_CHECK(pixels.count <= codes * output_stack_size);
     FUZZ_CHECK(decoder->next_code <= 4096 && decoder->code_size <= 12);
   }
   return 0;

@@ -21,11 +21,17 @@ class PendingPixels {
  public:
   PendingPixels(PixelSink sink, void* context) : sink_(sink), context_(context) {}
   ~PendingPixels() { flush(); }
+  /// Takes `count` pixels; the 16 bytes from `pixels` on may be read even
+  /// when fewer are taken.
   void add(const uint8_t* pixels, size_t count) {
-    if (count > buffer_.size() - used_) flush();
-    std::memcpy(buffer_.data() + used_, pixels, count);
+    if (count + short_string > buffer_.size() - used_) flush();
+    if (count <= short_string)
+      std::memcpy(buffer_.data() + used_, pixels, short_string);  // one fixed-size move
+    else
+      std::memcpy(buffer_.data() + used_, pixels, count);
     used_ += count;
   }
+  static constexpr size_t short_string = 16;
   void flush() {
     if (used_ > 0) sink_(context_, buffer_.data(), used_);
     used_ = 0;
@@ -35,7 +41,7 @@ class PendingPixels {
   PixelSink sink_;
   void* context_;
   size_t used_ = 0;
-  std::array<uint8_t, 32768> buffer_;  // holds any string of the output stack
+  std::array<uint8_t, 32768> buffer_;  // holds any string of the output stack, and more
 };
 
 }  // namespace
@@ -70,7 +76,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   // A root stands for itself. A code beyond the code size's roots is never
   // one, even when the colour table is larger than the code size covers.
   const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
-  uint8_t* const stack_top = d.output_stack.data() + d.output_stack.size();
+  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
   // The data is expected to begin with a clear code; a first code that is
   // not one is read as the code after a clear code would be.
   bool after_clear = true;
@@ -90,7 +96,8 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
       after_clear = false;
       d.previous_code = code;
       d.first_pixel = uint8_t(code & colour_mask);
-      out.add(&d.first_pixel, 1);
+      *(stack_top - 1) = d.first_pixel;
+      out.add(stack_top - 1, 1);
       continue;
     }
 
@@ -103,7 +110,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     }
     // The walk stops when the stack is full, so a looping chain ends; one
     // place is kept for the first pixel.
-    uint8_t* const stack_floor = d.output_stack.data() + 1;
+    uint8_t* const stack_floor = d.output_stack.data() + 1;  // room for the first pixel
     while (cur > last_root && sp > stack_floor) {
       *--sp = d.suffix_table[cur];
       cur = d.prefix_table[cur];

@@ -12,6 +12,9 @@ using PixelSink = void (*)(void* context, const uint8_t* pixels, size_t count);
 /// Minimum code sizes above this need codes wider than 12 bits.
 constexpr uint8_t largest_min_code_size = 11;
 
+/// Values of the output stack.
+constexpr size_t output_stack_size = 4097;
+
 /// Decoder state for the whole run. The tables and `first_pixel` carry over
 /// from image to image; the counters are set up afresh for each image.
 struct LzwDecoder {
@@ -28,9 +31,11 @@ struct LzwDecoder {
   uint8_t first_pixel = 0;
   std::array<uint16_t, 4096> prefix_table{};
   std::array<uint8_t, 4096> suffix_table{};
-  // One string, filled from the top down so that it reads first pixel first.
-  // 4,097 values hold any string whose prefix chain meets no entry twice.
-  std::array<uint8_t, 4097> output_stack{};
+  // One string, filled from the top (value output_stack_size - 1) down so
+  // that it reads first pixel first. 4,097 values hold any string whose
+  // prefix chain meets no entry twice; 16 more bytes after them let a short
+  // string be copied in one move.
+  std::array<uint8_t, output_stack_size + 16> output_stack{};
 };
 
 /// Sets the code counters for an image of minimum code size m (0 to 11).

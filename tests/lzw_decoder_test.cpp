@@ -141,7 +141,7 @@ TEST(LzwDecoder, LoopingPrefixChainEnds) {
   // walks that loop until the stack is full.
   std::vector<uint8_t> pixels = decode(*d, 2, 3, pack({{4, 3}, {1, 3}, {7, 3}, {7, 3}, {7, 4}, {5, 4}}));
   EXPECT_EQ(d->prefix_table[7], 7);
-  EXPECT_EQ(pixels.size(), 1u + 2u + 3u + d->output_stack.size());
+  EXPECT_EQ(pixels.size(), 1u + 2u + 3u + output_stack_size);
 }
 
 TEST(LzwDecoder, ReadCodeTakesBitsLeastSignificantFirst) {
