@@ -3,9 +3,13 @@
 images of 2, 4 and 8 MiB (size codes 6, 7 and 8), and hard links, which a
 checkout cannot hold. Expected values come from plain sums in this script.
 
-  run_generated.py DORN_VIK ORVAQ
+  run_generated.py DORN_VIK ORVAQ PELTRA [--sanitized]
+
+With --sanitized (programs built with AddressSanitizer, which cannot start
+under a small address-space limit) the out-of-memory run is left out.
 """
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -13,9 +17,12 @@ import tempfile
 failures = []
 
 
-def run(program, *args, cwd):
+def run(program, *args, cwd, memory=None):
+    def limit():
+        if memory:
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
     result = subprocess.run([program, *args], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL,
-                            timeout=300)
+                            timeout=300, preexec_fn=limit)
     return result.returncode, result.stdout
 
 
@@ -40,7 +47,8 @@ def report_of(data):
 
 
 def main():
-    dorn_vik, orvaq = (os.path.abspath(p) for p in sys.argv[1:3])
+    dorn_vik, orvaq, peltra = (os.path.abspath(p) for p in sys.argv[1:4])
+    sanitized = "--sanitized" in sys.argv
     with tempfile.TemporaryDirectory() as work:
         for code in (6, 7, 8):
             data = image_of(16384 << (code + 1), code)
@@ -74,6 +82,17 @@ def main():
                (1, b"Error opening hard.inc !"))
         with open(os.path.join(work, "list.txt"), "rb") as f:
             expect("list.txt unchanged", f.read(), b"A 1\n")
+
+        # A picture too large for the memory there is: one line, no file.
+        if not sanitized:
+            gif = (b"GIF89a\x08\x00\x08\x00\x80\x00\x00" + bytes(6)
+                   + b",\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02\x03\x44\x34\x05\x00;")
+            with open(os.path.join(work, "tiny.gif"), "wb") as f:
+                f.write(gif)
+            expect("PELTRA out of memory",
+                   run(peltra, "tiny.gif", "-s=65535,65535", "-p", "-m", cwd=work, memory=256 << 20),
+                   (0, b"converting gif tiny.gif with the size 65535*65535\nnot enough memory !\n"))
+            expect("PELTRA out of memory writes nothing", os.path.exists(os.path.join(work, "tiny.p")), False)
 
     for failure in failures:
         print("FAIL " + failure)
