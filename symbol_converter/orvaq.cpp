@@ -68,7 +68,10 @@ class WordReader {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text_.data());
     const unsigned char* p = begin + from;
     const unsigned char* const end = begin + text_.size();
-    while (p < end && is_white(*p) == white) ++p;
+    if (white)
+      while (p < end && is_white(*p)) ++p;
+    else
+      while (p < end && !is_white(*p)) ++p;
     return size_t(p - begin);
   }
 
