@@ -33,7 +33,6 @@ class Stream {
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   std::FILE* get() const { return file_; }
-  explicit operator bool() const { return file_ != nullptr; }
   /// False when the stream's last bytes could not be written.
   bool close() {
     const bool closed = !file_ || std::fclose(file_) == 0;

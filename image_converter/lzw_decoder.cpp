@@ -110,7 +110,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     }
     // The walk stops when the stack is full, so a looping chain ends; one
     // place is kept for the first pixel.
-    uint8_t* const stack_floor = d.output_stack.data() + 1;  // room for the first pixel
+    uint8_t* const stack_floor = d.output_stack.data() + 1;
     while (cur > last_root && sp > stack_floor) {
       *--sp = d.suffix_table[cur];
       cur = d.prefix_table[cur];

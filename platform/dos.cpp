@@ -70,14 +70,21 @@ bool TextReader::refill() {
 void TextWriter::write(std::string_view text) {
   while (!text.empty()) {
     const void* lf = std::memchr(text.data(), '\n', text.size());
-    size_t run = lf ? size_t(static_cast<const char*>(lf) - text.data()) : text.size();
-    run = std::min(run, capacity / 2);
-    write_plain(text.data(), run);
+    const size_t run = lf ? size_t(static_cast<const char*>(lf) - text.data()) : text.size();
+    write_plain(text.substr(0, run));
     text.remove_prefix(run);
-    if (!text.empty() && text.front() == '\n') {
-      write_plain("\r\n", 2);
+    if (!text.empty()) {  // a line end
+      end_line();
       text.remove_prefix(1);
     }
+  }
+}
+
+void TextWriter::write_long(std::string_view text) {
+  while (!text.empty()) {
+    const size_t n = std::min(text.size(), capacity);
+    write_plain(text.substr(0, n));
+    text.remove_prefix(n);
   }
 }
 

@@ -61,20 +61,25 @@ class TextWriter {
   ~TextWriter() { flush(); }
 
   void write(std::string_view text);
-  void put(char c) { write(std::string_view(&c, 1)); }
-  /// Appends bytes that hold no "\n"; `count` at most `capacity`.
-  void write_plain(const char* bytes, size_t count) {
-    if (count > capacity - used_) flush();
-    std::memcpy(buffer_.data() + used_, bytes, count);
-    used_ += count;
+  /// Appends bytes that hold no "\n", of any length.
+  void write_plain(std::string_view text) {
+    if (text.size() > capacity - used_) {
+      flush();
+      if (text.size() > capacity) return write_long(text);
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
   }
-  void write_plain(std::string_view text) { write_plain(text.data(), text.size()); }
+  /// Ends a line: CR LF.
+  void end_line() { write_plain("\r\n"); }
   /// Hands the buffered bytes to the stream; false once any write has failed.
   bool flush();
 
   static constexpr size_t capacity = 1 << 18;
 
  private:
+  void write_long(std::string_view text);
+
   std::FILE* file_;
   std::vector<char> buffer_;
   size_t used_ = 0;

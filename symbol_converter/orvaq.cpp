@@ -1,8 +1,6 @@
 #include "orvaq.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -95,15 +93,6 @@ class WordReader {
   int which_ = 0;
 };
 
-// Writes a word of any length.
-void write_word(dos::TextWriter& writer, std::string_view word) {
-  while (!word.empty()) {
-    const size_t n = std::min(word.size(), dos::TextWriter::capacity);
-    writer.write_plain(word.data(), n);
-    word.remove_prefix(n);
-  }
-}
-
 }  // namespace
 
 bool convert_symbols(std::FILE* list, std::FILE* include) {
@@ -114,12 +103,13 @@ bool convert_symbols(std::FILE* list, std::FILE* include) {
   std::string_view symbol_name, symbol_value;
   // Words pair up as name and value; a word left over at the end is dropped.
   while (words.next(symbol_name) && words.next(symbol_value, &symbol_name)) {
-    write_word(writer, symbol_name);
-    static constexpr char spaces[] = "                ";
-    if (symbol_name.size() < name_field) writer.write_plain(spaces, name_field - symbol_name.size());
+    constexpr std::string_view spaces = "                ";
+    writer.write_plain(symbol_name);
+    if (symbol_name.size() < name_field) writer.write_plain(spaces.substr(0, name_field - symbol_name.size()));
     writer.write_plain(" EQU 0");
-    write_word(writer, symbol_value);
-    writer.write_plain("h\r\n");
+    writer.write_plain(symbol_value);
+    writer.write_plain("h");
+    writer.end_line();
   }
   writer.write(closing);
   writer.flush();

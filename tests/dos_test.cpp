@@ -41,7 +41,7 @@ TEST(Dos, TextWriterWritesCrLf) {
   {
     dos::TextWriter writer(f);
     writer.write("a\nb\n\n");
-    writer.put('\n');
+    writer.write("\n");
     writer.write(std::string(70000, 'z'));
     EXPECT_TRUE(writer.flush());
   }
