@@ -2,13 +2,14 @@
 // them beside the stored ones and writes a copy with the new checksum.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 constexpr size_t bank_size = 16384;
+constexpr size_t leading_header_size = 512;
 
 struct ChecksumRun {
   std::FILE* messages = stdout;
@@ -18,19 +19,28 @@ struct ChecksumRun {
   uint8_t new_complement = 0;
   uint16_t old_crc = 0;
   uint8_t old_complement = 0;
-  std::array<uint8_t, bank_size> bank{};
+  /// The image as the copy holds it: whole banks, zero bytes where the file
+  /// has ended, 0x14E and 0x14F of bank 0 cleared until the copy is made.
+  std::vector<uint8_t> image;
 };
 
 /// Banks for a size code: 2 << code for codes 0 to 8, none beyond.
 int32_t banks_for_size_code(uint8_t size_code);
 
-/// Reads the image and sets the run's values; false (reported) when the
-/// file cannot be opened.
+/// Reads the image from `file` front to back, once, keeping only the banks
+/// that the copy needs, and sets the run's values. A stream that is not a
+/// regular file is read to its end (or far enough to rule out a leading
+/// header) to learn its size. False when a read fails.
+bool read_image(ChecksumRun& run, std::FILE* file);
+
+/// Opens and reads the named image; false (reported) when the file cannot
+/// be opened or read.
 bool analyse_image(ChecksumRun& run, const std::string& input_name);
 
-/// Writes the patched copy of the analysed image; false when a file cannot
-/// be opened or the copy cannot be fully written (both reported).
-bool patch_image(ChecksumRun& run, const std::string& input_name, const std::string& output_name);
+/// Writes the patched copy of the analysed image; false (reported) when the
+/// file cannot be opened or fully written.
+bool patch_image(ChecksumRun& run, const std::string& output_name);
 
-/// The whole run: arguments (program name first) in, exit status out.
+/// The whole run: arguments (program name first) in, exit status out: 0
+/// when everything asked for was done, 1 after any error message.
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages);

@@ -6,7 +6,7 @@
 
 #include "char_optimiser.hpp"
 #include "fuzz_check.hpp"
-#include "gif_reader.hpp"
+#include "peltra.hpp"
 #include "screen_buffer.hpp"
 
 namespace {
@@ -17,34 +17,26 @@ constexpr size_t largest_screen = 1u << 20;  // keeps the harness's memory sane
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if (!file) return 0;
   auto run = std::make_unique<PeltraRun>();
-  run->input_file = file;
-  if (!read_screen_descriptor(*run)) {
-    std::fclose(file);
-    return 0;
-  }
+  run->input.assign(data, data + size);
+  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return 0;
   // The size as the run derives it, from the logical screen.
-  uint16_t w = uint16_t(uint16_t(run->screen.width + 7) & ~7u);
-  uint16_t h = uint16_t(uint16_t(run->screen.height + 7) & ~7u);
+  uint16_t w = round_up_to_8(run->screen_descriptor.width);
+  uint16_t h = round_up_to_8(run->screen_descriptor.height);
   if (data[size - 1] & 1) {  // a size as -s could give it, not a multiple of 8
-    w = uint16_t(run->screen.width % 300);
-    h = uint16_t(run->screen.height % 300);
+    w = uint16_t(run->screen_descriptor.width % 300);
+    h = uint16_t(run->screen_descriptor.height % 300);
   }
   while (screen_buffer_size(w, h) > largest_screen) h = uint16_t(h / 2);
-  run->screen_width = w;
-  run->screen_height = h;
-  run->screen_buffer_size = screen_buffer_size(w, h);
-  run->screen_buffer = allocate_zeroed(run->screen_buffer_size);
-  FUZZ_CHECK(scan_blocks(*run));
-  std::fclose(file);
+  run->screen = create_screen_buffer(w, h);
+  FUZZ_CHECK(run->screen.bytes);
+  FUZZ_CHECK(convert_gif(*run));
 
   const size_t cells = map_size_for(w, h);
   HeapBytes map = allocate_zeroed(cells);
   HeapBytes font = allocate_zeroed(font_buffer_size);
   uint16_t font_length = 0;
-  const bool fitted = optimise_chars(run->screen_buffer.get(), w, h, map.get(), font.get(), font_length);
+  const bool fitted = optimise_chars(run->screen.bytes.get(), w, h, map.get(), font.get(), font_length);
   FUZZ_CHECK(font_length % 16 == 0 && font_length <= font_buffer_size);
   FUZZ_CHECK(fitted || font_length == font_buffer_size);
   const size_t chars = font_length / 16;
@@ -58,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t number = map[columns * j + i];
         FUZZ_CHECK(number < chars);
         FUZZ_CHECK(std::memcmp(font.get() + 16 * number,
-                               run->screen_buffer.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
+                               run->screen.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
   return 0;

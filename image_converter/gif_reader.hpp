@@ -1,28 +1,64 @@
-// Walks the blocks of a GIF file and hands each image's data to the decoder,
-// whose pixels go into the screen buffer.
+// Walks the blocks of a GIF file held in memory and hands each image, its
+// data sub-blocks joined end to end, to a sink. Knows nothing of files, the
+// run or what the sink does with the pixels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
-#include "image_converter.hpp"
+#include "heap_bytes.hpp"
+
+/// The logical screen of a GIF file.
+struct ScreenDescriptor {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  uint8_t colour_bits = 1;  // 1 to 8: the colour table has 2^colour_bits entries
+  bool global_colour_table = false;
+  uint8_t colour_mask = 1;  // (2^colour_bits) - 1
+};
+
+/// One image of a GIF file: its rectangle on the logical screen and how its
+/// data is coded.
+struct ImageDescriptor {
+  uint16_t left = 0;
+  uint16_t top = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  bool interlaced = false;
+  bool local_colour_table = false;
+  uint8_t local_colour_bits = 1;  // 1 to 8, when local_colour_table is set
+  uint8_t min_code_size = 0;      // taken as read: 0 to 255
+};
+
+/// Receives the images of a file in file order.
+class GifImageSink {
+ public:
+  virtual ~GifImageSink() = default;
+  /// One image: its descriptor, the colour mask that applies to it (the
+  /// local table's where it has one) and its data.
+  virtual void take_image(const ImageDescriptor& image, uint8_t colour_mask, const uint8_t* data,
+                          size_t length) = 0;
+};
 
 /// Reads the 13 header bytes; false when they are missing or the signature
-/// is not GIF. Sets the colour mask and passes over the global colour table.
-bool read_screen_descriptor(PeltraRun& run);
+/// is not GIF. Sets the colour mask and `position` to the first block,
+/// after the global colour table.
+bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position);
 
-/// Reads blocks up to the trailer or the end of the file, decoding every
-/// image into the screen buffer. False only when an image's data cannot be
+/// Reads blocks from `position` up to the trailer or the end of the bytes,
+/// handing every image to `sink`. False only when an image's data cannot be
 /// held in memory; the scan stops there.
-bool scan_blocks(PeltraRun& run);
+bool scan_blocks(std::span<const uint8_t> bytes, size_t position, const ScreenDescriptor& screen,
+                 GifImageSink& sink);
 
-/// Passes over an extension; starts right after its 0x21.
-void skip_extension(std::FILE* file);
+/// Passes over an extension that starts right after its 0x21; returns the
+/// position after it.
+size_t skip_extension(std::span<const uint8_t> bytes, size_t position);
 
 /// Fills `image` from the descriptor after 0x2C, passing over a local colour
-/// table; false when the file ends within it.
-bool read_image_descriptor(std::FILE* file, ImageDescriptor& image);
+/// table, and moves `position` past it; false when the bytes end within it.
+bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, ImageDescriptor& image);
 
 /// One image's data sub-blocks joined end to end.
 struct ImageData {
@@ -31,6 +67,6 @@ struct ImageData {
   bool allocated = false;
 };
 
-/// Gathers the chain of data sub-blocks at the current position into one
-/// block and leaves the file after the chain's terminating zero.
-ImageData gather_image_data(std::FILE* file);
+/// Gathers the chain of data sub-blocks at `position` into one block and
+/// moves `position` after the chain's terminating zero.
+ImageData gather_image_data(std::span<const uint8_t> bytes, size_t& position);

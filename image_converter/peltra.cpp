@@ -1,155 +1,123 @@
 #include "peltra.hpp"
 
-#include <algorithm>
-#include <array>
+#include <new>
 
-#include "char_optimiser.hpp"
-#include "dos.hpp"
-#include "gif_reader.hpp"
-#include "screen_buffer.hpp"
+#include "files.hpp"
+#include "outputs.hpp"
 
 namespace {
 
-constexpr size_t screen_file_size = 4096;
+constexpr const char* usage = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n";
+constexpr const char* help =
+    "  <file>       the GIF picture to convert\n"
+    "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
+    "               logical screen, each rounded up to a multiple of 8)\n"
+    "  -p[=<name>]  write the screen file: the first 256 characters, 4,096 bytes\n"
+    "               (default name: <file> up to its extension, plus .p)\n"
+    "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
+    "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
+    "  --help       show this text;  --version  show the version\n";
 
-bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Decodes each image that the reader hands over into the screen buffer.
+class DecodeIntoScreen : public GifImageSink {
+ public:
+  explicit DecodeIntoScreen(PeltraRun& run) : run_(run) {}
+  void take_image(const ImageDescriptor& image, uint8_t colour_mask, const uint8_t* data, size_t length) override {
+    if (image.min_code_size > largest_min_code_size) return;  // codes would be wider than 12 bits
+    init_decoder(run_.decoder, image.min_code_size);
+    start_walk(run_.walk, run_.screen, ImageRect{image.left, image.top, image.width, image.height},
+               image.interlaced);
+    decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
+  }
 
-// Reads an unsigned decimal number as "%u" does: white space first, an
-// optional sign, then digits. The number is 16 bits wide and wraps there.
-bool scan_u16(const char*& p, uint16_t& value) {
-  const char* s = p;
-  while (is_c_space(*s)) ++s;
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
-  if (*s < '0' || *s > '9') return false;
-  uint16_t v = 0;
-  while (*s >= '0' && *s <= '9') v = uint16_t(v * 10 + (*s++ - '0'));
-  value = negative ? uint16_t(-v) : v;
-  p = s;
-  return true;
+ private:
+  PeltraRun& run_;
+};
+
+enum class Input { read, cannot_open, read_failed, not_a_gif };
+
+// Reads the input front to back, once, so that a pipe gives what the same
+// bytes give as a file. The header comes first: a file that is no GIF is
+// not read further.
+Input read_input(PeltraRun& run) {
+  std::FILE* file = std::fopen(run.input_name.c_str(), "rb");
+  if (!file) return Input::cannot_open;
+  constexpr size_t header_size = 13;
+  files::ReadStatus status = files::read_to_end(file, run.input, header_size);
+  if (status == files::ReadStatus::too_large) {
+    if (!read_screen_descriptor(run.input, run.screen_descriptor, run.first_block)) {
+      std::fclose(file);
+      return Input::not_a_gif;
+    }
+    status = files::read_to_end(file, run.input, SIZE_MAX);
+  }
+  std::fclose(file);
+  if (status == files::ReadStatus::failed) return Input::read_failed;
+  if (!read_screen_descriptor(run.input, run.screen_descriptor, run.first_block)) return Input::not_a_gif;
+  return Input::read;
 }
 
-// The text after -s must read "=%u,%u"; each number is kept once read.
-bool parse_size(PeltraRun& run, const char* p) {
-  if (*p++ != '=') return false;
-  if (!scan_u16(p, run.screen_width)) return false;
-  if (*p++ != ',') return false;
-  return scan_u16(p, run.screen_height);
-}
+int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
+  auto run_holder = std::make_unique<PeltraRun>();
+  PeltraRun& run = *run_holder;
+  run.messages = messages;
+  run.input_name = arguments[1];
+  switch (read_input(run)) {
+    case Input::read: break;
+    case Input::cannot_open:
+      std::fprintf(messages, "Error opening %s !\n", run.input_name.c_str());
+      return 1;
+    case Input::read_failed:
+      std::fprintf(messages, "Error reading %s !\n", run.input_name.c_str());
+      return 1;
+    case Input::not_a_gif:
+      std::fprintf(messages, "%s not a gif-file !\n", run.input_name.c_str());
+      return 1;
+  }
 
-uint16_t round_up_to_8(uint16_t v) { return uint16_t(uint16_t(v + 7) & ~7u); }
+  run.options.screen_width = round_up_to_8(run.screen_descriptor.width);
+  run.options.screen_height = round_up_to_8(run.screen_descriptor.height);
+  const bool options_read = read_options(run.options, arguments, messages);
+  std::fprintf(messages, "converting gif %s with the size %u*%u\n", run.input_name.c_str(),
+               unsigned(run.options.screen_width), unsigned(run.options.screen_height));
+
+  run.screen = create_screen_buffer(run.options.screen_width, run.options.screen_height);
+  if (!run.screen.bytes || !convert_gif(run)) {
+    std::fprintf(messages, "not enough memory !\n");
+    return 1;
+  }
+  run.input = {};  // the bytes are decoded; the outputs need the memory more
+
+  const OutputTarget target{run.input_name, messages};
+  const bool written = write_outputs(target, run.options, run.screen);
+  return options_read && written ? 0 : 1;
+}
 
 }  // namespace
 
-std::string default_name(const std::string& input_name, const char* extension) {
-  std::string name = input_name;
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name + extension;
-}
-
-bool parse_option(PeltraRun& run, const std::string& argument) {
-  const char* a = argument.c_str();
-  if (a[0] != '-' && a[0] != '/') return false;
-  std::string* name = nullptr;
-  const char* extension = nullptr;
-  switch (dos::to_lower(a[1])) {
-    case 'p': name = &run.screen_name; extension = ".p"; break;
-    case 'm': name = &run.map_name; extension = ".m"; break;
-    case 'f': name = &run.font_name; extension = ".f"; break;
-    case 's': return parse_size(run, a + 2);
-    default: return true;  // any other option is accepted and does nothing
-  }
-  if (a[2] == '=')
-    *name = argument.substr(3);
-  else
-    *name = default_name(run.input_name, extension);
-  return true;
-}
-
-void write_file(PeltraRun& run, const std::string& name, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) {
-    std::fprintf(run.messages, "error writing %s !\n", name.c_str());
-    return;
-  }
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) std::fprintf(run.messages, "error writing %s !\n", name.c_str());
+bool convert_gif(PeltraRun& run) {
+  DecodeIntoScreen sink(run);
+  return scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
 }
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {
-  PeltraRun run;
-  run.messages = messages;
   if (arguments.size() < 2) {
-    std::fprintf(messages, "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n");
+    std::fputs(usage, messages);
+    return 1;
+  }
+  if (arguments.size() == 2 && arguments[1] == "--help") {
+    std::fputs(usage, messages);
+    std::fputs(help, messages);
     return 0;
   }
-  run.input_name = arguments[1];
-  run.input_file = std::fopen(run.input_name.c_str(), "rb");
-  if (!run.input_file) {
-    std::fprintf(messages, "Error opening %s !\n", run.input_name.c_str());
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    std::fprintf(messages, "PELTRA %s\n", GBTOOLS_VERSION);
     return 0;
   }
-  if (!read_screen_descriptor(run)) {
-    std::fprintf(messages, "%s not a gif-file !\n", run.input_name.c_str());
-    std::fclose(run.input_file);
-    return 0;
-  }
-  run.screen_width = round_up_to_8(run.screen.width);
-  run.screen_height = round_up_to_8(run.screen.height);
-
-  for (size_t i = 2; i < arguments.size(); ++i)
-    if (!parse_option(run, arguments[i]))
-      std::fprintf(messages, "syntax error \"%s\"\n", arguments[i].c_str());
-
-  std::fprintf(messages, "converting gif %s with the size %u*%u\n", run.input_name.c_str(),
-               unsigned(run.screen_width), unsigned(run.screen_height));
-
-  run.screen_buffer_size = screen_buffer_size(run.screen_width, run.screen_height);
-  run.screen_buffer = allocate_zeroed(run.screen_buffer_size);
-  const bool decoded = run.screen_buffer && scan_blocks(run);
-  // Closed before anything is written, so an output may replace the input.
-  std::fclose(run.input_file);
-  run.input_file = nullptr;
-  if (!decoded) {
+  try {
+    return convert(arguments, messages);
+  } catch (const std::bad_alloc&) {
     std::fprintf(messages, "not enough memory !\n");
-    return 0;
+    return 1;
   }
-
-  if (!run.screen_name.empty()) {
-    std::fprintf(messages, "writing screen %s ...\n", run.screen_name.c_str());
-    if (run.screen_buffer_size >= screen_file_size) {
-      write_file(run, run.screen_name, run.screen_buffer.get(), screen_file_size);
-    } else {
-      // A smaller picture is followed by zero bytes up to the file's size.
-      std::array<uint8_t, screen_file_size> screen_file{};
-      std::copy_n(run.screen_buffer.get(), run.screen_buffer_size, screen_file.begin());
-      write_file(run, run.screen_name, screen_file.data(), screen_file.size());
-    }
-  }
-
-  if (!run.map_name.empty() || !run.font_name.empty()) {
-    run.map_size = map_size_for(run.screen_width, run.screen_height);
-    run.map_buffer = allocate_zeroed(run.map_size);
-    run.font_length = 0;
-    run.font_buffer = allocate_zeroed(font_buffer_size);
-    if (!run.map_buffer || !run.font_buffer) {
-      std::fprintf(messages, "not enough memory !\n");
-    } else if (optimise_chars(run.screen_buffer.get(), run.screen_width, run.screen_height,
-                              run.map_buffer.get(), run.font_buffer.get(), run.font_length)) {
-      std::fprintf(messages, "optimized using %u chars\n", unsigned(run.font_length / 16));
-      if (!run.map_name.empty()) {
-        std::fprintf(messages, "writing map %s ...\n", run.map_name.c_str());
-        write_file(run, run.map_name, run.map_buffer.get(), run.map_size);
-      }
-      if (!run.font_name.empty()) {
-        std::fprintf(messages, "writing font %s ...\n", run.font_name.c_str());
-        write_file(run, run.font_name, run.font_buffer.get(), run.font_length);
-      }
-    } else {
-      std::fprintf(messages, "gif too komplex to optimize it !\n");
-    }
-  }
-  return 0;
 }

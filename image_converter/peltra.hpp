@@ -1,23 +1,34 @@
-// The converter's command line and run: options, default names, output files.
+// The converter's run: the input's bytes, the options, the conversion of
+// the picture into the screen buffer, the outputs.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "image_converter.hpp"
+#include "gif_reader.hpp"
+#include "lzw_decoder.hpp"
+#include "options.hpp"
+#include "screen_buffer.hpp"
 
-/// Applies one option argument to the run; false when it is rejected.
-bool parse_option(PeltraRun& run, const std::string& argument);
+/// Everything one run of the converter holds.
+struct PeltraRun {
+  std::FILE* messages = stdout;
+  std::string input_name;
+  std::vector<uint8_t> input;  // the whole input file
+  ScreenDescriptor screen_descriptor;
+  size_t first_block = 0;  // where the blocks begin in `input`
+  PeltraOptions options;
+  ScreenBuffer screen;
+  LzwDecoder decoder;
+  RasterWalk walk;
+};
 
-/// `input_name` without the part from its last '.' on, plus `extension`.
-std::string default_name(const std::string& input_name, const char* extension);
+/// Decodes every image of the GIF bytes into the run's screen buffer; false
+/// when an image's data cannot be held in memory.
+bool convert_gif(PeltraRun& run);
 
-/// Creates (or empties) `name` and writes `size` bytes to it; a file that
-/// cannot be opened or fully written is reported.
-void write_file(PeltraRun& run, const std::string& name, const uint8_t* data, size_t size);
-
-/// The whole run: arguments (program name first) in, exit status out.
+/// The whole run: arguments (program name first) in, exit status out: 0
+/// when everything asked for was done, 1 after any error message.
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages);

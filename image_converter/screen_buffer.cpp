@@ -53,16 +53,24 @@ void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32
   set_bits(screen + 2 * size_t(row), 2 * size_t(screen_height), column, value);
 }
 
-void start_walk(RasterWalk& w, uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
-                const ImageDescriptor& image) {
-  w.screen = screen;
-  w.screen_width = screen_width;
-  w.screen_height = screen_height;
-  w.left = image.left;
-  w.top = image.top;
-  w.width = image.width;
-  w.height = image.height;
-  w.interlaced = image.interlaced;
+ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height) {
+  ScreenBuffer screen;
+  screen.width = screen_width;
+  screen.height = screen_height;
+  screen.size = screen_buffer_size(screen_width, screen_height);
+  screen.bytes = allocate_zeroed(screen.size);
+  return screen;
+}
+
+void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool interlaced) {
+  w.screen = screen.bytes.get();
+  w.screen_width = screen.width;
+  w.screen_height = screen.height;
+  w.left = rect.left;
+  w.top = rect.top;
+  w.width = rect.width;
+  w.height = rect.height;
+  w.interlaced = interlaced;
   w.x = 0;
   w.y = 0;
   w.interlace_pass = 0;

@@ -6,20 +6,48 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "image_converter.hpp"
+#include "heap_bytes.hpp"
+
+/// The whole picture: W x H pixels in the screen buffer.
+struct ScreenBuffer {
+  uint16_t width = 0;   // W
+  uint16_t height = 0;  // H
+  HeapBytes bytes;      // null when it could not be allocated
+  size_t size = 0;
+};
+
+/// An image's rectangle on the screen; wide, so left + width never wraps.
+struct ImageRect {
+  uint32_t left = 0, top = 0, width = 0, height = 0;
+};
+
+/// Where the next pixel of the current image goes.
+struct RasterWalk {
+  uint8_t* screen = nullptr;
+  uint16_t screen_width = 0;
+  uint16_t screen_height = 0;
+  uint32_t left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  uint32_t x = 0;  // column within the image
+  uint32_t y = 0;  // row within the image
+  uint8_t interlace_pass = 0;  // 0 to 3; 4 once the last pass is over
+};
 
 /// Bytes of the screen buffer for W x H: every character column, the
 /// partial one at the right included, counted wide so nothing wraps.
 size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height);
+
+/// A zeroed screen buffer for W x H (its bytes null when memory runs out).
+ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height);
 
 /// Sets the bits of the pixel at (column, row) to `value`; values of 4 and
 /// more and positions outside W x H are not drawn.
 void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
           uint32_t row, uint8_t value);
 
-/// Starts the walk over `image`'s rectangle at its first pixel and pass.
-void start_walk(RasterWalk& walk, uint8_t* screen, uint16_t screen_width,
-                uint16_t screen_height, const ImageDescriptor& image);
+/// Starts the walk over `rect` (rows in the four interlace passes when
+/// `interlaced`) at its first pixel and pass.
+void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, bool interlaced);
 
 /// Places the next pixel of the current image.
 void put_pixel(RasterWalk& walk, uint8_t value);

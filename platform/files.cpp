@@ -1,5 +1,9 @@
 #include "files.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -11,23 +15,50 @@ bool same_file(const std::string& a, const std::string& b) {
   return !error && same;
 }
 
+int64_t regular_file_size(std::FILE* file) {
 #if defined(_WIN32)
-static int seek(std::FILE* f, int64_t offset, int whence) { return _fseeki64(f, offset, whence); }
-int64_t tell(std::FILE* f) { return _ftelli64(f); }
+  struct _stat64 status;
+  const int fd = _fileno(file);
+  if (fd < 0 || _fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
 #else
-static int seek(std::FILE* f, int64_t offset, int whence) { return std::fseek(f, long(offset), whence); }
-int64_t tell(std::FILE* f) { return std::ftell(f); }
+  struct stat status;
+  const int fd = fileno(file);
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
 #endif
+  return int64_t(status.st_size);
+}
 
-bool seek_to(std::FILE* f, int64_t position) { return seek(f, position, SEEK_SET) == 0; }
-bool seek_forward(std::FILE* f, int64_t count) { return seek(f, count, SEEK_CUR) == 0; }
+bool is_separator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
 
-int64_t size_of(std::FILE* f) {
-  int64_t here = tell(f);
-  if (here < 0 || seek(f, 0, SEEK_END) != 0) return -1;
-  int64_t size = tell(f);
-  seek(f, here, SEEK_SET);
-  return size;
+size_t file_name_start(std::string_view path) {
+  size_t start = path.size();
+  while (start > 0 && !is_separator(path[start - 1])) --start;
+  return start;
+}
+
+ReadStatus read_to_end(std::FILE* file, std::vector<uint8_t>& bytes, size_t limit) {
+  // A regular file tells its size, so it is read into one buffer of that
+  // size (and one byte more, to see its end); a pipe's buffer grows.
+  const int64_t size = regular_file_size(file);
+  if (size > 0) bytes.reserve(bytes.size() + size_t(std::min<uint64_t>(uint64_t(size), limit)) + 1);
+  for (;;) {
+    if (bytes.size() == bytes.capacity()) bytes.reserve(std::max<size_t>(2 * bytes.capacity(), 1 << 16));
+    // One byte past the limit shows whether the stream holds more.
+    const size_t ceiling = limit < SIZE_MAX ? limit + 1 : limit;
+    const size_t room = std::min(bytes.capacity(), ceiling) - bytes.size();
+    const size_t old_size = bytes.size();
+    bytes.resize(old_size + room);
+    const size_t got = std::fread(bytes.data() + old_size, 1, room, file);
+    bytes.resize(old_size + got);
+    if (bytes.size() > limit) return ReadStatus::too_large;
+    if (got < room) return std::ferror(file) ? ReadStatus::failed : ReadStatus::complete;
+  }
 }
 
 }  // namespace files

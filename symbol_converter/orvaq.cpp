@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "dos.hpp"
@@ -26,15 +27,18 @@ constexpr std::array<bool, 256> white_bytes = [] {
 }();
 constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
 
-// Splits the text into words, of any length, across the reader's buffers.
+// Splits the text into words of up to `longest_word` bytes, across the
+// reader's buffers.
 class WordReader {
  public:
   explicit WordReader(dos::TextReader& reader) : reader_(reader) {}
 
-  /// The next word; false when the text has ended. The word stays valid
-  /// until the call after next: `keep`, a word returned before, is held
-  /// apart when the buffer it lies in must be refilled.
+  /// The next word; false when the text has ended or a word is too long.
+  /// The word stays valid until the call after next: `keep`, a word
+  /// returned before, is held apart when the buffer it lies in must be
+  /// refilled.
   bool next(std::string_view& word, std::string_view* keep = nullptr) {
+    if (too_long_) return false;
     keep_ = keep;
     // Passing over white space.
     for (;;) {
@@ -46,21 +50,30 @@ class WordReader {
     pos_ = skip(pos_, false);
     if (pos_ < text_.size()) {  // the whole word lies in this buffer
       word = text_.substr(start, pos_ - start);
-      return true;
+      return !is_too_long(word.size());
     }
-    // The word goes on in the next buffer: gather it.
+    // The word goes on in the next buffer: gather it, up to the limit, so
+    // that an endless word ends the reading promptly.
     std::string& gathered = gathered_[which_ ^= 1];
     gathered.assign(text_.substr(start));
-    while (fill()) {
+    while (!is_too_long(gathered.size()) && fill()) {
       pos_ = skip(pos_, false);
       gathered.append(text_.substr(0, pos_));
       if (pos_ < text_.size()) break;
     }
     word = gathered;
-    return true;
+    return !is_too_long(gathered.size());
   }
 
+  /// True when reading stopped at a word longer than `longest_word`.
+  bool too_long() const { return too_long_; }
+
  private:
+  bool is_too_long(size_t size) {
+    if (size > longest_word) too_long_ = true;
+    return too_long_;
+  }
+
   // The first position from `from` on whose byte is not (white) white space.
   size_t skip(size_t from, bool white) const {
     const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text_.data());
@@ -91,6 +104,7 @@ class WordReader {
   std::string_view* keep_ = nullptr;
   std::string gathered_[2];  // words that are not whole in one buffer
   int which_ = 0;
+  bool too_long_ = false;
 };
 
 }  // namespace
@@ -113,16 +127,20 @@ bool convert_symbols(std::FILE* list, std::FILE* include) {
   }
   writer.write(closing);
   writer.flush();
-  return !reader.failed();
+  return !reader.failed() && !words.too_long();
 }
 
-int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
-  if (arguments.size() != 3) {
-    std::fprintf(messages, "ORVAQ <infile> <outfile>\n");
-    return 1;
-  }
-  const std::string& list_name = arguments[1];
-  const std::string& include_name = arguments[2];
+namespace {
+
+constexpr const char* usage = "ORVAQ <infile> <outfile>\n";
+constexpr const char* help =
+    "  <infile>   the symbol list: words separated by white space, taken two at a\n"
+    "             time as a name and its value\n"
+    "  <outfile>  the include file to write: a banner and one EQU line a symbol,\n"
+    "             with DOS line ends\n"
+    "  --help     show this text;  --version  show the version\n";
+
+int convert(const std::string& list_name, const std::string& include_name, std::FILE* messages) {
   std::FILE* list = std::fopen(list_name.c_str(), "rb");
   if (!list) {
     std::fprintf(messages, "Error reading %s !", list_name.c_str());
@@ -142,9 +160,13 @@ int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
   }
   const bool read = convert_symbols(list, include);
   const bool stream_ok = !std::ferror(include);
+  const bool regular = files::regular_file_size(include) >= 0;
   const bool written = std::fclose(include) == 0 && stream_ok;
   std::fclose(list);
   if (!read) {
+    // An include file of part of the list must not pass for the whole one
+    // in a build; a device named as the include file stays.
+    if (regular) std::remove(include_name.c_str());
     std::fprintf(messages, "Error reading %s !", list_name.c_str());
     return 1;
   }
@@ -153,4 +175,28 @@ int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
+  if (arguments.size() == 2 && arguments[1] == "--help") {
+    std::fputs(usage, messages);
+    std::fputs(help, messages);
+    return 0;
+  }
+  if (arguments.size() == 2 && arguments[1] == "--version") {
+    std::fprintf(messages, "ORVAQ %s\n", GBTOOLS_VERSION);
+    return 0;
+  }
+  if (arguments.size() != 3) {
+    std::fputs(usage, messages);
+    return 1;
+  }
+  try {
+    return convert(arguments[1], arguments[2], messages);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(messages, "not enough memory !\n");
+    return 1;
+  }
 }

@@ -47,12 +47,55 @@ TEST_F(DornVikFiles, WorkedExample) {
   EXPECT_EQ(run->old_complement, 0xFF);
 }
 
-TEST_F(DornVikFiles, MissingFileIsReported) {
+// The text written to a stream so far.
+std::string text_of(std::FILE* stream) {
+  std::fflush(stream);
+  std::string text(size_t(std::ftell(stream)), '\0');
+  std::rewind(stream);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), stream), text.size());
+  return text;
+}
+
+TEST_F(DornVikFiles, MissingFileAndFolderAreReported) {
   auto run = std::make_unique<ChecksumRun>();
   std::FILE* sink = std::tmpfile();
   run->messages = sink;
-  EXPECT_FALSE(analyse_image(*run, (dir / "absent.gb").string()));
+  const std::string absent = (dir / "absent.gb").string();
+  EXPECT_FALSE(analyse_image(*run, absent));
+  EXPECT_EQ(text_of(sink), "Error opening " + absent + "\n");
   std::fclose(sink);
+
+  sink = std::tmpfile();
+  run->messages = sink;
+  EXPECT_FALSE(analyse_image(*run, dir.string()));  // opens, then fails to read
+  EXPECT_EQ(text_of(sink), "Error reading " + dir.string() + "\n");
+  std::fclose(sink);
+}
+
+// A stream that cannot tell its size is read to its end and counted: the
+// values are those of the same bytes in a regular file, for the leading
+// header rule too.
+TEST_F(DornVikFiles, StreamGivesWhatTheFileGives) {
+  for (size_t size : {size_t(0), size_t(400), size_t(512), size_t(33280), size_t(40000), size_t(3 * 8192 + 512)}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t k = 0; k < size; ++k) bytes[k] = uint8_t(k * 7 + 3);
+    if (size >= 2) bytes[0] = uint8_t((size - 512) / 8192), bytes[1] = 0;  // headered when 512 or more
+    if (size > 512 + 0x148) bytes[512 + 0x148] = 1;
+    auto from_file = std::make_unique<ChecksumRun>();
+    ASSERT_TRUE(analyse_image(*from_file, write("game.gb", bytes)));
+    auto from_stream = std::make_unique<ChecksumRun>();
+    static uint8_t nothing = 0;
+    std::FILE* stream = size ? fmemopen(bytes.data(), size, "rb") : fmemopen(&nothing, 0, "rb");
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(read_image(*from_stream, stream));
+    std::fclose(stream);
+    EXPECT_EQ(from_stream->has_header, from_file->has_header) << size;
+    EXPECT_EQ(from_stream->has_header, size >= 512) << size;
+    EXPECT_EQ(from_stream->bank_count, from_file->bank_count) << size;
+    EXPECT_EQ(from_stream->new_crc, from_file->new_crc) << size;
+    EXPECT_EQ(from_stream->old_crc, from_file->old_crc) << size;
+    EXPECT_TRUE(from_stream->image == from_file->image) << size;
+  }
 }
 
 std::vector<uint8_t> read_all(const std::string& path) {
@@ -68,9 +111,7 @@ std::vector<uint8_t> read_all(const std::string& path) {
 std::string run_program(const std::vector<std::string>& arguments) {
   std::FILE* out = std::tmpfile();
   EXPECT_EQ(run_dorn_vik(arguments, out), 0);
-  std::string text(size_t(std::ftell(out)), '\0');
-  std::rewind(out);
-  EXPECT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+  std::string text = text_of(out);
   std::fclose(out);
   return text;
 }

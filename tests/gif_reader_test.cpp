@@ -1,5 +1,7 @@
 #include "gif_reader.hpp"
 
+#include "peltra.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,16 +11,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A stream holding `bytes`, positioned at its start.
-struct Stream {
-  std::FILE* file;
-  explicit Stream(const Bytes& bytes) : file(std::tmpfile()) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::rewind(file);
-  }
-  ~Stream() { std::fclose(file); }
-};
 
 Bytes header(const char* signature, uint16_t w, uint16_t h, uint8_t packed) {
   return Bytes{uint8_t(signature[0]), uint8_t(signature[1]), uint8_t(signature[2]), '8', '9', 'a',
@@ -33,10 +25,9 @@ struct SignatureCase {
 class Signatures : public testing::TestWithParam<SignatureCase> {};
 
 TEST_P(Signatures, CompareWithoutCase) {
-  auto run = std::make_unique<PeltraRun>();
-  Stream s(header(GetParam().signature, 1, 1, 0));
-  run->input_file = s.file;
-  EXPECT_EQ(read_screen_descriptor(*run), GetParam().accepted);
+  ScreenDescriptor screen;
+  size_t position = 0;
+  EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), screen, position), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(GifReader, Signatures,
@@ -45,32 +36,75 @@ INSTANTIATE_TEST_SUITE_P(GifReader, Signatures,
                                          SignatureCase{"GIX", false}, SignatureCase{"\xC7IF", false}));
 
 TEST(GifReader, ShortHeaderIsNoGif) {
-  auto run = std::make_unique<PeltraRun>();
   Bytes h = header("GIF", 8, 8, 0);
   h.pop_back();
-  Stream s(h);
-  run->input_file = s.file;
-  EXPECT_FALSE(read_screen_descriptor(*run));
+  ScreenDescriptor screen;
+  size_t position = 0;
+  EXPECT_FALSE(read_screen_descriptor(h, screen, position));
 }
 
 TEST(GifReader, ColourMaskFollowsPackedByteWithOrWithoutTable) {
-  auto run = std::make_unique<PeltraRun>();
-  Stream a(header("GIF", 150, 140, 0x01));
-  run->input_file = a.file;
-  ASSERT_TRUE(read_screen_descriptor(*run));
-  EXPECT_EQ(run->colour_mask, 3);
-  EXPECT_EQ(run->screen.width, 150);
-  EXPECT_EQ(run->screen.height, 140);
-  EXPECT_EQ(std::ftell(a.file), 13);
+  ScreenDescriptor screen;
+  size_t position = 0;
+  ASSERT_TRUE(read_screen_descriptor(header("GIF", 150, 140, 0x01), screen, position));
+  EXPECT_EQ(screen.colour_mask, 3);
+  EXPECT_EQ(screen.width, 150);
+  EXPECT_EQ(screen.height, 140);
+  EXPECT_EQ(position, 13u);
 
   Bytes b = header("GIF", 1, 1, 0x87);
   b.resize(b.size() + 768, 0x21);
   b.push_back(0x3B);
-  Stream sb(b);
-  run->input_file = sb.file;
-  ASSERT_TRUE(read_screen_descriptor(*run));
-  EXPECT_EQ(run->colour_mask, 255);
-  EXPECT_EQ(std::ftell(sb.file), 13 + 768);
+  ASSERT_TRUE(read_screen_descriptor(b, screen, position));
+  EXPECT_EQ(screen.colour_mask, 255);
+  EXPECT_EQ(position, 13u + 768);
+}
+
+// Records what the reader hands over.
+struct RecordedImage {
+  ImageDescriptor image;
+  uint8_t colour_mask;
+  Bytes data;
+};
+class Recorder : public GifImageSink {
+ public:
+  std::vector<RecordedImage> images;
+  void take_image(const ImageDescriptor& image, uint8_t colour_mask, const uint8_t* data, size_t length) override {
+    images.push_back({image, colour_mask, Bytes(data, data + length)});
+  }
+};
+
+TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasks) {
+  Bytes gif = header("GIF", 16, 16, 0x81);
+  gif.resize(gif.size() + 12);  // a global table of 4 entries
+  gif.insert(gif.end(), {0x21, 0xFE, 2, 'h', 'i', 0});  // a comment, passed over
+  gif.insert(gif.end(), {0x2C, 1, 0, 2, 0, 3, 0, 4, 0, 0x40, 2, 2, 0xAA, 0xBB, 0});
+  gif.push_back(0x00);  // a stray byte between blocks
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x82});  // a local table of 8 entries
+  gif.resize(gif.size() + 24, 0x21);
+  gif.insert(gif.end(), {3, 1, 0xCC, 0});
+  gif.push_back(0x3B);
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0xDD, 0});  // after the trailer
+
+  ScreenDescriptor screen;
+  size_t position = 0;
+  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  Recorder recorder;
+  ASSERT_TRUE(scan_blocks(gif, position, screen, recorder));
+  ASSERT_EQ(recorder.images.size(), 2u);
+  const RecordedImage& a = recorder.images[0];
+  EXPECT_EQ(a.image.left, 1);
+  EXPECT_EQ(a.image.top, 2);
+  EXPECT_EQ(a.image.width, 3);
+  EXPECT_EQ(a.image.height, 4);
+  EXPECT_TRUE(a.image.interlaced);
+  EXPECT_EQ(a.image.min_code_size, 2);
+  EXPECT_EQ(a.colour_mask, 3);
+  EXPECT_EQ(a.data, (Bytes{0xAA, 0xBB}));
+  const RecordedImage& b = recorder.images[1];
+  EXPECT_EQ(b.colour_mask, 7);
+  EXPECT_EQ(b.image.min_code_size, 3);
+  EXPECT_EQ(b.data, (Bytes{0xCC}));
 }
 
 TEST(GifReader, GatherJoinsSubBlocks) {
@@ -81,34 +115,38 @@ TEST(GifReader, GatherJoinsSubBlocks) {
   }
   chain.push_back(0);
   chain.push_back(0x3B);
-  Stream s(chain);
-  ImageData data = gather_image_data(s.file);
+  size_t position = 0;
+  ImageData data = gather_image_data(chain, position);
   ASSERT_TRUE(data.allocated);
   ASSERT_EQ(data.length, 520u);
   EXPECT_EQ(data.bytes[255], 0);
   EXPECT_EQ(data.bytes[519], 9);
-  EXPECT_EQ(std::getc(s.file), 0x3B);  // right after the terminating zero
+  EXPECT_EQ(chain[position], 0x3B);  // right after the terminating zero
 }
 
 TEST(GifReader, GatherOfEmptyChainAndOfCutChain) {
-  Stream empty(Bytes{0, 0x3B});
-  ImageData data = gather_image_data(empty.file);
+  size_t position = 0;
+  ImageData data = gather_image_data(Bytes{0, 0x3B}, position);
   EXPECT_TRUE(data.allocated);
   EXPECT_EQ(data.length, 0u);
+  EXPECT_EQ(position, 1u);
 
-  Stream cut(Bytes{3, 1, 2, 3, 200, 4, 5});  // the second sub-block is cut short
-  data = gather_image_data(cut.file);
+  const Bytes cut{3, 1, 2, 3, 200, 4, 5};  // the second sub-block is cut short
+  position = 0;
+  data = gather_image_data(cut, position);
   ASSERT_EQ(data.length, 5u);
   EXPECT_EQ(data.bytes[4], 5);
+  EXPECT_EQ(position, cut.size());
 }
 
 TEST(GifReader, DescriptorPassesOverLocalColourTable) {
   Bytes d{1, 0, 2, 0, 3, 0, 4, 0, 0xC1};  // interlaced, local table of 4 entries
   d.resize(d.size() + 12, 0xEE);
   d.push_back(2);  // minimum code size
-  Stream s(d);
   ImageDescriptor image;
-  ASSERT_TRUE(read_image_descriptor(s.file, image));
+  size_t position = 0;
+  ASSERT_TRUE(read_image_descriptor(d, position, image));
+  EXPECT_EQ(position, d.size());
   EXPECT_EQ(image.left, 1);
   EXPECT_EQ(image.top, 2);
   EXPECT_EQ(image.width, 3);
@@ -120,12 +158,25 @@ TEST(GifReader, DescriptorPassesOverLocalColourTable) {
 }
 
 TEST(GifReader, DescriptorCutShortIsRefused) {
-  Stream s(Bytes{1, 0, 2, 0, 3, 0, 4, 0, 0x00});
   ImageDescriptor image;
-  EXPECT_FALSE(read_image_descriptor(s.file, image));
+  size_t position = 0;
+  EXPECT_FALSE(read_image_descriptor(Bytes{1, 0, 2, 0, 3, 0, 4, 0, 0x00}, position, image));
 }
 
-// Every prefix of a real file, and damaged bytes in it, must decode without
+// Decodes `bytes` as a whole file into a screen buffer of exactly the
+// program's size for the file's logical screen, so that the sanitizers see
+// any write past it.
+void decode_all(const Bytes& bytes) {
+  auto run = std::make_unique<PeltraRun>();
+  run->input = bytes;
+  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return;
+  run->screen = create_screen_buffer(round_up_to_8(run->screen_descriptor.width),
+                                     round_up_to_8(run->screen_descriptor.height));
+  ASSERT_TRUE(run->screen.bytes);
+  EXPECT_TRUE(convert_gif(*run));
+}
+
+// Every prefix of a small file, and damaged bytes in it, must decode without
 // fault; run under the sanitizers this checks every read and write.
 TEST(GifReader, EveryTruncationAndDamageIsSafe) {
   // 8 x 8, four colours, image at (0, 0) of 8 x 8, data: clear, 1, 6, end.
@@ -137,14 +188,7 @@ TEST(GifReader, EveryTruncationAndDamageIsSafe) {
     for (int flip = -1; flip < int(n); ++flip) {
       Bytes damaged(gif.begin(), gif.begin() + long(n));
       if (flip >= 0) damaged[size_t(flip)] ^= 0xFF;
-      auto run = std::make_unique<PeltraRun>();
-      Stream s(damaged);
-      run->input_file = s.file;
-      if (!read_screen_descriptor(*run)) continue;
-      run->screen_width = 8;
-      run->screen_height = 8;
-      run->screen_buffer = allocate_zeroed(16);
-      EXPECT_TRUE(scan_blocks(*run));
+      decode_all(damaged);
     }
   }
 }
@@ -155,18 +199,6 @@ Bytes read_file(const std::filesystem::path& path) {
   for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
   if (f) std::fclose(f);
   return bytes;
-}
-
-// Decodes `bytes` as a whole file into a screen of the file's own size.
-void decode_all(const Bytes& bytes) {
-  auto run = std::make_unique<PeltraRun>();
-  Stream s(bytes);
-  run->input_file = s.file;
-  if (!read_screen_descriptor(*run)) return;
-  run->screen_width = uint16_t((run->screen.width + 7u) & ~7u);
-  run->screen_height = uint16_t((run->screen.height + 7u) & ~7u);
-  run->screen_buffer = allocate_zeroed(size_t(run->screen_width / 8 + 1) * 2 * run->screen_height);
-  EXPECT_TRUE(scan_blocks(*run));
 }
 
 // The files of real encoders, cut at every byte and with bytes damaged.

@@ -64,6 +64,13 @@ const Case kCases[] = {
     {"CutLastCodeIsDecoded", 2, 3, {0xCC}, {1, 3}},
     {"MinCodeSizeEight", 8, 255, pack({{256, 9}, {200, 9}, {258, 9}, {257, 9}}), {200, 200, 200}},
     {"RootsAboveColourMaskAreMasked", 8, 3, pack({{256, 9}, {6, 9}, {257, 9}}), {2}},
+    // Entry 6 is the previous string (1) and the first pixel of this one (2).
+    {"EntryIsPreviousStringAndFirstPixel", 2, 3, pack({{4, 3}, {1, 3}, {2, 3}, {6, 3}, {5, 4}}), {1, 2, 1, 2}},
+    // m = 1: 2-bit codes, 3 bits once entry 4 is made.
+    {"MinCodeSizeOneStartsAtTwoBits", 1, 1, pack({{2, 2}, {1, 2}, {0, 2}, {4, 3}, {3, 3}}), {1, 0, 1, 0}},
+    // m = 11: 12-bit codes from the start; 2050 is the first free code.
+    {"MinCodeSizeElevenStartsAtTwelveBits", 11, 255, pack({{2048, 12}, {5, 12}, {2050, 12}, {2049, 12}}),
+     {5, 5, 5}},
 };
 
 class DecoderCases : public testing::TestWithParam<Case> {};
@@ -76,32 +83,6 @@ TEST_P(DecoderCases, YieldsPixels) {
 
 INSTANTIATE_TEST_SUITE_P(LzwDecoder, DecoderCases, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LzwDecoder, SetUpFollowsMinCodeSize) {
-  struct SetUp {
-    uint8_t m;
-    uint32_t clear, end, first_free, size, limit, mask;
-  };
-  for (const SetUp& c : {SetUp{2, 4, 5, 6, 3, 8, 7}, SetUp{8, 256, 257, 258, 9, 512, 511},
-                         SetUp{11, 2048, 2049, 2050, 12, 4096, 4095}}) {
-    LzwDecoder d;
-    init_decoder(d, c.m);
-    EXPECT_EQ(d.clear_code, c.clear) << int(c.m);
-    EXPECT_EQ(d.end_code, c.end) << int(c.m);
-    EXPECT_EQ(d.first_free_code, c.first_free) << int(c.m);
-    EXPECT_EQ(d.next_code, c.first_free) << int(c.m);
-    EXPECT_EQ(d.code_size, c.size) << int(c.m);
-    EXPECT_EQ(d.code_limit, c.limit) << int(c.m);
-    EXPECT_EQ(d.code_mask, c.mask) << int(c.m);
-  }
-}
-
-TEST(LzwDecoder, EntryHoldsPrefixAndSuffix) {
-  auto d = std::make_unique<LzwDecoder>();
-  decode(*d, 2, 3, {0x8C, 0x0B});
-  EXPECT_EQ(d->prefix_table[6], 1);
-  EXPECT_EQ(d->suffix_table[6], 1);
-}
 
 TEST(LzwDecoder, TablesCarryOverToTheNextImage) {
   auto d = std::make_unique<LzwDecoder>();

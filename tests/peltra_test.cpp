@@ -1,4 +1,4 @@
-#include "peltra.hpp"
+#include "options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,13 @@ const OptionCase kOptions[] = {
     {"UpperSize", "-S=160,144", true, "", "", "", 160, 144},
     {"SizeTrailingTextIgnored", "-s=160,144,8", true, "", "", "", 160, 144},
     {"SizeSpacesBeforeNumbers", "-s= 16, 24", true, "", "", "", 16, 24},
-    {"SizeSigned", "-s=+16,-8", true, "", "", "", 16, 65528},
-    {"SizeWrapsAt16Bits", "-s=65537,70000", true, "", "", "", 1, 4464},
+    {"SizePlusSign", "-s=+16,+8", true, "", "", "", 16, 8},
+    {"SizeLargest", "-s=65535,65535", true, "", "", "", 65535, 65535},
+    {"SizeMinusIsRefused", "-s=-16,8", false, "", "", "", 160, 144},
+    {"SizeMinusSecondKeepsFirst", "-s=16,-8", false, "", "", "", 16, 144},
+    {"SizeAbove16BitsIsRefused", "-s=65537,70000", false, "", "", "", 160, 144},
+    {"SizeSecondAbove16BitsKeepsFirst", "-s=200,65536", false, "", "", "", 200, 144},
+    {"SizeManyDigitsIsRefused", "-s=99999999999999999999,8", false, "", "", "", 160, 144},
     {"SizeFirstNumberOnly", "-s=200", false, "", "", "", 200, 144},
     {"SizeSecondNotANumber", "-s=200,x", false, "", "", "", 200, 144},
     {"SizeSpaceBeforeComma", "-s=200 ,8", false, "", "", "", 200, 144},
@@ -54,28 +59,54 @@ class Options : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(Options, SetNamesAndSize) {
   const OptionCase& c = GetParam();
-  auto run = std::make_unique<PeltraRun>();
-  run->input_name = "LOGO.GIF";
-  run->screen_width = 160;
-  run->screen_height = 144;
-  EXPECT_EQ(parse_option(*run, c.argument), c.accepted);
-  EXPECT_EQ(run->screen_name, c.screen_name);
-  EXPECT_EQ(run->map_name, c.map_name);
-  EXPECT_EQ(run->font_name, c.font_name);
-  EXPECT_EQ(run->screen_width, c.width);
-  EXPECT_EQ(run->screen_height, c.height);
+  PeltraOptions options;
+  options.screen_width = 160;
+  options.screen_height = 144;
+  EXPECT_EQ(parse_option(options, "LOGO.GIF", c.argument), c.accepted);
+  EXPECT_EQ(options.screen_name, c.screen_name);
+  EXPECT_EQ(options.map_name, c.map_name);
+  EXPECT_EQ(options.font_name, c.font_name);
+  EXPECT_EQ(options.screen_width, c.width);
+  EXPECT_EQ(options.screen_height, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeltraOptions, Options, testing::ValuesIn(kOptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PeltraOptions, DefaultNameCutsAtLastDot) {
-  EXPECT_EQ(default_name("LOGO.GIF", ".p"), "LOGO.p");
-  EXPECT_EQ(default_name("LOGO", ".m"), "LOGO.m");
-  EXPECT_EQ(default_name("DATA.V2\\LOGO", ".f"), "DATA.f");
-  EXPECT_EQ(default_name("../pics/logo.gif", ".p"), "../pics/logo.p");
-  EXPECT_EQ(default_name("./logo", ".p"), ".p");
-  EXPECT_EQ(default_name("a.b.c", ".p"), "a.b.p");
+struct NameCase {
+  const char* input;
+  const char* name;
+};
+
+// Only the file's own extension is cut, never a dot in a folder's name.
+const NameCase kNames[] = {
+    {"LOGO.GIF", "LOGO.p"},
+    {"LOGO", "LOGO.p"},
+    {"a.b.c", "a.b.p"},
+    {"../pics/logo.gif", "../pics/logo.p"},
+    {"./logo", "./logo.p"},
+    {"../noext", "../noext.p"},
+    {"my.assets/title", "my.assets/title.p"},
+    {"DATA.V2/LOGO.GIF", "DATA.V2/LOGO.p"},
+    {".hidden", ".p"},
+#if defined(_WIN32)
+    {"DATA.V2\\LOGO", "DATA.V2\\LOGO.p"},
+    {"C:pic.v2", "C:pic.p"},
+    {"D.X:pic", "D.X:pic.p"},
+#else
+    {"DATA.V2\\LOGO", "DATA.p"},  // a backslash is part of the name here
+#endif
+};
+
+TEST(PeltraOptions, DefaultNameCutsTheFilesOwnExtension) {
+  for (const NameCase& c : kNames) EXPECT_EQ(default_name(c.input, ".p"), c.name) << c.input;
+}
+
+TEST(PeltraOptions, LogicalScreenRoundsUpWithoutWrapping) {
+  const std::pair<uint16_t, uint16_t> sizes[] = {{0, 0},         {1, 8},         {150, 152},
+                                                 {160, 160},     {65528, 65528}, {65529, 65528},
+                                                 {65535, 65528}};
+  for (auto [size, rounded] : sizes) EXPECT_EQ(round_up_to_8(size), rounded) << size;
 }
 
 }  // namespace

@@ -6,21 +6,27 @@
 
 namespace {
 
+// A screen buffer of exactly the program's size, so that the sanitizers see
+// a write one byte past it; `bytes` is a copy taken for comparing.
 struct Screen {
   uint16_t width, height;
+  ScreenBuffer buffer;
   std::vector<uint8_t> bytes;
-  Screen(uint16_t w, uint16_t h) : width(w), height(h), bytes(screen_buffer_size(w, h)) {}
+  Screen(uint16_t w, uint16_t h) : width(w), height(h), buffer(create_screen_buffer(w, h)) {}
+  uint8_t* data() { return buffer.bytes.get(); }
+  const std::vector<uint8_t>& snapshot() {
+    bytes.assign(data(), data() + buffer.size);
+    return bytes;
+  }
 };
 
-ImageDescriptor image_at(uint16_t left, uint16_t top, uint16_t width, uint16_t height,
-                         bool interlaced = false) {
-  ImageDescriptor image;
-  image.left = left;
-  image.top = top;
-  image.width = width;
-  image.height = height;
-  image.interlaced = interlaced;
-  return image;
+struct Image {
+  ImageRect rect;
+  bool interlaced = false;
+};
+
+Image image_at(uint32_t left, uint32_t top, uint32_t width, uint32_t height, bool interlaced = false) {
+  return Image{ImageRect{left, top, width, height}, interlaced};
 }
 
 TEST(ScreenBuffer, SizeCoversEveryCharacterColumn) {
@@ -33,49 +39,48 @@ TEST(ScreenBuffer, SizeCoversEveryCharacterColumn) {
 
 TEST(ScreenBuffer, PlotSetsBothPlanes) {
   Screen s(160, 144);
-  plot(s.bytes.data(), s.width, s.height, 0, 0, 3);
-  EXPECT_EQ(s.bytes[0], 0x80);
+  plot(s.data(), s.width, s.height, 0, 0, 3);
+  EXPECT_EQ(s.snapshot()[0], 0x80);
   EXPECT_EQ(s.bytes[1], 0x80);
 }
 
 TEST(ScreenBuffer, PlotFindsColumnAndRow) {
   Screen s(16, 16);
-  plot(s.bytes.data(), s.width, s.height, 9, 3, 2);
-  EXPECT_EQ(s.bytes[38], 0x00);
+  plot(s.data(), s.width, s.height, 9, 3, 2);
+  EXPECT_EQ(s.snapshot()[38], 0x00);
   EXPECT_EQ(s.bytes[39], 0x40);
 }
 
 TEST(ScreenBuffer, PlotCombinesAndIgnoresLargeValuesAndOutside) {
   Screen s(16, 16);
-  plot(s.bytes.data(), s.width, s.height, 5, 5, 1);
-  plot(s.bytes.data(), s.width, s.height, 5, 5, 2);
-  plot(s.bytes.data(), s.width, s.height, 5, 5, 0);
-  EXPECT_EQ(s.bytes[10], 0x04);
+  plot(s.data(), s.width, s.height, 5, 5, 1);
+  plot(s.data(), s.width, s.height, 5, 5, 2);
+  plot(s.data(), s.width, s.height, 5, 5, 0);
+  EXPECT_EQ(s.snapshot()[10], 0x04);
   EXPECT_EQ(s.bytes[11], 0x04);
   std::vector<uint8_t> before = s.bytes;
-  for (int v = 4; v < 256; ++v) plot(s.bytes.data(), s.width, s.height, 1, 1, uint8_t(v));
-  plot(s.bytes.data(), s.width, s.height, 16, 0, 3);
-  plot(s.bytes.data(), s.width, s.height, 0, 16, 3);
-  plot(s.bytes.data(), s.width, s.height, 65536, 0, 3);  // no 16-bit wrap to column 0
-  EXPECT_EQ(s.bytes, before);
+  for (int v = 4; v < 256; ++v) plot(s.data(), s.width, s.height, 1, 1, uint8_t(v));
+  plot(s.data(), s.width, s.height, 16, 0, 3);
+  plot(s.data(), s.width, s.height, 0, 16, 3);
+  plot(s.data(), s.width, s.height, 65536, 0, 3);  // no 16-bit wrap to column 0
+  EXPECT_EQ(s.snapshot(), before);
 }
 
 // Feeds `count` pixels, one at a time or all at once, the k-th being 1.
-std::vector<uint8_t> place(Screen& s, const ImageDescriptor& image, size_t count, size_t lit,
-                           bool one_by_one) {
+std::vector<uint8_t> place(Screen& s, const Image& image, size_t count, size_t lit, bool one_by_one) {
   RasterWalk walk;
-  start_walk(walk, s.bytes.data(), s.width, s.height, image);
+  start_walk(walk, s.buffer, image.rect, image.interlaced);
   std::vector<uint8_t> pixels(count, 0);
   if (lit < count) pixels[lit] = 1;
   if (one_by_one)
     for (uint8_t p : pixels) put_pixel(walk, p);
   else
     put_pixels(&walk, pixels.data(), pixels.size());
-  return s.bytes;
+  return s.snapshot();
 }
 
 // The screen position of every pixel of the stream; -1 when dropped.
-std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const ImageDescriptor& image,
+std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const Image& image,
                                            size_t count, bool one_by_one) {
   std::vector<std::pair<int, int>> out;
   for (size_t k = 0; k < count; ++k) {
@@ -92,7 +97,7 @@ std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const ImageDe
 
 struct WalkCase {
   const char* name;
-  ImageDescriptor image;
+  Image image;
   size_t pixels;
   std::vector<std::pair<int, int>> expected;
 };
@@ -133,9 +138,11 @@ INSTANTIATE_TEST_SUITE_P(RasterWalk, Walks, testing::ValuesIn(kWalks),
 TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
   Screen s(160, 8);
   RasterWalk walk;
-  start_walk(walk, s.bytes.data(), s.width, s.height, image_at(156, 0, 8, 2));
+  const Image image = image_at(156, 0, 8, 2);
+  start_walk(walk, s.buffer, image.rect, image.interlaced);
   std::vector<uint8_t> pixels(16, 3);
   put_pixels(&walk, pixels.data(), pixels.size());
+  s.snapshot();
   const size_t column = 19 * 2 * 8;
   EXPECT_EQ(s.bytes[column + 0], 0x0F);
   EXPECT_EQ(s.bytes[column + 1], 0x0F);
@@ -156,21 +163,20 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
   auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
   for (int round = 0; round < 300; ++round) {
     const uint16_t w = uint16_t(8 + next(40)), h = uint16_t(1 + next(30));
-    ImageDescriptor image = image_at(uint16_t(next(w + 8)), uint16_t(next(h + 4)), uint16_t(next(50)),
-                                     uint16_t(next(40)), next(2) == 1);
+    const Image image = image_at(next(w + 8), next(h + 4), next(50), next(40), next(2) == 1);
     std::vector<uint8_t> pixels(next(3000));
     for (auto& p : pixels) p = uint8_t(next(4) == 0 ? next(256) : next(4));
     Screen one(w, h), all(w, h);
     RasterWalk a, b;
-    start_walk(a, one.bytes.data(), w, h, image);
+    start_walk(a, one.buffer, image.rect, image.interlaced);
     for (uint8_t p : pixels) put_pixel(a, p);
-    start_walk(b, all.bytes.data(), w, h, image);
+    start_walk(b, all.buffer, image.rect, image.interlaced);
     for (size_t k = 0; k < pixels.size();) {
       const size_t n = std::min<size_t>(pixels.size() - k, 1 + next(70));
       put_pixels(&b, pixels.data() + k, n);
       k += n;
     }
-    ASSERT_EQ(one.bytes, all.bytes) << "round " << round;
+    ASSERT_EQ(one.snapshot(), all.snapshot()) << "round " << round;
   }
 }
 

@@ -1,0 +1,32 @@
+// The converter's options: output names with their defaults, and the size.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/// What the command line asks for. An empty name means that file is not
+/// written.
+struct PeltraOptions {
+  uint16_t screen_width = 0;   // W
+  uint16_t screen_height = 0;  // H
+  std::string screen_name;
+  std::string map_name;
+  std::string font_name;
+};
+
+/// A logical screen size raised to the next multiple of 8; sizes above
+/// 65,528 give 65,528, the largest multiple of 8 that 16 bits hold.
+uint16_t round_up_to_8(uint16_t size);
+
+/// `input_name` without its file's own extension (the part from the last
+/// '.' after the last folder separator on), plus `extension`.
+std::string default_name(const std::string& input_name, const char* extension);
+
+/// Applies one option argument; false when it is rejected.
+bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument);
+
+/// Applies every argument from the second on, printing a syntax error line
+/// for each rejected one; false when any was rejected.
+bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages);

@@ -1,0 +1,78 @@
+#include "outputs.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "char_optimiser.hpp"
+#include "files.hpp"
+
+namespace {
+
+constexpr size_t screen_file_size = 4096;
+
+bool write_screen_file(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen) {
+  std::fprintf(target.messages, "writing screen %s ...\n", name.c_str());
+  if (screen.size >= screen_file_size) return write_file(target, name, screen.bytes.get(), screen_file_size);
+  // A smaller picture is followed by zero bytes up to the file's size.
+  std::array<uint8_t, screen_file_size> screen_file{};
+  std::copy_n(screen.bytes.get(), screen.size, screen_file.begin());
+  return write_file(target, name, screen_file.data(), screen_file.size());
+}
+
+// Reduces the picture to its characters and writes the map, then the font.
+bool write_characters(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
+  const size_t map_size = map_size_for(screen.width, screen.height);
+  HeapBytes map_buffer = allocate_zeroed(map_size);
+  HeapBytes font_buffer = allocate_zeroed(font_buffer_size);
+  uint16_t font_length = 0;
+  if (!map_buffer || !font_buffer) {
+    std::fprintf(target.messages, "not enough memory !\n");
+    return false;
+  }
+  if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, map_buffer.get(), font_buffer.get(),
+                      font_length)) {
+    std::fprintf(target.messages, "gif too komplex to optimize it !\n");
+    return false;
+  }
+  std::fprintf(target.messages, "optimized using %u chars\n", unsigned(font_length / character_size));
+  bool written = true;
+  if (!options.map_name.empty()) {
+    std::fprintf(target.messages, "writing map %s ...\n", options.map_name.c_str());
+    written &= write_file(target, options.map_name, map_buffer.get(), map_size);
+  }
+  if (!options.font_name.empty()) {
+    std::fprintf(target.messages, "writing font %s ...\n", options.font_name.c_str());
+    written &= write_file(target, options.font_name, font_buffer.get(), font_length);
+  }
+  return written;
+}
+
+}  // namespace
+
+bool write_file(const OutputTarget& target, const std::string& name, const uint8_t* data, size_t size) {
+  // The input was read whole before this, but replacing it would still
+  // destroy the user's picture.
+  if (name == target.input_name || files::same_file(name, target.input_name)) {
+    std::fprintf(target.messages, "error writing %s: it is the input file !\n", name.c_str());
+    return false;
+  }
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) {
+    std::fprintf(target.messages, "error writing %s !\n", name.c_str());
+    return false;
+  }
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    std::fprintf(target.messages, "error writing %s !\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
+  bool written = true;
+  if (!options.screen_name.empty()) written &= write_screen_file(target, options.screen_name, screen);
+  if (!options.map_name.empty() || !options.font_name.empty()) written &= write_characters(target, options, screen);
+  return written;
+}
