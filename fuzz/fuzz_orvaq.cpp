@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string expected_include(const uint8_t* data, size_t size) {
+// The include file, or nothing when a word is longer than the longest that
+// is held (a read error).
+std::string expected_include(const uint8_t* data, size_t size, bool& too_long) {
   const std::string rule = "; " + std::string(76, '=') + "\r\n";
   std::string out = rule + ";  Symbols\r\n" + rule + "\r\n";
   std::vector<std::string> words(1);
@@ -25,6 +27,8 @@ std::string expected_include(const uint8_t* data, size_t size) {
     }
   }
   if (words.back().empty()) words.pop_back();
+  too_long = false;
+  for (const std::string& word : words) too_long |= word.size() > longest_word;
   for (size_t k = 0; k + 1 < words.size(); k += 2) {
     std::string name = words[k];
     if (name.size() < 16) name.resize(16, ' ');
@@ -43,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t length = 0;
   std::FILE* include = open_memstream(&buffer, &length);
   FUZZ_CHECK(list && include);
-  FUZZ_CHECK(convert_symbols(list, include));
+  const bool converted = convert_symbols(list, include);
   std::fclose(list);
   std::fclose(include);
   const std::string written(buffer, length);
   std::free(buffer);
-  FUZZ_CHECK(written == expected_include(data, size));
+  bool too_long = false;
+  const std::string expected = expected_include(data, size, too_long);
+  FUZZ_CHECK(converted == !too_long);
+  if (converted) FUZZ_CHECK(written == expected);
   return 0;
 }

@@ -1,34 +1,69 @@
 #!/usr/bin/env python3
-"""End-to-end runs whose inputs are made here rather than stored: cartridge
-images of 2, 4 and 8 MiB (size codes 6, 7 and 8), and hard links, which a
-checkout cannot hold. Expected values come from plain sums in this script.
+"""End-to-end runs whose inputs cannot be stored as case files: cartridge
+images of 2, 4 and 8 MiB, hard links, pipes, FIFOs and /dev/stdin, devices
+and a sparse file of 1 GiB, and runs under a memory limit. Expected values
+come from the shared model (testdata.py) or from the same run on a regular
+file.
 
   run_generated.py DORN_VIK ORVAQ PELTRA [--sanitized]
 
 With --sanitized (programs built with AddressSanitizer, which cannot start
-under a small address-space limit) the out-of-memory run is left out.
+under a small address-space limit) the runs under a memory limit are left
+out.
 """
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import testdata  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 failures = []
 
 
-def run(program, *args, cwd, memory=None):
+def run(program, *args, cwd, memory=None, stdin=None):
+    """(status, stdout) of one run; `stdin` is bytes for a pipe, a file name
+    for a redirect from a regular file, or None."""
     def limit():
         if memory:
             resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
-    result = subprocess.run([program, *args], cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL,
-                            timeout=300, preexec_fn=limit)
+    options = {"stdin": subprocess.DEVNULL}
+    if isinstance(stdin, str):
+        options = {"stdin": open(stdin, "rb")}
+    elif stdin is not None:
+        options = {"input": stdin}
+    result = subprocess.run([program, *args], cwd=cwd, capture_output=True, timeout=120, preexec_fn=limit,
+                            **options)
+    if isinstance(stdin, str):
+        options["stdin"].close()
+    if result.stderr:
+        failures.append(f"{os.path.basename(program)} {' '.join(args)}: stderr {result.stderr[:200]!r}")
     return result.returncode, result.stdout
 
 
 def expect(name, got, want):
     if got != want:
-        failures.append(f"{name}: got {got!r}, want {want!r}")
+        failures.append(f"{name}: got {got!r:.300}, want {want!r:.300}")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def outputs_of(folder, names):
+    return {name: read(os.path.join(folder, name)) if os.path.exists(os.path.join(folder, name)) else None
+            for name in names}
 
 
 def image_of(size, code):
@@ -38,61 +73,130 @@ def image_of(size, code):
     return bytes(data)
 
 
-def report_of(data):
-    body = bytearray(data)
-    body[0x14E] = body[0x14F] = 0
-    crc, complement = sum(body) & 0xFFFF, sum(data[0x100:0x14D]) & 0xFF
-    return crc, (f"new CRC:{crc:04X} Complement:{complement:02X}\n"
-                 f"old CRC:ABCD Complement:12\n").encode()
+def large_images(dorn_vik, work):
+    for code in (6, 7, 8):
+        data = image_of(16384 << (code + 1), code)
+        write(os.path.join(work, "big.gb"), data)
+        expect(f"size code {code}", run(dorn_vik, "big.gb", "out.gb", cwd=work),
+               (0, testdata.report(data).encode() + b"CRC patched !\n"))
+        expect(f"size code {code} copy", read(os.path.join(work, "out.gb")) == testdata.patched(data), True)
+        expect(f"size code {code} input unchanged", read(os.path.join(work, "big.gb")) == data, True)
+
+
+def hard_links(dorn_vik, orvaq, peltra, work):
+    image = image_of(32768, 0)
+    write(os.path.join(work, "GAME.GB"), image)
+    os.link(os.path.join(work, "GAME.GB"), os.path.join(work, "hard.gb"))
+    os.mkdir(os.path.join(work, "sub"))
+    for other in ("hard.gb", "sub/../GAME.GB", os.path.join(work, "GAME.GB")):
+        expect(f"dorn_vik GAME.GB {other}", run(dorn_vik, "GAME.GB", other, cwd=work),
+               (1, testdata.report(image).encode() + b"Files MUST be different !\n"))
+    expect("GAME.GB unchanged", read(os.path.join(work, "GAME.GB")) == image, True)
+
+    write(os.path.join(work, "list.txt"), b"A 1\n")
+    os.link(os.path.join(work, "list.txt"), os.path.join(work, "hard.inc"))
+    expect("ORVAQ through a hard link", run(orvaq, "list.txt", "hard.inc", cwd=work),
+           (1, b"Error opening hard.inc !"))
+    expect("list.txt unchanged", read(os.path.join(work, "list.txt")), b"A 1\n")
+
+    tiny = testdata.gif(8, 8, testdata.image(0, 0, 8, 8, bytes([0x44, 0x34, 0x05])))
+    write(os.path.join(work, "pic.gif"), tiny)
+    os.link(os.path.join(work, "pic.gif"), os.path.join(work, "hard.p"))
+    expect("PELTRA through a hard link", run(peltra, "pic.gif", "-p=hard.p", cwd=work),
+           (1, b"converting gif pic.gif with the size 8*8\nwriting screen hard.p ...\n"
+               b"error writing hard.p: it is the input file !\n"))
+    expect("pic.gif unchanged", read(os.path.join(work, "pic.gif")), tiny)
+
+
+def feed_fifo(path, data):
+    """Writes `data` into the FIFO at `path` once a reader opens it."""
+    def writer():
+        with open(path, "wb") as f:
+            f.write(data)
+    thread = threading.Thread(target=writer, daemon=True)
+    thread.start()
+    return thread
+
+
+def streams(program, tool, inputs, args, outputs, work):
+    """Each input through a pipe, a FIFO and /dev/stdin gives exactly what
+    the same bytes give as a regular file: messages, status, outputs."""
+    for label, data in inputs:
+        results = {}
+        for how in ("file", "fifo", "stdin file", "stdin pipe"):
+            folder = os.path.join(work, f"{tool}-{label}-{how}".replace(" ", "_"))
+            os.mkdir(folder)
+            name = "/dev/stdin" if how.startswith("stdin") else "in"
+            path = os.path.join(folder, "in")
+            stdin = None
+            thread = None
+            if how == "fifo":
+                os.mkfifo(path)
+                thread = feed_fifo(path, data)
+            else:
+                write(os.path.join(folder, "source" if how.startswith("stdin") else "in"), data)
+            if how == "stdin file":
+                stdin = os.path.join(folder, "source")
+            elif how == "stdin pipe":
+                stdin = data
+            status, stdout = run(program, name, *args, cwd=folder, stdin=stdin)
+            if thread:
+                thread.join(timeout=60)
+            results[how] = (status, stdout.replace(b"/dev/stdin", b"in"), outputs_of(folder, outputs))
+            shutil.rmtree(folder)
+        for how in ("fifo", "stdin file", "stdin pipe"):
+            expect(f"{tool} {label} from a {how}", results[how], results["file"])
+
+
+def devices_and_limits(dorn_vik, orvaq, peltra, work, sanitized):
+    # A sparse file of 1 GiB: only the banks needed are read.
+    sparse = os.path.join(work, "sparse.gb")
+    with open(sparse, "wb") as f:
+        f.truncate(1 << 30)
+    zeros = testdata.report(bytes(32768)).encode()
+    expect("dorn_vik on 1 GiB sparse", run(dorn_vik, "sparse.gb", "out.gb", cwd=work), (0, zeros + b"CRC patched !\n"))
+    expect("dorn_vik on 1 GiB sparse copy", read(os.path.join(work, "out.gb")), bytes(32768))
+    os.remove(sparse)
+    # An endless stream is read only as far as the header rule needs.
+    expect("dorn_vik on /dev/zero", run(dorn_vik, "/dev/zero", cwd=work), (0, zeros))
+    expect("PELTRA on /dev/zero", run(peltra, "/dev/zero", "-p", cwd=work), (1, b"/dev/zero not a gif-file !\n"))
+
+    # One endless word: a prompt read error, whatever memory there is, and
+    # no include file left.
+    memory = None if sanitized else 64 << 20
+    expect("ORVAQ on /dev/zero", run(orvaq, "/dev/zero", "out.inc", cwd=work, memory=memory),
+           (1, b"Error reading /dev/zero !"))
+    expect("ORVAQ on /dev/zero leaves no include", os.path.exists(os.path.join(work, "out.inc")), False)
+
+    # A picture too large for the memory there is: one line, no file.
+    if not sanitized:
+        tiny = testdata.gif(8, 8, testdata.image(0, 0, 8, 8, bytes([0x44, 0x34, 0x05])), packed=0x80,
+                            table=bytes(6))
+        write(os.path.join(work, "tiny.gif"), tiny)
+        expect("PELTRA out of memory",
+               run(peltra, "tiny.gif", "-s=65535,65535", "-p", "-m", cwd=work, memory=256 << 20),
+               (1, b"converting gif tiny.gif with the size 65535*65535\nnot enough memory !\n"))
+        expect("PELTRA out of memory writes nothing", os.path.exists(os.path.join(work, "tiny.p")), False)
 
 
 def main():
     dorn_vik, orvaq, peltra = (os.path.abspath(p) for p in sys.argv[1:4])
     sanitized = "--sanitized" in sys.argv
+    cases = os.path.join(HERE, "cases", "peltra")
     with tempfile.TemporaryDirectory() as work:
-        for code in (6, 7, 8):
-            data = image_of(16384 << (code + 1), code)
-            with open(os.path.join(work, "big.gb"), "wb") as f:
-                f.write(data)
-            crc, report = report_of(data)
-            expect(f"size code {code}", run(dorn_vik, "big.gb", "out.gb", cwd=work), (0, report + b"CRC patched !\n"))
-            with open(os.path.join(work, "out.gb"), "rb") as f:
-                copy = f.read()
-            patched = data[:0x14E] + bytes([crc >> 8, crc & 0xFF]) + data[0x150:]
-            expect(f"size code {code} copy", copy == patched, True)
-            with open(os.path.join(work, "big.gb"), "rb") as f:
-                expect(f"size code {code} input unchanged", f.read() == data, True)
-
-        image = image_of(32768, 0)
-        _, report = report_of(image)
-        with open(os.path.join(work, "GAME.GB"), "wb") as f:
-            f.write(image)
-        os.link(os.path.join(work, "GAME.GB"), os.path.join(work, "hard.gb"))
-        os.mkdir(os.path.join(work, "sub"))
-        for other in ("hard.gb", "sub/../GAME.GB", os.path.join(work, "GAME.GB")):
-            expect(f"dorn_vik GAME.GB {other}", run(dorn_vik, "GAME.GB", other, cwd=work),
-                   (0, report + b"Files MUST be different !\n"))
-        with open(os.path.join(work, "GAME.GB"), "rb") as f:
-            expect("GAME.GB unchanged", f.read() == image, True)
-
-        with open(os.path.join(work, "list.txt"), "wb") as f:
-            f.write(b"A 1\n")
-        os.link(os.path.join(work, "list.txt"), os.path.join(work, "hard.inc"))
-        expect("ORVAQ through a hard link", run(orvaq, "list.txt", "hard.inc", cwd=work),
-               (1, b"Error opening hard.inc !"))
-        with open(os.path.join(work, "list.txt"), "rb") as f:
-            expect("list.txt unchanged", f.read(), b"A 1\n")
-
-        # A picture too large for the memory there is: one line, no file.
-        if not sanitized:
-            gif = (b"GIF89a\x08\x00\x08\x00\x80\x00\x00" + bytes(6)
-                   + b",\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02\x03\x44\x34\x05\x00;")
-            with open(os.path.join(work, "tiny.gif"), "wb") as f:
-                f.write(gif)
-            expect("PELTRA out of memory",
-                   run(peltra, "tiny.gif", "-s=65535,65535", "-p", "-m", cwd=work, memory=256 << 20),
-                   (0, b"converting gif tiny.gif with the size 65535*65535\nnot enough memory !\n"))
-            expect("PELTRA out of memory writes nothing", os.path.exists(os.path.join(work, "tiny.p")), False)
+        large_images(dorn_vik, work)
+        hard_links(dorn_vik, orvaq, peltra, work)
+        gifs = [(name, read(os.path.join(cases, f"gif_{name}", "files", f"{name}.gif")))
+                for name in ("logo", "animation", "interlaced", "chars_257")]
+        gifs.append(("not a gif", b"GIX89a" + bytes(20)))
+        gifs.append(("empty", b""))
+        streams(peltra, "PELTRA", gifs, ["-p=o.p", "-m=o.m", "-f=o.f"], ["o.p", "o.m", "o.f"], work)
+        headered = b"\x04\x00" + bytes(510) + image_of(32768, 0)
+        roms = [("plain", image_of(65536, 1)), ("headered", headered), ("short", image_of(400, 0)),
+                ("empty", b""), ("longer than its banks", image_of(3 << 20, 0)),
+                ("size code 8", image_of(8 << 20, 8))]
+        streams(dorn_vik, "dorn_vik", roms, ["out.gb"], ["out.gb"], work)
+        devices_and_limits(dorn_vik, orvaq, peltra, work, sanitized)
 
     for failure in failures:
         print("FAIL " + failure)

@@ -5,100 +5,26 @@ script), never taken from the tools. The GIF cases made by real encoders
 come from ../fixtures/make_fixtures.py and are left alone (gif_*)."""
 import os
 import shutil
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from testdata import (Link, analyse, gif, image, pack, patched, report, rom, roots,  # noqa: E402
+                      single_pixel, write_case)
 
 
 def case(tool, name, args, stdout, files=None, expect=None, status=0, only=None):
-    """One case; `only` ("posix" or "windows") limits it to that kind of
-    system, for names whose meaning differs (a backslash, /dev/full)."""
-    path = os.path.join(HERE, tool, name)
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
-    with open(os.path.join(path, "args"), "wb") as f:
-        f.write(b"".join(a.encode("latin-1") + b"\n" for a in args))
-    with open(os.path.join(path, "stdout"), "wb") as f:
-        f.write(stdout.encode("latin-1") if isinstance(stdout, str) else stdout)
-    if status:
-        with open(os.path.join(path, "status"), "w") as f:
-            f.write(f"{status}\n")
-    if only:
-        with open(os.path.join(path, "only"), "w") as f:
-            f.write(only + "\n")
-    for folder, content in (("files", files), ("expect", expect)):
-        for file_name, data in (content or {}).items():
-            target = os.path.join(path, folder, file_name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            if isinstance(data, Link):
-                os.symlink(data.target, target)
-            else:
-                with open(target, "wb") as f:
-                    f.write(data.encode("latin-1") if isinstance(data, str) else data)
+    write_case(os.path.join(HERE, tool, name), args, stdout, files, expect, status, only)
 
 
-class Link:
-    def __init__(self, target):
-        self.target = target
+def error_cases(tool, table):
+    """Rows of (name, args, files before, stdout, status, files after, only):
+    every way a run can fail, with what it prints and leaves behind."""
+    for name, args, files, stdout, status, expect, only in table:
+        case(tool, name, args, stdout, files=files, expect=expect, status=status, only=only)
 
 
 # ---------------------------------------------------------------- PELTRA
-
-GREYS4 = bytes([0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255])
-
-
-def le16(v):
-    return bytes([v & 0xFF, v >> 8])
-
-
-def gif(width, height, *blocks, packed=0x81, table=GREYS4, trailer=True, signature=b"GIF89a"):
-    out = signature + le16(width) + le16(height) + bytes([packed, 0, 0]) + table
-    for block in blocks:
-        out += block
-    return out + (b";" if trailer else b"")
-
-
-def image(left, top, width, height, data, min_code_size=2, packed=0x00, local_table=b""):
-    chain = b""
-    for k in range(0, len(data), 255):
-        piece = data[k:k + 255]
-        chain += bytes([len(piece)]) + piece
-    return (b"," + le16(left) + le16(top) + le16(width) + le16(height) + bytes([packed])
-            + local_table + bytes([min_code_size]) + chain + b"\x00")
-
-
-def pack(*codes):
-    """Codes of (value, width), least significant bit first."""
-    bits = count = 0
-    out = bytearray()
-    for value, width in codes:
-        bits |= value << count
-        count += width
-        while count >= 8:
-            out.append(bits & 0xFF)
-            bits >>= 8
-            count -= 8
-    if count:
-        out.append(bits)
-    return bytes(out)
-
-
-def single_pixel(value):
-    """m = 2: clear, the value as a root, end."""
-    return pack((4, 3), (value, 3), (5, 3))
-
-
-def roots(*values, clears=1):
-    """m = 2: clear codes, then each value as a root code, then end, with the
-    widths an encoder uses (every code after the first makes an entry)."""
-    codes, width, next_code = [(4, 3)] * clears, 3, 6
-    for k, value in enumerate(values):
-        codes.append((value, width))
-        if k > 0:
-            next_code += 1
-            if next_code >= 1 << width:
-                width += 1
-    return pack(*codes, (5, width))
-
 
 # Codes clear, 0, 1, 2 (3 bits), 3, end (4 bits): the pixels 0, 1, 2, 3.
 ROW_0123 = bytes([0x44, 0x34, 0x05])
@@ -114,96 +40,151 @@ def conv(name, w, h):
     return f"converting gif {name} with the size {w}*{h}\n"
 
 
+PELTRA_HELP = USAGE + (
+    "  <file>       the GIF picture to convert\n"
+    "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
+    "               logical screen, each rounded up to a multiple of 8)\n"
+    "  -p[=<name>]  write the screen file: the first 256 characters, 4,096 bytes\n"
+    "               (default name: <file> up to its extension, plus .p)\n"
+    "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
+    "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
+    "  --help       show this text;  --version  show the version\n")
+
+
 def peltra_cases():
     p = lambda *a, **k: case("peltra", *a, **k)
-    p("usage", [], USAGE)
-    p("open_failure", ["absent.gif", "-p"], "Error opening absent.gif !\n")
-    p("option_first", ["-p", "tiny.gif"], "Error opening -p !\n", files={"tiny.gif": TINY})
-    p("not_a_gif", ["pic.gif", "out.p", "-p"], "pic.gif not a gif-file !\n",
-      files={"pic.gif": b"GIX89a" + TINY[6:]})
-    p("shorter_than_header", ["pic.gif", "-p"], "pic.gif not a gif-file !\n",
-      files={"pic.gif": TINY[:12]})
+    tiny = {"tiny.gif": TINY}
+    all_lines = ("writing screen tiny.p ...\noptimized using 1 chars\n"
+                 "writing map tiny.m ...\nwriting font tiny.f ...\n")
+    error_cases("peltra", [
+        ("usage", [], {}, USAGE, 1, {}, None),
+        ("open_failure", ["absent.gif", "-p"], {}, "Error opening absent.gif !\n", 1, {}, None),
+        ("option_first", ["-p", "tiny.gif"], tiny, "Error opening -p !\n", 1, {}, None),
+        ("not_a_gif", ["pic.gif", "out.p", "-p"], {"pic.gif": b"GIX89a" + TINY[6:]},
+         "pic.gif not a gif-file !\n", 1, {}, None),
+        ("shorter_than_header", ["pic.gif", "-p"], {"pic.gif": TINY[:12]}, "pic.gif not a gif-file !\n", 1, {},
+         None),
+        # A folder opens as a file on POSIX systems and then fails to read; on
+        # Windows it does not open at all.
+        ("input_is_folder", ["folder", "-p"], {"folder/keep": ""}, "Error reading folder !\n", 1, {}, "posix"),
+        ("input_is_folder_windows", ["folder", "-p"], {"folder/keep": ""}, "Error opening folder !\n", 1, {},
+         "windows"),
+        # A rejected option is reported and the run goes on.
+        ("syntax_errors_go_on", ["tiny.gif", "out.p", "-s=160", "-s160,144", "-s=a,b", "-x", "-", "/", "-9", "-m"],
+         tiny, 'syntax error "out.p"\nsyntax error "-s=160"\nsyntax error "-s160,144"\n'
+         'syntax error "-s=a,b"\n' + conv("tiny.gif", 160, 8) + "optimized using 2 chars\nwriting map tiny.m ...\n",
+         1, {"tiny.m": b"\x00" + b"\x01" * 19}, None),
+        # Sizes that 16 bits cannot hold, or below zero, are refused, not
+        # wrapped: a first number that was stored stays.
+        ("size_above_16_bits_refused", ["tiny.gif", "-s=100000,100000", "-p"], tiny,
+         'syntax error "-s=100000,100000"\n' + conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n", 1,
+         {"tiny.p": SCREEN_0123}, None),
+        ("size_second_above_16_bits_keeps_first", ["tiny.gif", "-s=16,65536"], tiny,
+         'syntax error "-s=16,65536"\n' + conv("tiny.gif", 16, 8), 1, {}, None),
+        ("size_below_zero_refused", ["tiny.gif", "-s=-8,16"], tiny,
+         'syntax error "-s=-8,16"\n' + conv("tiny.gif", 8, 8), 1, {}, None),
+        # An output that is the input, under any name, is not written; the
+        # other outputs are.
+        ("output_over_input", ["LOGO.GIF", "-p=LOGO.GIF", "-m"], {"LOGO.GIF": TINY},
+         conv("LOGO.GIF", 8, 8) + "writing screen LOGO.GIF ...\nerror writing LOGO.GIF: it is the input file !\n"
+         "optimized using 1 chars\nwriting map LOGO.m ...\n", 1, {"LOGO.m": b"\x00"}, None),
+        ("output_over_input_other_path", ["LOGO.GIF", "-f=./sub/../LOGO.GIF"], {"LOGO.GIF": TINY, "sub/keep": ""},
+         conv("LOGO.GIF", 8, 8) + "optimized using 1 chars\nwriting font ./sub/../LOGO.GIF ...\n"
+         "error writing ./sub/../LOGO.GIF: it is the input file !\n", 1, {}, None),
+        ("output_over_input_through_link", ["LOGO.GIF", "-p=link.p"], {"LOGO.GIF": TINY, "link.p": Link("LOGO.GIF")},
+         conv("LOGO.GIF", 8, 8) + "writing screen link.p ...\nerror writing link.p: it is the input file !\n", 1, {},
+         None),
+        ("output_in_missing_folder", ["tiny.gif", "-p=none/x.p", "-m"], tiny,
+         conv("tiny.gif", 8, 8) + "writing screen none/x.p ...\nerror writing none/x.p !\n"
+         "optimized using 1 chars\nwriting map tiny.m ...\n", 1, {"tiny.m": b"\x00"}, None),
+        ("write_failure_reported", ["tiny.gif", "-p=/dev/full", "-f"], tiny,
+         conv("tiny.gif", 8, 8) + "writing screen /dev/full ...\nerror writing /dev/full !\n"
+         "optimized using 1 chars\nwriting font tiny.f ...\n", 1, {"tiny.f": CHAR_0123}, "posix"),
+    ])
+    p("help", ["--help"], PELTRA_HELP)
+    p("version", ["--version"], "PELTRA 1.1\n")
+    # Only as the one argument is --help an option; as ./--help it is a file.
+    p("file_named_help", ["./--help", "-p"], conv("./--help", 8, 8) + "writing screen ./--help.p ...\n",
+      files={"--help": TINY}, expect={"--help.p": SCREEN_0123})
+    p("help_with_more_arguments_is_a_file", ["--help", "-p"], "Error opening --help !\n", status=1)
     p("lower_case_signature", ["tiny.gif", "-p"],
       conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
       files={"tiny.gif": b"gIf87a" + TINY[6:]}, expect={"tiny.p": SCREEN_0123})
-    p("only_input", ["tiny.gif"], conv("tiny.gif", 8, 8), files={"tiny.gif": TINY})
-    p("all_outputs", ["tiny.gif", "-p", "-m", "-f"],
-      conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\noptimized using 1 chars\n"
-      "writing map tiny.m ...\nwriting font tiny.f ...\n",
-      files={"tiny.gif": TINY},
-      expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
+    p("only_input", ["tiny.gif"], conv("tiny.gif", 8, 8), files=tiny)
+    p("all_outputs", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
+      files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
     p("letters_and_slashes", ["TINY.GIF", "/F", "-M", "/p"],
       conv("TINY.GIF", 8, 8) + "writing screen TINY.p ...\noptimized using 1 chars\n"
       "writing map TINY.m ...\nwriting font TINY.f ...\n",
       files={"TINY.GIF": TINY},
       expect={"TINY.p": SCREEN_0123, "TINY.m": b"\x00", "TINY.f": CHAR_0123})
-    p("syntax_errors_go_on", ["tiny.gif", "out.p", "-s=160", "-s160,144", "-s=a,b", "-x", "-",
-                              "/", "-9", "-m"],
-      conv("tiny.gif", 160, 8).join([
-          'syntax error "out.p"\nsyntax error "-s=160"\nsyntax error "-s160,144"\n'
-          'syntax error "-s=a,b"\n', ""]) +
-      "optimized using 2 chars\nwriting map tiny.m ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.m": b"\x00" + b"\x01" * 19})
     p("size_rounded_up", ["odd.gif"], conv("odd.gif", 152, 144),
       files={"odd.gif": gif(150, 140)})
     p("size_option_as_typed", ["odd.gif", "-s=150,140", "-s=16,16,8"], conv("odd.gif", 16, 16),
+      files={"odd.gif": gif(150, 140)})
+    p("size_with_spaces_and_plus", ["odd.gif", "-s= +24,\t+16"], conv("odd.gif", 24, 16),
       files={"odd.gif": gif(150, 140)})
     # W of 4 keeps the partial character column: the pixels are there, but
     # no cell is whole, so the font is empty.
     p("partial_column_kept", ["tiny.gif", "-s=4,8", "-p", "-m", "-f"],
       conv("tiny.gif", 4, 8) + "writing screen tiny.p ...\noptimized using 0 chars\n"
       "writing map tiny.m ...\nwriting font tiny.f ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.p": SCREEN_0123, "tiny.m": b"", "tiny.f": b""})
+      files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"", "tiny.f": b""})
+    # Default names cut the file's own extension only.
     p("default_name_without_dot", ["LOGO", "-p"], conv("LOGO", 8, 8) + "writing screen LOGO.p ...\n",
       files={"LOGO": TINY}, expect={"LOGO.p": SCREEN_0123})
-    p("default_name_cut_in_folder_part", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
+    p("default_name_dot_in_folder", ["my.assets/title", "-p"],
+      conv("my.assets/title", 8, 8) + "writing screen my.assets/title.p ...\n",
+      files={"my.assets/title": TINY}, expect={"my.assets/title.p": SCREEN_0123})
+    p("default_name_dots_of_parent", ["sub/../noext", "-p"],
+      conv("sub/../noext", 8, 8) + "writing screen sub/../noext.p ...\n",
+      files={"noext": TINY, "sub/keep": ""}, expect={"noext.p": SCREEN_0123})
+    p("default_name_in_dotted_folder", ["DATA.V2/LOGO.GIF", "-p", "-m", "-f"],
+      conv("DATA.V2/LOGO.GIF", 8, 8) + "writing screen DATA.V2/LOGO.p ...\noptimized using 1 chars\n"
+      "writing map DATA.V2/LOGO.m ...\nwriting font DATA.V2/LOGO.f ...\n",
+      files={"DATA.V2/LOGO.GIF": TINY},
+      expect={"DATA.V2/LOGO.p": SCREEN_0123, "DATA.V2/LOGO.m": b"\x00", "DATA.V2/LOGO.f": CHAR_0123})
+    # A backslash is part of a name on POSIX systems: the last '.' is the
+    # file's own.
+    p("default_name_backslash_in_name", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
       conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.p ...\noptimized using 1 chars\n"
       "writing map DATA.m ...\nwriting font DATA.f ...\n",
       files={"DATA.V2\\LOGO": TINY},
       expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123}, only="posix")
-    # On Windows the backslash separates folders: the same name, used as typed.
-    p("default_name_cut_in_folder_part_windows", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
-      conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.p ...\noptimized using 1 chars\n"
-      "writing map DATA.m ...\nwriting font DATA.f ...\n",
+    # On Windows the backslash separates folders: the folder's dot stays.
+    p("default_name_backslash_in_name_windows", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
+      conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.V2\\LOGO.p ...\noptimized using 1 chars\n"
+      "writing map DATA.V2\\LOGO.m ...\nwriting font DATA.V2\\LOGO.f ...\n",
       files={"DATA.V2/LOGO": TINY},
-      expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123}, only="windows")
+      expect={"DATA.V2/LOGO.p": SCREEN_0123, "DATA.V2/LOGO.m": b"\x00", "DATA.V2/LOGO.f": CHAR_0123},
+      only="windows")
     p("output_name_with_backslash_windows", ["tiny.gif", "-p=sub\\pic.p"],
       conv("tiny.gif", 8, 8) + "writing screen sub\\pic.p ...\n",
       files={"tiny.gif": TINY, "sub/keep": b""}, expect={"sub/pic.p": SCREEN_0123}, only="windows")
     p("empty_name_and_last_wins", ["tiny.gif", "-p=", "-f=a.f", "-f=b.f", "-m", "-m="],
       conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting font b.f ...\n",
-      files={"tiny.gif": TINY}, expect={"b.f": CHAR_0123})
+      files=tiny, expect={"b.f": CHAR_0123})
     # A drive letter is part of the name as typed: Z: is the drive of the
     # working folder here, so the file lands in it.
     p("output_name_with_drive_letter_windows", ["tiny.gif", "-p=Z:pic.p"],
       conv("tiny.gif", 8, 8) + "writing screen Z:pic.p ...\n",
-      files={"tiny.gif": TINY}, expect={"pic.p": SCREEN_0123}, only="windows")
+      files=tiny, expect={"pic.p": SCREEN_0123}, only="windows")
     p("later_option_restores_default", ["tiny.gif", "-p=", "-p"],
       conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.p": SCREEN_0123})
-    p("output_over_input", ["LOGO.GIF", "-p=LOGO.GIF"],
-      conv("LOGO.GIF", 8, 8) + "writing screen LOGO.GIF ...\n",
-      files={"LOGO.GIF": TINY}, expect={"LOGO.GIF": SCREEN_0123})
-    p("output_in_missing_folder", ["tiny.gif", "-p=none/x.p", "-m"],
-      conv("tiny.gif", 8, 8) + "writing screen none/x.p ...\nerror writing none/x.p !\n"
-      "optimized using 1 chars\nwriting map tiny.m ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.m": b"\x00"})
-    p("write_failure_reported", ["tiny.gif", "-p=/dev/full", "-f"],
-      conv("tiny.gif", 8, 8) + "writing screen /dev/full ...\nerror writing /dev/full !\n"
-      "optimized using 1 chars\nwriting font tiny.f ...\n",
-      files={"tiny.gif": TINY}, expect={"tiny.f": CHAR_0123}, only="posix")
+      files=tiny, expect={"tiny.p": SCREEN_0123})
     # No image at all: one empty character for all 360 cells.
     p("no_image", ["blank.gif", "-p", "-m", "-f"],
       conv("blank.gif", 160, 144) + "writing screen blank.p ...\noptimized using 1 chars\n"
       "writing map blank.m ...\nwriting font blank.f ...\n",
       files={"blank.gif": gif(160, 144)},
       expect={"blank.p": bytes(4096), "blank.m": bytes(360), "blank.f": bytes(16)})
-    # 65,535 rounds up to 0 in 16 bits: no cells, an empty buffer.
-    p("largest_logical_screen", ["big.gif", "-p", "-m", "-f"],
-      conv("big.gif", 0, 0) + "writing screen big.p ...\noptimized using 0 chars\n"
-      "writing map big.m ...\nwriting font big.f ...\n",
+    # 65,535 rounds up to 65,528, the largest multiple of 8 in 16 bits, not
+    # to 0: the picture is kept. (Its map would be 64 MiB, so no -m here.)
+    p("largest_logical_screen", ["big.gif", "-p", "-f"],
+      conv("big.gif", 65528, 65528) + "writing screen big.p ...\noptimized using 2 chars\n"
+      "writing font big.f ...\n",
       files={"big.gif": gif(65535, 65535, image(0, 0, 65535, 65535, ROW_0123))},
-      expect={"big.p": bytes(4096), "big.m": b"", "big.f": b""})
+      expect={"big.p": SCREEN_0123, "big.f": CHAR_0123 + bytes(16)})
     # Extensions are passed over; stray bytes between blocks are ignored;
     # nothing after the trailer is read.
     extensions = (b"!\xf9\x04\x01\x00\x00\x00\x00" + b"!\xfe\x05hello\x00"
@@ -265,16 +246,48 @@ def include(*lines):
     return HEAD + "".join(line + "\r\n" for line in lines) + TAIL
 
 
+ORVAQ_HELP = "ORVAQ <infile> <outfile>\n" + (
+    "  <infile>   the symbol list: words separated by white space, taken two at a\n"
+    "             time as a name and its value\n"
+    "  <outfile>  the include file to write: a banner and one EQU line a symbol,\n"
+    "             with DOS line ends\n"
+    "  --help     show this text;  --version  show the version\n")
+LONGEST_WORD = 65536
+
+
 def orvaq_cases():
     o = lambda *a, **k: case("orvaq", *a, **k)
     usage = "ORVAQ <infile> <outfile>\n"
-    o("usage_no_argument", [], usage, status=1)
-    o("usage_one_argument", ["list.txt"], usage, files={"list.txt": "A 1\n"}, status=1)
-    o("usage_three_arguments", ["list.txt", "a.inc", "b.inc"], usage, files={"list.txt": "A 1\n"},
-      status=1)
-    o("list_missing", ["absent.txt", "out.inc"], "Error reading absent.txt !", status=1)
-    o("include_not_created", ["list.txt", "none/out.inc"], "Error opening none/out.inc !",
-      files={"list.txt": "A 1\n"}, status=1)
+    one = {"list.txt": "A 1\n"}
+    error_cases("orvaq", [
+        ("usage_no_argument", [], {}, usage, 1, {}, None),
+        ("usage_one_argument", ["list.txt"], one, usage, 1, {}, None),
+        ("usage_three_arguments", ["list.txt", "a.inc", "b.inc"], one, usage, 1, {}, None),
+        ("list_missing", ["absent.txt", "out.inc"], {}, "Error reading absent.txt !", 1, {}, None),
+        ("include_not_created", ["list.txt", "none/out.inc"], one, "Error opening none/out.inc !", 1, {}, None),
+        ("same_name_twice", ["list.txt", "list.txt"], one, "Error opening list.txt !", 1, {}, None),
+        ("same_file_other_path", ["list.txt", "./sub/../list.txt"], {**one, "sub/keep": ""},
+         "Error opening ./sub/../list.txt !", 1, {}, None),
+        ("same_file_through_link", ["list.txt", "link.inc"], {**one, "link.inc": Link("list.txt")},
+         "Error opening link.inc !", 1, {}, None),
+        # A folder opens as a file on POSIX systems and then fails to read: the
+        # include file begun for it is taken away again. On Windows a folder
+        # does not open at all.
+        ("list_read_fails", ["folder", "out.inc"], {"folder/keep": ""}, "Error reading folder !", 1, {}, "posix"),
+        ("list_is_folder_windows", ["folder", "out.inc"], {"folder/keep": ""}, "Error reading folder !", 1, {},
+         "windows"),
+        # A word longer than the longest that is held is a read error, and no
+        # include file is left behind.
+        ("word_too_long", ["list.txt", "out.inc"],
+         {"list.txt": "A 1\nB " + "7" * (LONGEST_WORD + 1) + "\n"},
+         "Error reading list.txt !", 1, {}, None),
+        ("include_write_fails", ["list.txt", "/dev/full"], one, "Error writing /dev/full !", 1, {}, "posix"),
+    ])
+    o("help", ["--help"], ORVAQ_HELP)
+    o("version", ["--version"], "ORVAQ 1.1\n")
+    o("longest_word_held", ["list.txt", "out.inc"], "",
+      files={"list.txt": "N" * LONGEST_WORD + " 1\n"},
+      expect={"out.inc": include("N" * LONGEST_WORD + " EQU 01h")})
     o("empty_list", ["list.txt", "out.inc"], "", files={"list.txt": ""}, expect={"out.inc": include()})
     o("white_space_only", ["list.txt", "out.inc"], "", files={"list.txt": " \t\r\n\v\f \n"},
       expect={"out.inc": include()})
@@ -298,115 +311,95 @@ def orvaq_cases():
     o("include_replaced", ["list.txt", "out.inc"], "",
       files={"list.txt": "A 1\n", "out.inc": "old content that is longer than the new file" * 20},
       expect={"out.inc": include("A                EQU 01h")})
-    same = {"list.txt": "A 1\n"}
-    o("same_name_twice", ["list.txt", "list.txt"], "Error opening list.txt !", files=same, status=1)
-    o("same_file_other_path", ["list.txt", "./sub/../list.txt"], "Error opening ./sub/../list.txt !",
-      files={**same, "sub/keep": ""}, status=1)
-    o("same_file_through_link", ["list.txt", "link.inc"], "Error opening link.inc !",
-      files={**same, "link.inc": Link("list.txt")}, status=1)
-    # A folder opens as a file on POSIX systems and then fails to read; on
-    # Windows it does not open at all.
-    o("list_read_fails", ["folder", "out.inc"], "Error reading folder !",
-      files={"folder/keep": ""}, expect={"out.inc": include()}, status=1, only="posix")
-    o("list_is_folder_windows", ["folder", "out.inc"], "Error reading folder !",
-      files={"folder/keep": ""}, status=1, only="windows")
-    o("include_write_fails", ["list.txt", "/dev/full"], "Error writing /dev/full !", files=same, status=1,
-      only="posix")
 
 
 # ------------------------------------------------------------ dorn_vik
 
-def crc_of(image, banks):
-    """The checksum and complement worked out plainly."""
-    body = bytearray(image[:banks * 16384]) + bytes(max(0, banks * 16384 - len(image)))
-    header = body[:0x150] + bytes(max(0, 0x150 - len(body)))
-    body[0x14E] = body[0x14F] = 0
-    return sum(body) & 0xFFFF, sum(header[0x100:0x14D]) & 0xFF
-
-
-def report(image, banks):
-    header = bytes(image[:0x150]) + bytes(max(0, 0x150 - len(image)))
-    new, comp = crc_of(image, banks)
-    return (f"new CRC:{new:04X} Complement:{comp:02X}\n"
-            f"old CRC:{header[0x14E] << 8 | header[0x14F]:04X} Complement:{header[0x14D]:02X}\n")
-
-
-def patched(image, banks):
-    body = bytearray(image[:banks * 16384]) + bytes(max(0, banks * 16384 - len(image)))
-    new, _ = crc_of(image, banks)
-    body[0x14E], body[0x14F] = new >> 8, new & 0xFF
-    return bytes(body)
-
-
-def rom(size, code, seed=1, fill=None):
-    data = bytearray((k * 7 + seed * 13 + (k >> 8)) & 0xFF for k in range(size)) if fill is None \
-        else bytearray([fill]) * size
-    if size > 0x148:
-        data[0x148] = code
-    return data
+DORN_VIK_HELP = "dorn_vik <infile> [<outfile>]\n" + (
+    "  <infile>   the cartridge image: banks of 16,384 bytes, maybe behind a\n"
+    "             512-byte copier header\n"
+    "  <outfile>  write a copy with the new checksum at 0x14E (without any copier\n"
+    "             header, cut or filled to the banks of its size code)\n"
+    "  --help     show this text;  --version  show the version\n")
 
 
 def dorn_vik_cases():
     d = lambda *a, **k: case("dorn_vik", *a, **k)
+
+    def patch(name, file, args=("game.gb", "out.gb"), input_name="game.gb"):
+        """A run that reports and writes the patched copy."""
+        d(name, list(args), report(file) + "CRC patched !\n", files={input_name: file},
+          expect={args[1]: patched(file)})
+
     worked = rom(32768, 0, fill=0xFF)
     worked_copy = bytes(worked[:0x14E]) + b"\x7d\x03" + bytes(worked[0x150:])
     worked_report = "new CRC:7D03 Complement:B4\nold CRC:FFFF Complement:FF\n"
-    d("usage", [], "dorn_vik <infile> [<outfile>]\n")
+    image = rom(32768, 0, seed=2)
+    image[0x14D:0x150] = b"\x12\xab\xcd"
+    game = {"game.gb": image}
+    error_cases("dorn_vik", [
+        ("usage", [], {}, "dorn_vik <infile> [<outfile>]\n", 1, {}, None),
+        ("input_missing", ["absent.gb", "out.gb"], {}, "Error opening absent.gb\n", 1, {}, None),
+        # A folder opens on POSIX systems and fails to read: no report, no copy.
+        ("input_is_folder", ["folder", "out.gb"], {"folder/keep": ""}, "Error reading folder\n", 1, {}, "posix"),
+        ("input_is_folder_windows", ["folder", "out.gb"], {"folder/keep": ""}, "Error opening folder\n", 1, {},
+         "windows"),
+        ("names_equal_but_case", ["GAME.IMG", "game.img"], {"GAME.IMG": image},
+         report(image) + "Files MUST be different !\n", 1, {}, None),
+        ("same_file_other_path", ["GAME.GB", "./GAME.GB"], {"GAME.GB": image},
+         report(image) + "Files MUST be different !\n", 1, {}, None),
+        ("same_file_through_link", ["GAME.GB", "copy.gb"], {"GAME.GB": image, "copy.gb": Link("GAME.GB")},
+         report(image) + "Files MUST be different !\n", 1, {}, None),
+        ("same_file_with_drive_letter_windows", ["GAME.GB", "Z:GAME.GB"], {"GAME.GB": image},
+         report(image) + "Files MUST be different !\n", 1, {}, "windows"),
+        ("output_not_created", ["game.gb", "none/out.gb"], game, report(image) + "Error opening none/out.gb\n", 1, {},
+         None),
+        ("output_write_fails", ["game.gb", "/dev/full"], game, report(image) + "Error writing /dev/full\n", 1, {},
+         "posix"),
+    ])
+    d("help", ["--help"], DORN_VIK_HELP)
+    d("version", ["--version"], "dorn_vik 1.1\n")
     d("worked_example", ["game.gb", "out.gb"], worked_report + "CRC patched !\n",
       files={"game.gb": worked}, expect={"out.gb": worked_copy})
     d("report_only", ["game.gb"], worked_report, files={"game.gb": worked})
     d("patched_copy_verifies", ["out.gb"], "new CRC:7D03 Complement:B4\nold CRC:7D03 Complement:FF\n",
       files={"out.gb": worked_copy})
-    d("input_missing", ["absent.gb", "out.gb"], "Error opening absent.gb\n")
     d("empty_file", ["empty.gb", "out.gb"],
       "new CRC:0000 Complement:00\nold CRC:0000 Complement:00\nCRC patched !\n",
       files={"empty.gb": b""}, expect={"out.gb": bytes(32768)})
-    image = rom(32768, 0, seed=2)
-    image[0x14D:0x150] = b"\x12\xab\xcd"
-    headered = b"\x04\x00" + b"\xaa" * 510 + image
-    d("leading_header", ["game.img", "out.gb"], report(image, 2) + "CRC patched !\n",
-      files={"game.img": headered}, expect={"out.gb": patched(image, 2)})
+    patch("leading_header", b"\x04\x00" + b"\xaa" * 510 + image, ("game.img", "out.gb"), "game.img")
+    # A file without a header whose first bytes happen to fit its size.
     looks = rom(32768, 1, seed=3)
     looks[0:2] = b"\x03\x00"
     looks[512 + 0x148] = 1
-    d("header_by_size_alone", ["game.gb", "out.gb"], report(looks[512:], 4) + "CRC patched !\n",
-      files={"game.gb": looks}, expect={"out.gb": patched(looks[512:], 4)})
-    short = bytearray(400)
-    d("short_file_never_headered", ["game.gb", "out.gb"], report(short, 2) + "CRC patched !\n",
-      files={"game.gb": short}, expect={"out.gb": patched(short, 2)})
+    assert analyse(looks)["has_header"]
+    patch("header_by_size_alone", looks)
+    patch("short_file_never_headered", bytearray(400))
     d("header_only", ["game.gb", "out.gb"],
       "new CRC:0000 Complement:00\nold CRC:0000 Complement:00\nCRC patched !\n",
       files={"game.gb": bytes(512)}, expect={"out.gb": bytes(32768)})
-    d("image_shorter_than_size_code", ["game.gb", "out.gb"], report(rom(40000, 1), 4) + "CRC patched !\n",
-      files={"game.gb": rom(40000, 1)}, expect={"out.gb": patched(rom(40000, 1), 4)})
-    d("image_longer_than_size_code", ["game.gb", "out.gb"], report(rom(65536, 0), 2) + "CRC patched !\n",
-      files={"game.gb": rom(65536, 0)}, expect={"out.gb": patched(rom(65536, 0), 2)})
+    patch("image_shorter_than_size_code", rom(40000, 1))
+    patch("image_longer_than_size_code", rom(65536, 0))
     # The size code is read behind the header: 0 there, 5 at file offset 0x148.
-    inner = rom(32768, 0, seed=4)
-    outer = bytearray(b"\x04\x00" + bytes(510)) + inner
+    outer = bytearray(b"\x04\x00" + bytes(510)) + rom(32768, 0, seed=4)
     outer[0x148] = 5
-    d("size_code_behind_header", ["game.gb", "out.gb"], report(inner, 2) + "CRC patched !\n",
-      files={"game.gb": outer}, expect={"out.gb": patched(inner, 2)})
-    big_code = rom(32768, 9, seed=5)
-    d("size_code_beyond_table", ["game.gb", "out.gb"], report(big_code, 1) + "CRC patched !\n",
-      files={"game.gb": big_code}, expect={"out.gb": patched(big_code, 1)})
-    d("names_equal_but_case", ["GAME.IMG", "game.img"], report(image, 2) + "Files MUST be different !\n",
-      files={"GAME.IMG": image})
-    d("same_file_other_path", ["GAME.GB", "./GAME.GB"], report(image, 2) + "Files MUST be different !\n",
-      files={"GAME.GB": image})
-    d("same_file_through_link", ["GAME.GB", "copy.gb"], report(image, 2) + "Files MUST be different !\n",
-      files={"GAME.GB": image, "copy.gb": Link("GAME.GB")})
-    d("same_file_with_drive_letter_windows", ["GAME.GB", "Z:GAME.GB"],
-      report(image, 2) + "Files MUST be different !\n", files={"GAME.GB": image}, only="windows")
-    d("output_not_created", ["game.gb", "none/out.gb"], report(image, 2) + "Error opening none/out.gb\n",
-      files={"game.gb": image})
-    d("output_write_fails", ["game.gb", "/dev/full"], report(image, 2) + "Error writing /dev/full\n",
-      files={"game.gb": image}, only="posix")
-    d("extra_arguments_ignored", ["game.gb", "out.gb", "more"], report(image, 2) + "CRC patched !\n",
-      files={"game.gb": image}, expect={"out.gb": patched(image, 2)})
+    patch("size_code_behind_header", outer)
+    patch("size_code_beyond_table", rom(32768, 9, seed=5))
+    d("extra_arguments_ignored", ["game.gb", "out.gb", "more"], report(image) + "CRC patched !\n",
+      files=game, expect={"out.gb": patched(image)})
+
+
+def clear_cases():
+    """Removes the hand-made cases, so that none outlives its writer."""
+    for tool in ("peltra", "orvaq", "dorn_vik"):
+        folder = os.path.join(HERE, tool)
+        for name in os.listdir(folder) if os.path.isdir(folder) else []:
+            if not name.startswith("gif_"):
+                shutil.rmtree(os.path.join(folder, name))
 
 
 if __name__ == "__main__":
+    clear_cases()
     peltra_cases()
     orvaq_cases()
     dorn_vik_cases()

@@ -1,0 +1,198 @@
+"""Test data shared by every script that makes or checks test files: the
+case writer, the GIF builder and walker, and the model of the checksum
+tool. Expected bytes come from here or from independent decoders, never
+from the tools themselves."""
+import os
+import shutil
+
+# ------------------------------------------------------------ case writer
+
+
+class Link:
+    """A symbolic link to `target`, in place of a file."""
+
+    def __init__(self, target):
+        self.target = target
+
+
+def _bytes(data):
+    return data.encode("latin-1") if isinstance(data, str) else bytes(data)
+
+
+def write_case(path, args, stdout, files=None, expect=None, status=0, only=None):
+    """Writes one case directory: `args` one per line, `stdout`, `status`
+    (when not 0), `only` ("posix" or "windows": the case holds only on that
+    kind of system), files/ before the run and expect/ the files that are
+    new or changed after it."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    with open(os.path.join(path, "args"), "wb") as f:
+        f.write(b"".join(_bytes(a) + b"\n" for a in args))
+    with open(os.path.join(path, "stdout"), "wb") as f:
+        f.write(_bytes(stdout))
+    if status:
+        with open(os.path.join(path, "status"), "w") as f:
+            f.write(f"{status}\n")
+    if only:
+        with open(os.path.join(path, "only"), "w") as f:
+            f.write(only + "\n")
+    for folder, content in (("files", files), ("expect", expect)):
+        for file_name, data in (content or {}).items():
+            target = os.path.join(path, folder, file_name)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if isinstance(data, Link):
+                os.symlink(data.target, target)
+            else:
+                with open(target, "wb") as f:
+                    f.write(_bytes(data))
+
+
+# ------------------------------------------------------------ GIF builder
+
+GREYS4 = bytes([0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255])
+
+
+def le16(v):
+    return bytes([v & 0xFF, v >> 8])
+
+
+def gif(width, height, *blocks, packed=0x81, table=GREYS4, trailer=True, signature=b"GIF89a"):
+    """A GIF file: header, logical screen, global table, `blocks`, trailer."""
+    out = signature + le16(width) + le16(height) + bytes([packed, 0, 0]) + table
+    for block in blocks:
+        out += block
+    return out + (b";" if trailer else b"")
+
+
+def image(left, top, width, height, data, min_code_size=2, packed=0x00, local_table=b""):
+    """An image block with `data` cut into sub-blocks of 255 bytes."""
+    chain = b""
+    for k in range(0, len(data), 255):
+        piece = data[k:k + 255]
+        chain += bytes([len(piece)]) + piece
+    return (b"," + le16(left) + le16(top) + le16(width) + le16(height) + bytes([packed])
+            + local_table + bytes([min_code_size]) + chain + b"\x00")
+
+
+def pack(*codes):
+    """LZW codes of (value, width), least significant bit first."""
+    bits = count = 0
+    out = bytearray()
+    for value, width in codes:
+        bits |= value << count
+        count += width
+        while count >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            count -= 8
+    if count:
+        out.append(bits)
+    return bytes(out)
+
+
+def single_pixel(value):
+    """m = 2: clear, the value as a root, end."""
+    return pack((4, 3), (value, 3), (5, 3))
+
+
+def roots(*values, clears=1):
+    """m = 2: clear codes, then each value as a root code, then end, with the
+    widths an encoder uses (every code after the first makes an entry)."""
+    codes, width, next_code = [(4, 3)] * clears, 3, 6
+    for k, value in enumerate(values):
+        codes.append((value, width))
+        if k > 0:
+            next_code += 1
+            if next_code >= 1 << width:
+                width += 1
+    return pack(*codes, (5, width))
+
+
+def images_of(data):
+    """(minimum code size, colour bits, joined data) of each image of a GIF
+    file, walked as the converter walks it."""
+    if len(data) < 13 or data[:3].upper() != b"GIF":
+        return
+    bits = (data[10] & 7) + 1
+    pos = 13 + (3 << bits if data[10] & 0x80 else 0)
+    while pos < len(data):
+        block = data[pos]
+        pos += 1
+        if block == 0x21:
+            pos += 1
+            while pos < len(data) and data[pos]:
+                pos += data[pos] + 1
+            pos += 1
+        elif block == 0x2C:
+            if pos + 9 > len(data):
+                return
+            packed = data[pos + 8]
+            pos += 9
+            local = (packed & 7) + 1
+            if packed & 0x80:
+                pos += 3 << local
+            if pos >= len(data):
+                return
+            m = data[pos]
+            pos += 1
+            joined = b""
+            while pos < len(data) and data[pos]:
+                joined += data[pos + 1:pos + 1 + data[pos]]
+                pos += data[pos] + 1
+            pos += 1
+            yield m, (local if packed & 0x80 else bits), joined
+        elif block == 0x3B:
+            return
+
+
+# ------------------------------------------------- checksum tool's model
+
+BANK = 16384
+
+
+def banks_for(code):
+    return 2 << code if code <= 8 else 0
+
+
+def analyse(file):
+    """What the checksum tool finds in the bytes of a file: a dict of
+    has_header, banks, new_crc, new_complement, old_crc, old_complement and
+    the patched copy, worked out plainly."""
+    file = bytes(file)
+    blocks = file[0] | file[1] << 8 if len(file) >= 2 else 0
+    has_header = len(file) >= 512 and (len(file) - 512) // 8192 == blocks
+    body = file[512:] if has_header else file
+    code = body[0x148] if len(body) > 0x148 else 0
+    banks = banks_for(code)
+    size = max(banks, 1) * BANK
+    copy = bytearray(body[:size]) + bytes(max(0, size - len(body)))
+    old_crc = copy[0x14E] << 8 | copy[0x14F]
+    old_complement = copy[0x14D]
+    copy[0x14E] = copy[0x14F] = 0
+    new_crc = sum(copy) & 0xFFFF
+    new_complement = sum(copy[0x100:0x14D]) & 0xFF
+    copy[0x14E], copy[0x14F] = new_crc >> 8, new_crc & 0xFF
+    return {"has_header": has_header, "banks": banks, "new_crc": new_crc,
+            "new_complement": new_complement, "old_crc": old_crc,
+            "old_complement": old_complement, "copy": bytes(copy)}
+
+
+def report(file):
+    """The checksum tool's two report lines for the bytes of a file."""
+    a = analyse(file)
+    return (f"new CRC:{a['new_crc']:04X} Complement:{a['new_complement']:02X}\n"
+            f"old CRC:{a['old_crc']:04X} Complement:{a['old_complement']:02X}\n")
+
+
+def patched(file):
+    """The patched copy of the bytes of a file."""
+    return analyse(file)["copy"]
+
+
+def rom(size, code, seed=1, fill=None):
+    """`size` bytes of a made-up image with size code `code` at 0x148."""
+    data = (bytearray((k * 7 + seed * 13 + (k >> 8)) & 0xFF for k in range(size)) if fill is None
+            else bytearray([fill]) * size)
+    if size > 0x148:
+        data[0x148] = code
+    return data
