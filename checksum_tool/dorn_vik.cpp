@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
+#include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
 
@@ -20,7 +20,7 @@ constexpr size_t header_block_size = 8192;
 // count would exceed the 65,535 that the header's 16 bits hold.
 constexpr uint64_t never_headered = leading_header_size + (uint64_t(1) << 16) * header_block_size;
 
-constexpr const char* usage = "dorn_vik <infile> [<outfile>]\n";
+constexpr const char* usage_line = "dorn_vik <infile> [<outfile>]\n";
 constexpr const char* help =
     "  <infile>   the cartridge image: banks of 16,384 bytes, maybe behind a\n"
     "             512-byte copier header\n"
@@ -161,23 +161,10 @@ int check_and_copy(const std::vector<std::string>& arguments, std::FILE* message
 }  // namespace
 
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages) {
+  if (command_line::answer_help_or_version({"dorn_vik", usage_line, help}, arguments, messages)) return 0;
   if (arguments.size() < 2) {
-    std::fputs(usage, messages);
+    std::fputs(usage_line, messages);
     return 1;
   }
-  if (arguments.size() == 2 && arguments[1] == "--help") {
-    std::fputs(usage, messages);
-    std::fputs(help, messages);
-    return 0;
-  }
-  if (arguments.size() == 2 && arguments[1] == "--version") {
-    std::fprintf(messages, "dorn_vik %s\n", GBTOOLS_VERSION);
-    return 0;
-  }
-  try {
-    return check_and_copy(arguments, messages);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(messages, "not enough memory !\n");
-    return 1;
-  }
+  return command_line::reporting_memory(messages, [&] { return check_and_copy(arguments, messages); });
 }

@@ -1,13 +1,12 @@
 #include "peltra.hpp"
 
-#include <new>
-
+#include "command_line.hpp"
 #include "files.hpp"
 #include "outputs.hpp"
 
 namespace {
 
-constexpr const char* usage = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n";
+constexpr const char* usage_line = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n";
 constexpr const char* help =
     "  <file>       the GIF picture to convert\n"
     "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
@@ -101,23 +100,10 @@ bool convert_gif(PeltraRun& run) {
 }
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {
+  if (command_line::answer_help_or_version({"PELTRA", usage_line, help}, arguments, messages)) return 0;
   if (arguments.size() < 2) {
-    std::fputs(usage, messages);
+    std::fputs(usage_line, messages);
     return 1;
   }
-  if (arguments.size() == 2 && arguments[1] == "--help") {
-    std::fputs(usage, messages);
-    std::fputs(help, messages);
-    return 0;
-  }
-  if (arguments.size() == 2 && arguments[1] == "--version") {
-    std::fprintf(messages, "PELTRA %s\n", GBTOOLS_VERSION);
-    return 0;
-  }
-  try {
-    return convert(arguments, messages);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(messages, "not enough memory !\n");
-    return 1;
-  }
+  return command_line::reporting_memory(messages, [&] { return convert(arguments, messages); });
 }

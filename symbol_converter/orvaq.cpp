@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <new>
 #include <string_view>
 
+#include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
 
@@ -132,7 +132,7 @@ bool convert_symbols(std::FILE* list, std::FILE* include) {
 
 namespace {
 
-constexpr const char* usage = "ORVAQ <infile> <outfile>\n";
+constexpr const char* usage_line = "ORVAQ <infile> <outfile>\n";
 constexpr const char* help =
     "  <infile>   the symbol list: words separated by white space, taken two at a\n"
     "             time as a name and its value\n"
@@ -180,23 +180,10 @@ int convert(const std::string& list_name, const std::string& include_name, std::
 }  // namespace
 
 int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
-  if (arguments.size() == 2 && arguments[1] == "--help") {
-    std::fputs(usage, messages);
-    std::fputs(help, messages);
-    return 0;
-  }
-  if (arguments.size() == 2 && arguments[1] == "--version") {
-    std::fprintf(messages, "ORVAQ %s\n", GBTOOLS_VERSION);
-    return 0;
-  }
+  if (command_line::answer_help_or_version({"ORVAQ", usage_line, help}, arguments, messages)) return 0;
   if (arguments.size() != 3) {
-    std::fputs(usage, messages);
+    std::fputs(usage_line, messages);
     return 1;
   }
-  try {
-    return convert(arguments[1], arguments[2], messages);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(messages, "not enough memory !\n");
-    return 1;
-  }
+  return command_line::reporting_memory(messages, [&] { return convert(arguments[1], arguments[2], messages); });
 }
