@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (screen_buffer_size(w, h) > largest_screen) h = uint16_t(h / 2);
   run->screen = create_screen_buffer(w, h);
   FUZZ_CHECK(run->screen.bytes);
-  FUZZ_CHECK(convert_gif(*run));
+  convert_gif(*run);
 
   const size_t cells = map_size_for(w, h);
   HeapBytes map = allocate_zeroed(cells);

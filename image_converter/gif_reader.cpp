@@ -1,6 +1,7 @@
 #include "gif_reader.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "dos.hpp"
@@ -38,8 +39,7 @@ bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& sc
   return true;
 }
 
-bool scan_blocks(std::span<const uint8_t> bytes, size_t position, const ScreenDescriptor& screen,
-                 GifImageSink& sink) {
+void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink) {
   while (position < bytes.size()) {
     const uint8_t block = bytes[position++];
     if (block == block_trailer) break;
@@ -48,14 +48,12 @@ bool scan_blocks(std::span<const uint8_t> bytes, size_t position, const ScreenDe
     } else if (block == block_image) {
       ImageDescriptor image;
       if (!read_image_descriptor(bytes, position, image)) break;
-      ImageData data = gather_image_data(bytes, position);
-      if (!data.allocated) return false;
+      const std::span<const uint8_t> data = join_image_data(bytes, position);
       const uint8_t colour_mask = image.local_colour_table ? mask_for(image.local_colour_bits) : screen.colour_mask;
-      sink.take_image(image, colour_mask, data.bytes.get(), data.length);
+      sink.take_image(image, colour_mask, data.data(), data.size());
     }
     // Any other byte between blocks is passed over.
   }
-  return true;
 }
 
 size_t skip_extension(std::span<const uint8_t> bytes, size_t position) {
@@ -86,30 +84,16 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
   return true;
 }
 
-ImageData gather_image_data(std::span<const uint8_t> bytes, size_t& position) {
-  ImageData data;
-  // First pass: the total of the sub-blocks; one cut short by the end of
-  // the bytes holds only what is there.
-  size_t total = 0;
-  for (size_t p = position; p < bytes.size();) {
-    const uint8_t size = bytes[p++];
-    if (size == 0) break;
-    const size_t present = std::min<size_t>(size, bytes.size() - p);
-    total += present;
-    p += present;
-  }
-  data.bytes = allocate_zeroed(total);
-  if (!data.bytes) return data;
-  data.allocated = true;
-
-  // Second pass: the sub-blocks' bytes end to end.
+std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position) {
+  const size_t start = position;
+  size_t joined = start;  // never past `position`: the bytes move towards the start
   while (position < bytes.size()) {
     const uint8_t size = bytes[position++];
     if (size == 0) break;
     const size_t present = std::min<size_t>(size, bytes.size() - position);
-    std::copy_n(&bytes[position], present, data.bytes.get() + data.length);
-    data.length += present;
+    std::memmove(&bytes[joined], &bytes[position], present);
+    joined += present;
     position += present;
   }
-  return data;
+  return bytes.subspan(start, joined - start);
 }

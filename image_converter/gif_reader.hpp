@@ -1,13 +1,13 @@
 // Walks the blocks of a GIF file held in memory and hands each image, its
 // data sub-blocks joined end to end, to a sink. Knows nothing of files, the
-// run or what the sink does with the pixels.
+// run or what the sink does with the pixels. The bytes are read front to
+// back once; each image's sub-blocks are joined in place, over their size
+// bytes, so no image's data is copied or allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "heap_bytes.hpp"
 
 /// The logical screen of a GIF file.
 struct ScreenDescriptor {
@@ -47,10 +47,9 @@ class GifImageSink {
 bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position);
 
 /// Reads blocks from `position` up to the trailer or the end of the bytes,
-/// handing every image to `sink`. False only when an image's data cannot be
-/// held in memory; the scan stops there.
-bool scan_blocks(std::span<const uint8_t> bytes, size_t position, const ScreenDescriptor& screen,
-                 GifImageSink& sink);
+/// handing every image to `sink`. The images' data sub-blocks are joined
+/// in place, so the bytes after `position` are changed.
+void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink);
 
 /// Passes over an extension that starts right after its 0x21; returns the
 /// position after it.
@@ -60,13 +59,8 @@ size_t skip_extension(std::span<const uint8_t> bytes, size_t position);
 /// table, and moves `position` past it; false when the bytes end within it.
 bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, ImageDescriptor& image);
 
-/// One image's data sub-blocks joined end to end.
-struct ImageData {
-  HeapBytes bytes;
-  size_t length = 0;
-  bool allocated = false;
-};
-
-/// Gathers the chain of data sub-blocks at `position` into one block and
+/// Joins the chain of data sub-blocks at `position` in place: their bytes
+/// move together to the chain's start, over the size bytes. Returns the
+/// joined data (a sub-block cut short by the end holds what is there) and
 /// moves `position` after the chain's terminating zero.
-ImageData gather_image_data(std::span<const uint8_t> bytes, size_t& position);
+std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position);

@@ -81,10 +81,11 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
                unsigned(run.options.screen_width), unsigned(run.options.screen_height));
 
   run.screen = create_screen_buffer(run.options.screen_width, run.options.screen_height);
-  if (!run.screen.bytes || !convert_gif(run)) {
+  if (!run.screen.bytes) {
     std::fprintf(messages, "not enough memory !\n");
     return 1;
   }
+  convert_gif(run);
   run.input = {};  // the bytes are decoded; the outputs need the memory more
 
   const OutputTarget target{run.input_name, messages};
@@ -94,9 +95,9 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
 
 }  // namespace
 
-bool convert_gif(PeltraRun& run) {
+void convert_gif(PeltraRun& run) {
   DecodeIntoScreen sink(run);
-  return scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
+  scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
 }
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {

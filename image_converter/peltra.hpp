@@ -16,7 +16,7 @@
 struct PeltraRun {
   std::FILE* messages = stdout;
   std::string input_name;
-  std::vector<uint8_t> input;  // the whole input file
+  std::vector<uint8_t> input;  // the whole input file; its images are joined in place
   ScreenDescriptor screen_descriptor;
   size_t first_block = 0;  // where the blocks begin in `input`
   PeltraOptions options;
@@ -25,9 +25,9 @@ struct PeltraRun {
   RasterWalk walk;
 };
 
-/// Decodes every image of the GIF bytes into the run's screen buffer; false
-/// when an image's data cannot be held in memory.
-bool convert_gif(PeltraRun& run);
+/// Decodes every image of the GIF bytes into the run's screen buffer (the
+/// bytes are used up in doing so).
+void convert_gif(PeltraRun& run);
 
 /// The whole run: arguments (program name first) in, exit status out: 0
 /// when everything asked for was done, 1 after any error message.

@@ -90,7 +90,7 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasks) {
   size_t position = 0;
   ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
   Recorder recorder;
-  ASSERT_TRUE(scan_blocks(gif, position, screen, recorder));
+  scan_blocks(gif, position, screen, recorder);
   ASSERT_EQ(recorder.images.size(), 2u);
   const RecordedImage& a = recorder.images[0];
   EXPECT_EQ(a.image.left, 1);
@@ -107,7 +107,7 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasks) {
   EXPECT_EQ(b.data, (Bytes{0xCC}));
 }
 
-TEST(GifReader, GatherJoinsSubBlocks) {
+TEST(GifReader, JoinPutsSubBlocksEndToEnd) {
   Bytes chain;
   for (uint8_t size : {255, 255, 10}) {
     chain.push_back(size);
@@ -116,26 +116,22 @@ TEST(GifReader, GatherJoinsSubBlocks) {
   chain.push_back(0);
   chain.push_back(0x3B);
   size_t position = 0;
-  ImageData data = gather_image_data(chain, position);
-  ASSERT_TRUE(data.allocated);
-  ASSERT_EQ(data.length, 520u);
-  EXPECT_EQ(data.bytes[255], 0);
-  EXPECT_EQ(data.bytes[519], 9);
+  const std::span<const uint8_t> data = join_image_data(chain, position);
+  ASSERT_EQ(data.size(), 520u);
+  for (size_t k = 0; k < data.size(); ++k) ASSERT_EQ(data[k], uint8_t(k < 510 ? k % 255 : k - 510)) << k;
   EXPECT_EQ(chain[position], 0x3B);  // right after the terminating zero
 }
 
-TEST(GifReader, GatherOfEmptyChainAndOfCutChain) {
+TEST(GifReader, JoinOfEmptyChainAndOfCutChain) {
   size_t position = 0;
-  ImageData data = gather_image_data(Bytes{0, 0x3B}, position);
-  EXPECT_TRUE(data.allocated);
-  EXPECT_EQ(data.length, 0u);
+  Bytes empty{0, 0x3B};
+  EXPECT_TRUE(join_image_data(empty, position).empty());
   EXPECT_EQ(position, 1u);
 
-  const Bytes cut{3, 1, 2, 3, 200, 4, 5};  // the second sub-block is cut short
+  Bytes cut{3, 1, 2, 3, 200, 4, 5};  // the second sub-block is cut short
   position = 0;
-  data = gather_image_data(cut, position);
-  ASSERT_EQ(data.length, 5u);
-  EXPECT_EQ(data.bytes[4], 5);
+  const std::span<const uint8_t> data = join_image_data(cut, position);
+  EXPECT_EQ(Bytes(data.begin(), data.end()), (Bytes{1, 2, 3, 4, 5}));
   EXPECT_EQ(position, cut.size());
 }
 
@@ -173,7 +169,7 @@ void decode_all(const Bytes& bytes) {
   run->screen = create_screen_buffer(round_up_to_8(run->screen_descriptor.width),
                                      round_up_to_8(run->screen_descriptor.height));
   ASSERT_TRUE(run->screen.bytes);
-  EXPECT_TRUE(convert_gif(*run));
+  convert_gif(*run);
 }
 
 // Every prefix of a small file, and damaged bytes in it, must decode without
