@@ -9,9 +9,11 @@ mkdir -p "$work"
 cmake --preset bench >/dev/null
 cmake --build --preset bench --parallel >/dev/null
 b=build/bench
-peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+# A program's exit status does not stop the measuring: the noise picture has
+# too many characters for a font, which PELTRA reports with status 1.
+peak_kib() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+  { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null || true; } |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 

@@ -16,6 +16,7 @@ constexpr size_t checksum_low = 0x14F;
 constexpr size_t complement_first = 0x100;
 constexpr size_t complement_last = 0x14C;
 constexpr size_t header_block_size = 8192;
+constexpr size_t banks_a_chunk = 4;
 // A file this long or longer can never carry a leading header: its block
 // count would exceed the 65,535 that the header's 16 bits hold.
 constexpr uint64_t never_headered = leading_header_size + (uint64_t(1) << 16) * header_block_size;
@@ -69,8 +70,77 @@ int32_t banks_for_size_code(uint8_t size_code) {
   return size_code <= 8 ? int32_t(2) << size_code : 0;
 }
 
-bool read_image(ChecksumRun& run, std::FILE* file) {
-  const int64_t regular_size = files::regular_file_size(file);
+namespace {
+
+// Reads up to one bank into `bank`, after the `already` bytes there; the
+// rest of the bank becomes zero. False when a read fails.
+bool read_bank(std::FILE* file, uint8_t* bank, size_t already) {
+  const size_t got = std::fread(bank + already, 1, bank_size - already, file);
+  std::fill(bank + already + got, bank + bank_size, uint8_t{0});
+  return !std::ferror(file);
+}
+
+// The values that bank 0 alone gives; the sum goes on over the other banks.
+void analyse_bank_0(ChecksumRun& run, uint8_t* bank) {
+  run.bank_count = banks_for_size_code(bank[size_code_offset]);
+  run.old_crc = uint16_t(bank[checksum_high] << 8 | bank[checksum_low]);
+  run.old_complement = bank[complement_offset];
+  bank[checksum_high] = 0;
+  bank[checksum_low] = 0;
+  uint32_t complement = 0;
+  for (size_t i = complement_first; i <= complement_last; ++i) complement += bank[i];
+  run.new_complement = uint8_t(complement);  // wraps at 256
+  run.new_crc = sum_bytes(bank, bank_size);
+}
+
+bool is_headered(uint64_t size, const uint8_t* first_two) {
+  // The header tells how many 8,192-byte blocks follow it; a file whose size
+  // fits that count is taken to have one. Files shorter than 512 never do.
+  const uint16_t blocks = uint16_t(first_two[0] | first_two[1] << 8);
+  return size >= leading_header_size && (size - leading_header_size) / header_block_size == blocks;
+}
+
+// A regular input, whose size is known before it is read, streamed bank by
+// bank into a regular output: every bank is written as it is read, and the
+// checksum goes into bank 0's place once it is known (bank 0 stays in
+// `run.image`). The memory used is a few banks, whatever the image's size.
+bool stream_image(ChecksumRun& run, std::FILE* file, uint64_t size, std::FILE* copy) {
+  run.image.assign(bank_size, 0);
+  run.copy_failed = false;
+  uint8_t* bank = run.image.data();
+  size_t already = std::fread(bank, 1, 2, file);
+  if (std::ferror(file)) return false;
+  run.has_header = is_headered(size, bank);
+  if (run.has_header) {
+    uint8_t rest_of_header[leading_header_size - 2];
+    (void)std::fread(rest_of_header, 1, sizeof rest_of_header, file);
+    if (std::ferror(file)) return false;
+    already = 0;
+  }
+  if (!read_bank(file, bank, already)) return false;
+  analyse_bank_0(run, bank);
+  run.streamed = true;
+
+  const size_t banks = copied_banks(run.bank_count);
+  // Bank 0 goes first as it is; its checksum bytes are put in at the end.
+  if (std::fwrite(bank, 1, bank_size, copy) != bank_size) run.copy_failed = true;
+  // Several banks a read and a write: each system call costs far more than
+  // summing a bank.
+  std::vector<uint8_t> chunk(std::min(banks - 1, banks_a_chunk) * bank_size);
+  for (size_t b = 1; b < banks;) {
+    const size_t n = std::min(banks - b, banks_a_chunk) * bank_size;
+    const size_t got = std::fread(chunk.data(), 1, n, file);
+    if (std::ferror(file)) return false;
+    std::fill(chunk.begin() + long(got), chunk.begin() + long(n), uint8_t{0});
+    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(chunk.data(), got));  // wraps at 65,536
+    if (!run.copy_failed && std::fwrite(chunk.data(), 1, n, copy) != n) run.copy_failed = true;
+    b += n / bank_size;
+  }
+  return true;
+}
+
+// Any other input: kept whole, as far as the copy needs it.
+bool hold_image(ChecksumRun& run, std::FILE* file, int64_t regular_size) {
   // Bank 0 as it lies without and with a leading header; then as many bytes
   // as the larger of the two readings needs.
   std::vector<uint8_t> bytes;
@@ -86,25 +156,24 @@ bool read_image(ChecksumRun& run, std::FILE* file) {
     size = bytes.size();
     if (!count_rest(file, size, never_headered)) return false;
   }
-
-  // The header tells how many 8,192-byte blocks follow it; a file whose size
-  // fits that count is taken to have one. Files shorter than 512 never do.
-  const uint16_t blocks = uint16_t(byte_at(bytes, 0) | byte_at(bytes, 1) << 8);
-  run.has_header = size >= leading_header_size && (size - leading_header_size) / header_block_size == blocks;
+  const uint8_t first_two[2] = {byte_at(bytes, 0), byte_at(bytes, 1)};
+  run.has_header = is_headered(size, first_two);
   if (run.has_header) bytes.erase(bytes.begin(), bytes.begin() + long(leading_header_size));
-
-  run.bank_count = banks_for_size_code(byte_at(bytes, size_code_offset));
-  bytes.resize(copied_banks(run.bank_count) * bank_size, 0);
-  run.old_crc = uint16_t(bytes[checksum_high] << 8 | bytes[checksum_low]);
-  run.old_complement = bytes[complement_offset];
-  bytes[checksum_high] = 0;
-  bytes[checksum_low] = 0;
-  uint32_t complement = 0;
-  for (size_t i = complement_first; i <= complement_last; ++i) complement += bytes[i];
-  run.new_complement = uint8_t(complement);  // wraps at 256
-  run.new_crc = sum_bytes(bytes.data(), bytes.size());
+  bytes.resize(copied_banks(banks_for_size_code(byte_at(bytes, size_code_offset))) * bank_size, 0);
+  analyse_bank_0(run, bytes.data());
+  run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(bytes.data() + bank_size, bytes.size() - bank_size));
   run.image = std::move(bytes);
+  run.streamed = false;
   return true;
+}
+
+}  // namespace
+
+bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy) {
+  const int64_t regular_size = files::regular_file_size(file);
+  if (copy && regular_size >= 0 && files::regular_file_size(copy) >= 0)
+    return stream_image(run, file, uint64_t(regular_size), copy);
+  return hold_image(run, file, regular_size);
 }
 
 bool analyse_image(ChecksumRun& run, const std::string& input_name) {
@@ -119,15 +188,22 @@ bool analyse_image(ChecksumRun& run, const std::string& input_name) {
   return read;
 }
 
+bool write_copy(ChecksumRun& run, std::FILE* copy) {
+  run.image[checksum_high] = uint8_t(run.new_crc >> 8);
+  run.image[checksum_low] = uint8_t(run.new_crc);
+  if (!run.streamed) return std::fwrite(run.image.data(), 1, run.image.size(), copy) == run.image.size();
+  // A streamed copy holds every byte already but the checksum.
+  if (run.copy_failed || std::fseek(copy, long(checksum_high), SEEK_SET) != 0) return false;
+  return std::fwrite(run.image.data() + checksum_high, 1, 2, copy) == 2;
+}
+
 bool patch_image(ChecksumRun& run, const std::string& output_name) {
   std::FILE* out = std::fopen(output_name.c_str(), "wb");
   if (!out) {
     std::fprintf(run.messages, "Error opening %s\n", output_name.c_str());
     return false;
   }
-  run.image[checksum_high] = uint8_t(run.new_crc >> 8);
-  run.image[checksum_low] = uint8_t(run.new_crc);
-  const bool written = std::fwrite(run.image.data(), 1, run.image.size(), out) == run.image.size();
+  const bool written = write_copy(run, out);
   const bool closed = std::fclose(out) == 0;
   if (!written || !closed) {
     std::fprintf(run.messages, "Error writing %s\n", output_name.c_str());
@@ -142,18 +218,55 @@ int check_and_copy(const std::vector<std::string>& arguments, std::FILE* message
   ChecksumRun run;
   run.messages = messages;
   const std::string& input_name = arguments[1];
-  if (!analyse_image(run, input_name)) return 1;
+  const bool copy_wanted = arguments.size() >= 3;
+  const std::string output_name = copy_wanted ? arguments[2] : std::string();
+  // One file under two names would be emptied before it is read.
+  const bool same_names =
+      copy_wanted && (dos::equal_ignoring_case(input_name, output_name) || files::same_file(input_name, output_name));
+
+  std::FILE* in = std::fopen(input_name.c_str(), "rb");
+  if (!in) {
+    std::fprintf(messages, "Error opening %s\n", input_name.c_str());
+    return 1;
+  }
+  // A regular input is copied while it is read, so the copy is opened
+  // first; a failure to open it is told after the report, as always.
+  std::FILE* out = nullptr;
+  bool out_tried = false;
+  if (copy_wanted && !same_names && files::regular_file_size(in) >= 0) {
+    out = std::fopen(output_name.c_str(), "wb");
+    out_tried = true;
+  }
+  const bool read = read_image(run, in, out);
+  std::fclose(in);
+  if (!read) {
+    if (out) {
+      // No part of a copy is left behind for an input that cannot be read.
+      const bool regular = files::regular_file_size(out) >= 0;
+      std::fclose(out);
+      if (regular) std::remove(output_name.c_str());
+    }
+    std::fprintf(messages, "Error reading %s\n", input_name.c_str());
+    return 1;
+  }
   std::fprintf(messages, "new CRC:%.4X Complement:%.2X\nold CRC:%.4X Complement:%.2X\n",
                unsigned(run.new_crc), unsigned(run.new_complement), unsigned(run.old_crc),
                unsigned(run.old_complement));
-  if (arguments.size() < 3) return 0;
-  const std::string& output_name = arguments[2];
-  // One file under two names would be emptied before it is written.
-  if (dos::equal_ignoring_case(input_name, output_name) || files::same_file(input_name, output_name)) {
+  if (!copy_wanted) return 0;
+  if (same_names) {
     std::fprintf(messages, "Files MUST be different !\n");
     return 1;
   }
-  if (!patch_image(run, output_name)) return 1;
+  if (!out_tried) out = std::fopen(output_name.c_str(), "wb");
+  if (!out) {
+    std::fprintf(messages, "Error opening %s\n", output_name.c_str());
+    return 1;
+  }
+  const bool written = write_copy(run, out);
+  if (std::fclose(out) != 0 || !written) {
+    std::fprintf(messages, "Error writing %s\n", output_name.c_str());
+    return 1;
+  }
   std::fprintf(messages, "CRC patched !\n");
   return 0;
 }

@@ -21,17 +21,26 @@ struct ChecksumRun {
   uint8_t old_complement = 0;
   /// The image as the copy holds it: whole banks, zero bytes where the file
   /// has ended, 0x14E and 0x14F of bank 0 cleared until the copy is made.
+  /// Only bank 0 when the banks were streamed into the copy.
   std::vector<uint8_t> image;
+  bool streamed = false;     // the copy holds every byte already but the checksum
+  bool copy_failed = false;  // writing a streamed bank failed
 };
 
 /// Banks for a size code: 2 << code for codes 0 to 8, none beyond.
 int32_t banks_for_size_code(uint8_t size_code);
 
-/// Reads the image from `file` front to back, once, keeping only the banks
-/// that the copy needs, and sets the run's values. A stream that is not a
+/// Reads the image from `file` front to back, once, as far as the banks that
+/// the copy needs, and sets the run's values. A stream that is not a
 /// regular file is read to its end (or far enough to rule out a leading
-/// header) to learn its size. False when a read fails.
-bool read_image(ChecksumRun& run, std::FILE* file);
+/// header) to learn its size, and the banks are held. When both `file` and
+/// `copy` are regular files the banks are written to `copy` as they are
+/// read, all but the checksum. False when a read fails.
+bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy = nullptr);
+
+/// Writes what the copy still lacks after `read_image`, with the new
+/// checksum in bank 0; false when a write failed.
+bool write_copy(ChecksumRun& run, std::FILE* copy);
 
 /// Opens and reads the named image; false (reported) when the file cannot
 /// be opened or read.

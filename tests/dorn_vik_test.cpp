@@ -98,6 +98,59 @@ TEST_F(DornVikFiles, StreamGivesWhatTheFileGives) {
   }
 }
 
+// A regular input copied while it is read gives the copy and the values
+// that the same bytes give when held whole (as a pipe's are), for images
+// with and without a copier header, short and long ones.
+TEST_F(DornVikFiles, StreamedCopyEqualsHeldCopy) {
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> image(next(5) == 0 ? next(700) : next(200000));
+    for (auto& b : image) b = uint8_t(next(256));
+    if (image.size() > 0x148) image[0x148] = uint8_t(next(4) == 0 ? next(256) : next(4));
+    std::vector<uint8_t> file = image;
+    if (next(2) == 0) {  // behind a copier header whose count fits
+      file.assign(leading_header_size, 0x55);
+      file[0] = uint8_t(image.size() / 8192);
+      file[1] = uint8_t(image.size() / 8192 >> 8);
+      file.insert(file.end(), image.begin(), image.end());
+    }
+    const std::string in = write("in.gb", file);
+
+    auto held = std::make_unique<ChecksumRun>();
+    static uint8_t nothing = 0;
+    std::FILE* stream = file.empty() ? fmemopen(&nothing, 0, "rb") : fmemopen(file.data(), file.size(), "rb");
+    ASSERT_TRUE(read_image(*held, stream));
+    std::fclose(stream);
+    ASSERT_FALSE(held->streamed);
+    std::FILE* held_copy = std::tmpfile();
+    ASSERT_TRUE(write_copy(*held, held_copy));
+
+    auto streamed = std::make_unique<ChecksumRun>();
+    std::FILE* input = std::fopen(in.c_str(), "rb");
+    std::FILE* copy = std::tmpfile();
+    ASSERT_TRUE(read_image(*streamed, input, copy));
+    std::fclose(input);
+    EXPECT_TRUE(streamed->streamed);
+    ASSERT_TRUE(write_copy(*streamed, copy));
+
+    EXPECT_EQ(streamed->has_header, held->has_header) << round;
+    EXPECT_EQ(streamed->bank_count, held->bank_count) << round;
+    EXPECT_EQ(streamed->new_crc, held->new_crc) << round;
+    EXPECT_EQ(streamed->new_complement, held->new_complement) << round;
+    EXPECT_EQ(streamed->old_crc, held->old_crc) << round;
+    EXPECT_EQ(streamed->old_complement, held->old_complement) << round;
+    std::vector<uint8_t> a(held->image.size() + 1), b(held->image.size() + 1);
+    std::rewind(held_copy);
+    std::rewind(copy);
+    EXPECT_EQ(std::fread(a.data(), 1, a.size(), held_copy), held->image.size());
+    EXPECT_EQ(std::fread(b.data(), 1, b.size(), copy), held->image.size()) << round;
+    EXPECT_TRUE(a == b) << round;
+    std::fclose(held_copy);
+    std::fclose(copy);
+  }
+}
+
 std::vector<uint8_t> read_all(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   std::vector<uint8_t> bytes;
