@@ -15,6 +15,8 @@ constexpr size_t checksum_high = 0x14E;
 constexpr size_t checksum_low = 0x14F;
 constexpr size_t complement_first = 0x100;
 constexpr size_t complement_last = 0x14C;
+constexpr size_t header_checksum_first = 0x134;
+constexpr size_t header_checksum_last = 0x14C;
 constexpr size_t header_block_size = 8192;
 constexpr size_t banks_a_chunk = 4;
 // A file this long or longer can never carry a leading header: its block
@@ -23,11 +25,15 @@ constexpr uint64_t never_headered = leading_header_size + (uint64_t(1) << 16) * 
 
 constexpr const char* usage_line = "dorn_vik <infile> [<outfile>]\n";
 constexpr const char* help =
-    "  <infile>   the cartridge image: banks of 16,384 bytes, maybe behind a\n"
-    "             512-byte copier header\n"
-    "  <outfile>  write a copy with the new checksum at 0x14E (without any copier\n"
-    "             header, cut or filled to the banks of its size code)\n"
-    "  --help     show this text;  --version  show the version\n";
+    "  <infile>      the cartridge image: banks of 16,384 bytes, maybe behind a\n"
+    "                512-byte copier header\n"
+    "  <outfile>     write a copy with the new checksum at 0x14E (without any\n"
+    "                copier header, cut or filled to the banks of its size code)\n"
+    "  --fix-header  also put the header checksum that the boot ROM checks at 0x14D\n"
+    "                of the copy\n"
+    "  --check       report only, and end with status 1 unless both stored\n"
+    "                checksums are right\n"
+    "  --help        show this text;  --version  show the version\n";
 
 // Reads until `bytes` holds `size` bytes or the stream ends; false when a
 // read fails.
@@ -192,9 +198,10 @@ bool write_copy(ChecksumRun& run, std::FILE* copy) {
   run.image[checksum_high] = uint8_t(run.new_crc >> 8);
   run.image[checksum_low] = uint8_t(run.new_crc);
   if (!run.streamed) return std::fwrite(run.image.data(), 1, run.image.size(), copy) == run.image.size();
-  // A streamed copy holds every byte already but the checksum.
-  if (run.copy_failed || std::fseek(copy, long(checksum_high), SEEK_SET) != 0) return false;
-  return std::fwrite(run.image.data() + checksum_high, 1, 2, copy) == 2;
+  // A streamed copy holds every byte already but the checksums (0x14D may
+  // have been fixed, 0x14E and 0x14F are new).
+  if (run.copy_failed || std::fseek(copy, long(complement_offset), SEEK_SET) != 0) return false;
+  return std::fwrite(run.image.data() + complement_offset, 1, 3, copy) == 3;
 }
 
 bool patch_image(ChecksumRun& run, const std::string& output_name) {
@@ -214,12 +221,31 @@ bool patch_image(ChecksumRun& run, const std::string& output_name) {
 
 namespace {
 
-int check_and_copy(const std::vector<std::string>& arguments, std::FILE* messages) {
+// Options come first and begin with "--"; false (reported) for any other.
+bool read_options(const std::vector<std::string>& arguments, size_t& first_name, DornVikOptions& options,
+                  std::FILE* messages) {
+  for (first_name = 1; first_name < arguments.size(); ++first_name) {
+    const std::string& argument = arguments[first_name];
+    if (argument.compare(0, 2, "--") != 0) break;
+    if (argument == "--fix-header") {
+      options.fix_header = true;
+    } else if (argument == "--check") {
+      options.check = true;
+    } else {
+      std::fprintf(messages, "unknown option %s\n", argument.c_str());
+      std::fputs(usage_line, messages);
+      return false;
+    }
+  }
+  return true;
+}
+
+int check_and_copy(const DornVikOptions& options, const std::string& input_name, const std::string* output,
+                   std::FILE* messages) {
   ChecksumRun run;
   run.messages = messages;
-  const std::string& input_name = arguments[1];
-  const bool copy_wanted = arguments.size() >= 3;
-  const std::string output_name = copy_wanted ? arguments[2] : std::string();
+  const bool copy_wanted = output != nullptr;
+  const std::string output_name = copy_wanted ? *output : std::string();
   // One file under two names would be emptied before it is read.
   const bool same_names =
       copy_wanted && (dos::equal_ignoring_case(input_name, output_name) || files::same_file(input_name, output_name));
@@ -249,9 +275,18 @@ int check_and_copy(const std::vector<std::string>& arguments, std::FILE* message
     std::fprintf(messages, "Error reading %s\n", input_name.c_str());
     return 1;
   }
+  const uint8_t header = header_checksum(run.image.data());
+  if (options.fix_header) fix_header_checksum(run);
   std::fprintf(messages, "new CRC:%.4X Complement:%.2X\nold CRC:%.4X Complement:%.2X\n",
                unsigned(run.new_crc), unsigned(run.new_complement), unsigned(run.old_crc),
                unsigned(run.old_complement));
+  if (options.fix_header || options.check)
+    std::fprintf(messages, "header checksum new:%.2X old:%.2X\n", unsigned(header), unsigned(run.old_complement));
+  if (options.check) {
+    const bool match = run.old_crc == run.new_crc && run.old_complement == header;
+    std::fputs(match ? "checksums match\n" : "checksums differ !\n", messages);
+    return match ? 0 : 1;
+  }
   if (!copy_wanted) return 0;
   if (same_names) {
     std::fprintf(messages, "Files MUST be different !\n");
@@ -273,11 +308,31 @@ int check_and_copy(const std::vector<std::string>& arguments, std::FILE* message
 
 }  // namespace
 
+uint8_t header_checksum(const uint8_t* bank_0) {
+  uint8_t x = 0;
+  for (size_t i = header_checksum_first; i <= header_checksum_last; ++i) x = uint8_t(x - bank_0[i] - 1);  // wraps at 256
+  return x;
+}
+
+void fix_header_checksum(ChecksumRun& run) {
+  const uint8_t header = header_checksum(run.image.data());
+  // The global checksum counts the byte at 0x14D: the new one replaces the old.
+  run.new_crc = static_cast<uint16_t>(run.new_crc - run.image[complement_offset] + header);  // wraps at 65,536
+  run.image[complement_offset] = header;
+}
+
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages) {
   if (command_line::answer_help_or_version({"dorn_vik", usage_line, help}, arguments, messages)) return 0;
-  if (arguments.size() < 2) {
+  DornVikOptions options;
+  size_t first_name = 1;
+  if (!read_options(arguments, first_name, options, messages)) return 1;
+  const size_t names = arguments.size() - first_name;
+  // --check only reports; it fixes nothing and writes no copy.
+  if (names == 0 || (options.check && (names > 1 || options.fix_header))) {
     std::fputs(usage_line, messages);
     return 1;
   }
-  return command_line::reporting_memory(messages, [&] { return check_and_copy(arguments, messages); });
+  const std::string* output = names >= 2 ? &arguments[first_name + 1] : nullptr;
+  return command_line::reporting_memory(
+      messages, [&] { return check_and_copy(options, arguments[first_name], output, messages); });
 }

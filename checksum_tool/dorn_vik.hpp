@@ -27,6 +27,20 @@ struct ChecksumRun {
   bool copy_failed = false;  // writing a streamed bank failed
 };
 
+/// What the command line asks for besides the report and the copy.
+struct DornVikOptions {
+  bool fix_header = false;  // the copy gets the header checksum at 0x14D
+  bool check = false;       // report only; the status tells whether the checksums are right
+};
+
+/// The header checksum that the boot ROM checks, over 0x134 to 0x14C of
+/// bank 0: x = x - byte - 1 for each, from 0, modulo 256.
+uint8_t header_checksum(const uint8_t* bank_0);
+
+/// Stores the header checksum at 0x14D of the analysed image and sums the
+/// global checksum with it.
+void fix_header_checksum(ChecksumRun& run);
+
 /// Banks for a size code: 2 << code for codes 0 to 8, none beyond.
 int32_t banks_for_size_code(uint8_t size_code);
 

@@ -7,9 +7,26 @@
 #include <string>
 #include <vector>
 
-/// The longest word that a symbol list may hold, in bytes; a longer one is
-/// a read error.
-constexpr size_t longest_word = 65536;
+#include "symbol_reader.hpp"
+#include "syntax.hpp"
+
+/// How to read the symbol list and write the include file.
+struct OrvaqOptions {
+  Syntax syntax = Syntax::classic;
+  bool symbol_file = false;  // lines of a linker's symbol file, not pairs of words
+};
+
+struct ConversionResult {
+  enum Status { converted, read_failed, value_not_hex, not_a_symbol } status = converted;
+  std::string bad_value;  // value_not_hex: the value as it was written
+  unsigned bad_line = 0;  // not_a_symbol: the line's number, from 1
+  unsigned left_out = 0;  // symbols whose names the syntax cannot define
+};
+
+/// Converts the symbol list read from `list` into the include file written
+/// to `include` (both binary streams; DOS text mode is applied here). The
+/// include file is left incomplete when the result is not `converted`.
+ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options);
 
 /// Converts the symbol list read from `list` into the include file written
 /// to `include` (both binary streams; DOS text mode is applied here).

@@ -177,16 +177,48 @@ def analyse(file):
             "old_complement": old_complement, "copy": bytes(copy)}
 
 
-def report(file):
-    """The checksum tool's two report lines for the bytes of a file."""
+def header_checksum(bank_0):
+    """The header checksum that the boot ROM checks: x = x - byte - 1 over
+    0x134 to 0x14C, modulo 256."""
+    x = 0
+    for byte in bytes(bank_0[0x134:0x14D]).ljust(0x14D - 0x134, b"\0"):
+        x = (x - byte - 1) & 0xFF
+    return x
+
+
+def analyse_fixed(file):
+    """As analyse, with --fix-header: the copy gets the header checksum at
+    0x14D, and the global checksum counts it."""
     a = analyse(file)
-    return (f"new CRC:{a['new_crc']:04X} Complement:{a['new_complement']:02X}\n"
+    copy = bytearray(a["copy"])
+    header = header_checksum(copy)
+    new_crc = (a["new_crc"] - copy[0x14D] + header) & 0xFFFF
+    copy[0x14D] = header
+    copy[0x14E], copy[0x14F] = new_crc >> 8, new_crc & 0xFF
+    return dict(a, new_crc=new_crc, header=header, copy=bytes(copy))
+
+
+def report(file, fix_header=False, check=False):
+    """The checksum tool's report lines for the bytes of a file: the two
+    lines, and with --fix-header or --check the header checksum line."""
+    a = analyse_fixed(file) if fix_header else analyse(file)
+    text = (f"new CRC:{a['new_crc']:04X} Complement:{a['new_complement']:02X}\n"
             f"old CRC:{a['old_crc']:04X} Complement:{a['old_complement']:02X}\n")
+    if fix_header or check:
+        text += f"header checksum new:{header_checksum(a['copy']) if not fix_header else a['header']:02X} " \
+                f"old:{a['old_complement']:02X}\n"
+    return text
 
 
-def patched(file):
+def checks_out(file):
+    """True when both stored checksums are the ones computed."""
+    a = analyse(file)
+    return a["old_crc"] == a["new_crc"] and a["old_complement"] == header_checksum(a["copy"])
+
+
+def patched(file, fix_header=False):
     """The patched copy of the bytes of a file."""
-    return analyse(file)["copy"]
+    return (analyse_fixed(file) if fix_header else analyse(file))["copy"]
 
 
 def rom(size, code, seed=1, fill=None):

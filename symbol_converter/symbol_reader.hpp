@@ -1,0 +1,139 @@
+// Reads a symbol list as DOS text: as words separated by white space, or as
+// the lines of a linker's symbol file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos.hpp"
+
+/// The longest word (or symbol file line) that a symbol list may hold, in
+/// bytes; a longer one is a read error.
+constexpr size_t longest_word = 65536;
+
+// The six white-space bytes of C; every other byte, 0x00 and 0x80 to 0xFF
+// included, belongs to a word.
+constexpr std::array<bool, 256> white_bytes = [] {
+  std::array<bool, 256> table{};
+  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
+
+// Splits the text into words of up to `longest_word` bytes, across the
+// reader's buffers.
+class WordReader {
+ public:
+  explicit WordReader(dos::TextReader& reader) : reader_(reader) {}
+
+  /// The next word; false when the text has ended or a word is too long.
+  /// The word stays valid until the call after next: `keep`, a word
+  /// returned before, is held apart when the buffer it lies in must be
+  /// refilled.
+  bool next(std::string_view& word, std::string_view* keep = nullptr) {
+    if (too_long_) return false;
+    keep_ = keep;
+    // Passing over white space.
+    for (;;) {
+      pos_ = skip(pos_, true);
+      if (pos_ < text_.size()) break;
+      if (!fill()) return false;
+    }
+    const size_t start = pos_;
+    pos_ = skip(pos_, false);
+    if (pos_ < text_.size()) {  // the whole word lies in this buffer
+      word = text_.substr(start, pos_ - start);
+      return !is_too_long(word.size());
+    }
+    // The word goes on in the next buffer: gather it, up to the limit, so
+    // that an endless word ends the reading promptly.
+    std::string& gathered = gathered_[which_ ^= 1];
+    gathered.assign(text_.substr(start));
+    while (!is_too_long(gathered.size()) && fill()) {
+      pos_ = skip(pos_, false);
+      gathered.append(text_.substr(0, pos_));
+      if (pos_ < text_.size()) break;
+    }
+    word = gathered;
+    return !is_too_long(gathered.size());
+  }
+
+  /// True when reading stopped at a word longer than `longest_word`.
+  bool too_long() const { return too_long_; }
+
+ private:
+  bool is_too_long(size_t size) {
+    if (size > longest_word) too_long_ = true;
+    return too_long_;
+  }
+
+  // The first position from `from` on whose byte is not (white) white space.
+  size_t skip(size_t from, bool white) const {
+    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text_.data());
+    const unsigned char* p = begin + from;
+    const unsigned char* const end = begin + text_.size();
+    if (white)
+      while (p < end && is_white(*p)) ++p;
+    else
+      while (p < end && !is_white(*p)) ++p;
+    return size_t(p - begin);
+  }
+
+  bool fill() {
+    if (keep_ && keep_->data() >= text_.data() && keep_->data() < text_.data() + text_.size()) {
+      std::string& held = gathered_[which_ ^= 1];
+      held.assign(*keep_);
+      *keep_ = held;
+    }
+    keep_ = nullptr;
+    text_ = reader_.take();
+    pos_ = 0;
+    return !text_.empty();
+  }
+
+  dos::TextReader& reader_;
+  std::string_view text_;
+  size_t pos_ = 0;
+  std::string_view* keep_ = nullptr;
+  std::string gathered_[2];  // words that are not whole in one buffer
+  int which_ = 0;
+  bool too_long_ = false;
+};
+
+
+/// Splits the text into lines of up to `longest_word` bytes, without their
+/// line feeds, across the reader's buffers.
+class LineReader {
+ public:
+  explicit LineReader(dos::TextReader& reader) : reader_(reader) {}
+
+  /// The next line; false when the text has ended or a line is too long. A
+  /// last line without a line feed counts. The line stays valid until the
+  /// next call.
+  bool next(std::string_view& line);
+  /// True when reading stopped at a line longer than `longest_word`.
+  bool too_long() const { return too_long_; }
+  /// The number of the line returned last, from 1.
+  unsigned number() const { return number_; }
+
+ private:
+  dos::TextReader& reader_;
+  std::string_view text_;
+  std::string gathered_;
+  unsigned number_ = 0;
+  bool too_long_ = false;
+};
+
+/// One symbol of a linker's symbol file: `BB:AAAA NAME`, the bank and the
+/// address in hexadecimal (the address in 4 digits).
+struct SymbolLine {
+  std::string_view bank, address, name;
+};
+
+enum class LineKind { symbol, blank, other };
+
+/// Reads one line of a symbol file; anything from ';' on is a comment.
+LineKind parse_symbol_line(std::string_view line, SymbolLine& symbol);

@@ -1,0 +1,79 @@
+#include "syntax.hpp"
+
+#include <array>
+
+namespace {
+
+struct Form {
+  Syntax syntax;
+  const char* name;
+  std::string_view before_name;   // text in front of the name
+  std::string_view before_value;  // text between the padded name and the value
+  std::string_view after_value;
+};
+
+constexpr std::array<Form, 5> forms = {{
+    {Syntax::classic, "classic", "", " EQU 0", "h"},
+    {Syntax::rgbasm, "rgbasm", "DEF ", " EQU $", ""},
+    {Syntax::wla, "wla", ".DEFINE ", " $", ""},
+    {Syntax::sdas, "sdas", "", " = 0x", ""},
+    {Syntax::asmotor, "asmotor", "", " EQU $", ""},
+}};
+
+constexpr size_t name_field = 16;
+
+const Form& form_of(Syntax syntax) { return forms[size_t(syntax)]; }
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool find_syntax(std::string_view name, Syntax& syntax) {
+  for (const Form& form : forms) {
+    if (name == form.name) {
+      syntax = form.syntax;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* syntax_name(Syntax syntax) { return form_of(syntax).name; }
+
+bool hex_digits(std::string_view value, std::string_view& digits) {
+  if (value.size() > 1 && value.front() == '$')
+    value.remove_prefix(1);
+  else if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
+    value.remove_prefix(2);
+  else if (value.size() > 1 && (value.back() == 'h' || value.back() == 'H'))
+    value.remove_suffix(1);
+  if (value.empty()) return false;
+  for (char c : value)
+    if (!is_hex_digit(c)) return false;
+  digits = value;
+  return true;
+}
+
+bool defines_name(Syntax syntax, std::string_view name) {
+  if (name.empty() || !(is_letter(name[0]) || name[0] == '_')) return false;
+  for (char c : name.substr(1)) {
+    if (is_letter(c) || is_digit(c) || c == '_') continue;
+    if (syntax == Syntax::rgbasm && (c == '#' || c == '$' || c == '@')) continue;
+    return false;
+  }
+  return true;
+}
+
+void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
+  constexpr std::string_view spaces = "                ";
+  const Form& form = form_of(syntax);
+  writer.write_plain(form.before_name);
+  writer.write_plain(name);
+  if (name.size() < name_field) writer.write_plain(spaces.substr(0, name_field - name.size()));
+  writer.write_plain(form.before_value);
+  writer.write_plain(value);
+  writer.write_plain(form.after_value);
+  writer.end_line();
+}
