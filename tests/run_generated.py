@@ -73,6 +73,30 @@ def image_of(size, code):
     return bytes(data)
 
 
+def good_image(size, code):
+    """An image whose stored checksums are both right."""
+    data = bytearray(image_of(size, code))
+    data[0x14D] = testdata.header_checksum(data)
+    crc = testdata.analyse(data)["new_crc"]
+    data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
+    return bytes(data)
+
+
+def checks(dorn_vik, work):
+    """--check on right and wrong images of size codes 3 to 8 (0 to 2 are
+    stored cases)."""
+    for code in range(3, 9):
+        data = good_image(16384 << (code + 1), code)
+        write(os.path.join(work, "good.gb"), data)
+        expect(f"--check size code {code}", run(dorn_vik, "--check", "good.gb", cwd=work),
+               (0, testdata.report(data, check=True).encode() + b"checksums match\n"))
+        bad = bytearray(data)
+        bad[len(bad) // 2] ^= 0x10
+        write(os.path.join(work, "bad.gb"), bad)
+        expect(f"--check size code {code}, a byte changed", run(dorn_vik, "--check", "bad.gb", cwd=work),
+               (1, testdata.report(bad, check=True).encode() + b"checksums differ !\n"))
+
+
 def large_images(dorn_vik, work):
     for code in (6, 7, 8):
         data = image_of(16384 << (code + 1), code)
@@ -185,6 +209,7 @@ def main():
     cases = os.path.join(HERE, "cases", "peltra")
     with tempfile.TemporaryDirectory() as work:
         large_images(dorn_vik, work)
+        checks(dorn_vik, work)
         hard_links(dorn_vik, orvaq, peltra, work)
         gifs = [(name, read(os.path.join(cases, f"gif_{name}", "files", f"{name}.gif")))
                 for name in ("logo", "animation", "interlaced", "chars_257")]
