@@ -23,7 +23,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import testdata  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-failures = []
 
 
 def run(program, *args, cwd, memory=None, stdin=None):
@@ -42,23 +41,14 @@ def run(program, *args, cwd, memory=None, stdin=None):
     if isinstance(stdin, str):
         options["stdin"].close()
     if result.stderr:
-        failures.append(f"{os.path.basename(program)} {' '.join(args)}: stderr {result.stderr[:200]!r}")
+        expect(f"{os.path.basename(program)} {' '.join(args)}: stderr", result.stderr[:200], b"")
     return result.returncode, result.stdout
 
 
-def expect(name, got, want):
-    if got != want:
-        failures.append(f"{name}: got {got!r:.300}, want {want!r:.300}")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
+checks = testdata.Checks()
+expect = checks.expect
+read = testdata.read_file
+write = testdata.write_file
 
 
 def outputs_of(folder, names):
@@ -82,7 +72,7 @@ def good_image(size, code):
     return bytes(data)
 
 
-def checks(dorn_vik, work):
+def check_option(dorn_vik, work):
     """--check on right and wrong images of size codes 3 to 8 (0 to 2 are
     stored cases)."""
     for code in range(3, 9):
@@ -209,7 +199,7 @@ def main():
     cases = os.path.join(HERE, "cases", "peltra")
     with tempfile.TemporaryDirectory() as work:
         large_images(dorn_vik, work)
-        checks(dorn_vik, work)
+        check_option(dorn_vik, work)
         hard_links(dorn_vik, orvaq, peltra, work)
         gifs = [(name, read(os.path.join(cases, f"gif_{name}", "files", f"{name}.gif")))
                 for name in ("logo", "animation", "interlaced", "chars_257")]
@@ -223,10 +213,7 @@ def main():
         streams(dorn_vik, "dorn_vik", roms, ["out.gb"], ["out.gb"], work)
         devices_and_limits(dorn_vik, orvaq, peltra, work, sanitized)
 
-    for failure in failures:
-        print("FAIL " + failure)
-    print(f"{'0 failed' if not failures else str(len(failures)) + ' failed'}")
-    return 1 if failures else 0
+    return checks.finish("generated runs")
 
 
 if __name__ == "__main__":

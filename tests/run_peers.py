@@ -23,7 +23,6 @@ NEEDS = {"rgbds": ["rgbasm", "rgblink", "rgbfix"], "wla": ["wla-gb", "wlalink"],
 PAIRS = [("Start", "0150", 0x0150), ("VBlank", "$40", 0x40), ("wCounter", "0xC000", 0xC000),
          ("Big", "FFFFh", 0xFFFF), ("lower_case", "abcd", 0xABCD), ("Zero", "0", 0),
          ("A_Very_Long_Symbol_Name", "0X1234", 0x1234), ("_private", "7fH", 0x7F)]
-failures = []
 
 
 def run(*command, cwd, check=True):
@@ -34,19 +33,10 @@ def run(*command, cwd, check=True):
     return result
 
 
-def expect(name, got, want):
-    if got != want:
-        failures.append(f"{name}: got {got!r:.300}, want {want!r:.300}")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data.encode() if isinstance(data, str) else data)
+checks = testdata.Checks()
+expect = checks.expect
+read = testdata.read_file
+write = testdata.write_file
 
 
 def words(data, offset, count):
@@ -178,10 +168,7 @@ def main():
         return SKIPPED
     with tempfile.TemporaryDirectory() as work:
         globals()[group](orvaq, dorn_vik, work)
-    for failure in failures:
-        print("FAIL " + failure)
-    print(f"{group}: {len(failures)} failed")
-    return 1 if failures else 0
+    return checks.finish(group)
 
 
 if __name__ == "__main__":

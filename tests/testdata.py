@@ -228,3 +228,34 @@ def rom(size, code, seed=1, fill=None):
     if size > 0x148:
         data[0x148] = code
     return data
+
+
+# ------------------------------------------------------ checking scripts
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+
+
+class Checks:
+    """Collects the failed expectations of a script that runs the tools."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, name, got, want):
+        if got != want:
+            self.failures.append(f"{name}: got {got!r:.300}, want {want!r:.300}")
+
+    def finish(self, title):
+        """Prints the failures; the script's exit status."""
+        for failure in self.failures:
+            print("FAIL " + failure)
+        print(f"{title}: {len(self.failures)} failed")
+        return 1 if self.failures else 0
