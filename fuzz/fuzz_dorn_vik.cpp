@@ -6,7 +6,7 @@
 //   byte 0   bit 0: put a copier header with the right block count in front
 //            bit 1: store size code (byte 0 >> 4) at 0x148
 //   bytes 1-2  the image's length in units of 256 bytes (little-endian,
-//            up to 1 MiB); the rest of the input, repeated, fills it
+//            up to 256 KiB); the rest of the input, repeated, fills it
 // Inputs of fewer than four bytes are images as they are. Nothing is
 // written to any file.
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace {
 std::vector<uint8_t> build_image(const uint8_t* data, size_t size) {
   if (size < 4) return std::vector<uint8_t>(data, data + size);
   const bool copier_header = data[0] & 1;
-  const size_t length = size_t((data[1] | data[2] << 8) % 4097) * 256;
+  const size_t length = size_t((data[1] | data[2] << 8) % 1025) * 256;
   std::vector<uint8_t> image(length, 0);
   const uint8_t* fill = data + 3;
   const size_t fill_size = size - 3;

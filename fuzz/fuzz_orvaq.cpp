@@ -1,7 +1,10 @@
 // The symbol converter from the bytes of a symbol list to the bytes of the
 // include file, checked against a plain model of the format: CR dropped,
-// Ctrl-Z ends the list, words split at the six white-space bytes, one EQU
-// line for each complete pair between the banner and the closing lines.
+// Ctrl-Z ends the list, words split at the six white-space bytes (or, for a
+// symbol file, lines split at line feeds), one definition line for each
+// complete pair or symbol between the banner and the closing lines, and the
+// first bad value or line reported. The first input byte chooses the
+// options: its low three bits the syntax (modulo 5), bit 3 a symbol file.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,35 +14,137 @@
 
 namespace {
 
-// The include file, or nothing when a word is longer than the longest that
-// is held (a read error).
-std::string expected_include(const uint8_t* data, size_t size, bool& too_long) {
-  const std::string rule = "; " + std::string(76, '=') + "\r\n";
-  std::string out = rule + ";  Symbols\r\n" + rule + "\r\n";
-  std::vector<std::string> words(1);
-  for (size_t k = 0; k < size && data[k] != 0x1A; ++k) {
-    const char c = char(data[k]);
-    if (c == '\r') continue;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f') {
-      if (!words.back().empty()) words.emplace_back();
-    } else {
-      words.back().push_back(c);
+bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool all_hex(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!hex(c)) return false;
+  return true;
+}
+
+// The digits of a hexadecimal value in one of its four forms, or "".
+std::string digits_of(const std::string& v) {
+  std::string d;
+  if (v.size() > 1 && v[0] == '$') d = v.substr(1);
+  else if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) d = v.substr(2);
+  else if (v.size() > 1 && (v.back() == 'h' || v.back() == 'H')) d = v.substr(0, v.size() - 1);
+  else d = v;
+  return all_hex(d) ? d : "";
+}
+
+bool name_ok(Syntax syntax, const std::string& n) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (n.empty() || !letter(n[0])) return false;
+  for (char c : n) {
+    const bool extra = syntax == Syntax::rgbasm && (c == '#' || c == '$' || c == '@');
+    if (!letter(c) && !(c >= '0' && c <= '9') && !extra) return false;
+  }
+  return true;
+}
+
+std::string line_of(Syntax syntax, std::string name, const std::string& value) {
+  if (name.size() < 16) name.resize(16, ' ');
+  switch (syntax) {
+    case Syntax::classic: return name + " EQU 0" + value + "h\r\n";
+    case Syntax::rgbasm: return "DEF " + name + " EQU $" + value + "\r\n";
+    case Syntax::wla: return ".DEFINE " + name + " $" + value + "\r\n";
+    case Syntax::sdas: return name + " = 0x" + value + "\r\n";
+    case Syntax::asmotor: return name + " EQU $" + value + "\r\n";
+  }
+  return "";
+}
+
+// The text as DOS text mode reads it.
+std::string text_of(const uint8_t* data, size_t size) {
+  std::string text;
+  for (size_t k = 0; k < size && data[k] != 0x1A; ++k)
+    if (data[k] != '\r') text.push_back(char(data[k]));
+  return text;
+}
+
+ConversionResult model(const std::string& text, const OrvaqOptions& options, std::string& lines) {
+  ConversionResult result;
+  if (!options.symbol_file) {
+    std::vector<std::string> words(1);
+    for (char c : text) {
+      if (white(c)) {
+        if (!words.back().empty()) words.emplace_back();
+      } else {
+        words.back().push_back(c);
+      }
     }
+    if (words.back().empty()) words.pop_back();
+    for (size_t k = 0; k < words.size(); k += 2) {
+      if (words[k].size() > longest_word || (k + 1 < words.size() && words[k + 1].size() > longest_word)) {
+        result.status = ConversionResult::read_failed;
+        return result;
+      }
+      if (k + 1 == words.size()) break;  // a word left over
+      std::string value = words[k + 1];
+      if (options.syntax != Syntax::classic) {
+        value = digits_of(value);
+        if (value.empty()) {
+          result.status = ConversionResult::value_not_hex;
+          result.bad_value = words[k + 1];
+          return result;
+        }
+      }
+      lines += line_of(options.syntax, words[k], value);
+    }
+    return result;
   }
-  if (words.back().empty()) words.pop_back();
-  too_long = false;
-  for (const std::string& word : words) too_long |= word.size() > longest_word;
-  for (size_t k = 0; k + 1 < words.size(); k += 2) {
-    std::string name = words[k];
-    if (name.size() < 16) name.resize(16, ' ');
-    out += name + " EQU 0" + words[k + 1] + "h\r\n";
+  std::vector<std::string> all(1);
+  for (char c : text) {
+    if (c == '\n') all.emplace_back();
+    else all.back().push_back(c);
   }
-  return out + "\r\n" + rule;
+  if (all.back().empty()) all.pop_back();
+  for (size_t k = 0; k < all.size(); ++k) {
+    std::string line = all[k];
+    if (line.size() > longest_word) {
+      result.status = ConversionResult::not_a_symbol;
+      result.bad_line = unsigned(k + 1);
+      return result;
+    }
+    line = line.substr(0, line.find(';'));
+    size_t a = 0, b = line.size();
+    while (a < b && white(line[a])) ++a;
+    while (b > a && white(line[b - 1])) --b;
+    line = line.substr(a, b - a);
+    if (line.empty()) continue;
+    const size_t colon = line.find(':');
+    bool ok = colon != std::string::npos && colon > 0 && all_hex(line.substr(0, colon)) &&
+              line.size() > colon + 5 && all_hex(line.substr(colon + 1, 4)) && white(line[colon + 5]);
+    std::string name;
+    if (ok) {
+      size_t n = colon + 5;
+      while (n < line.size() && white(line[n])) ++n;
+      name = line.substr(n);
+      for (char c : name) ok = ok && !white(c);
+    }
+    if (!ok) {
+      result.status = ConversionResult::not_a_symbol;
+      result.bad_line = unsigned(k + 1);
+      return result;
+    }
+    if (name_ok(options.syntax, name))
+      lines += line_of(options.syntax, name, line.substr(colon + 1, 4));
+    else
+      ++result.left_out;
+  }
+  return result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  OrvaqOptions options;
+  options.syntax = Syntax(data[0] % 8 % 5);
+  options.symbol_file = (data[0] & 8) != 0;
+  ++data;
+  --size;
   // In memory: an empty list reads as one that a Ctrl-Z ends at once.
   static uint8_t ctrl_z = 0x1A;
   std::FILE* list = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fmemopen(&ctrl_z, 1, "rb");
@@ -47,14 +152,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t length = 0;
   std::FILE* include = open_memstream(&buffer, &length);
   FUZZ_CHECK(list && include);
-  const bool converted = convert_symbols(list, include);
+  const ConversionResult got = convert_symbols(list, include, options);
   std::fclose(list);
   std::fclose(include);
   const std::string written(buffer, length);
   std::free(buffer);
-  bool too_long = false;
-  const std::string expected = expected_include(data, size, too_long);
-  FUZZ_CHECK(converted == !too_long);
-  if (converted) FUZZ_CHECK(written == expected);
+
+  std::string lines;
+  const ConversionResult want = model(text_of(data, size), options, lines);
+  FUZZ_CHECK(got.status == want.status);
+  FUZZ_CHECK(got.bad_value == want.bad_value);
+  FUZZ_CHECK(got.bad_line == want.bad_line);
+  FUZZ_CHECK(got.left_out == want.left_out);
+  if (got.status == ConversionResult::converted) {
+    const std::string rule = "; " + std::string(76, '=') + "\r\n";
+    FUZZ_CHECK(written == rule + ";  Symbols\r\n" + rule + "\r\n" + lines + "\r\n" + rule);
+  }
   return 0;
 }
