@@ -72,6 +72,14 @@ class TextWriter {
   }
   /// Ends a line: CR LF.
   void end_line() { write_plain("\r\n"); }
+  /// Room for `count` bytes that hold no "\n" (at most `capacity`), to be
+  /// filled by the caller: the bytes count as written.
+  char* reserve(size_t count) {
+    if (count > capacity - used_) flush();
+    char* room = buffer_.data() + used_;
+    used_ += count;
+    return room;
+  }
   /// Hands the buffered bytes to the stream; false once any write has failed.
   bool flush();
 

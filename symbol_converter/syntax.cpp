@@ -1,6 +1,7 @@
 #include "syntax.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,11 @@ constexpr std::array<Form, 5> forms = {{
 }};
 
 constexpr size_t name_field = 16;
+static_assert([] {
+  for (size_t k = 0; k < forms.size(); ++k)
+    if (size_t(forms[k].syntax) != k) return false;
+  return true;
+}(), "forms stand in the order of Syntax");
 
 const Form& form_of(Syntax syntax) { return forms[size_t(syntax)]; }
 
@@ -66,14 +72,50 @@ bool defines_name(Syntax syntax, std::string_view name) {
   return true;
 }
 
-void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
+namespace {
+
+// Writes one line in the form `form`, known when compiling, so that copying
+// its fixed parts takes no call.
+template <const Form& form>
+void write_line(dos::TextWriter& writer, std::string_view name, std::string_view value) {
   constexpr std::string_view spaces = "                ";
-  const Form& form = form_of(syntax);
-  writer.write_plain(form.before_name);
-  writer.write_plain(name);
-  if (name.size() < name_field) writer.write_plain(spaces.substr(0, name_field - name.size()));
-  writer.write_plain(form.before_value);
-  writer.write_plain(value);
-  writer.write_plain(form.after_value);
-  writer.end_line();
+  const size_t padding = name.size() < name_field ? name_field - name.size() : 0;
+  const size_t length = form.before_name.size() + name.size() + padding + form.before_value.size() + value.size() +
+                        form.after_value.size() + 2;
+  if (length > dos::TextWriter::capacity) {  // a name or value of a size no line has
+    writer.write_plain(form.before_name);
+    writer.write_plain(name);
+    writer.write_plain(spaces.substr(0, padding));
+    writer.write_plain(form.before_value);
+    writer.write_plain(value);
+    writer.write_plain(form.after_value);
+    writer.end_line();
+    return;
+  }
+  char* p = writer.reserve(length);
+  std::memcpy(p, form.before_name.data(), form.before_name.size());
+  p += form.before_name.size();
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  std::memset(p, ' ', padding);
+  p += padding;
+  std::memcpy(p, form.before_value.data(), form.before_value.size());
+  p += form.before_value.size();
+  std::memcpy(p, value.data(), value.size());
+  p += value.size();
+  std::memcpy(p, form.after_value.data(), form.after_value.size());
+  p += form.after_value.size();
+  std::memcpy(p, "\r\n", 2);
+}
+
+}  // namespace
+
+void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
+  switch (syntax) {
+    case Syntax::classic: return write_line<forms[0]>(writer, name, value);
+    case Syntax::rgbasm: return write_line<forms[1]>(writer, name, value);
+    case Syntax::wla: return write_line<forms[2]>(writer, name, value);
+    case Syntax::sdas: return write_line<forms[3]>(writer, name, value);
+    case Syntax::asmotor: return write_line<forms[4]>(writer, name, value);
+  }
 }
