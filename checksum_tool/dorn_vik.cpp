@@ -113,6 +113,9 @@ bool is_headered(uint64_t size, const uint8_t* first_two) {
 bool stream_image(ChecksumRun& run, std::FILE* file, uint64_t size, std::FILE* copy) {
   run.image.assign(bank_size, 0);
   run.copy_failed = false;
+  // The copy is written in whole chunks: a stream buffer would only split
+  // each write in two.
+  std::setvbuf(copy, nullptr, _IONBF, 0);
   uint8_t* bank = run.image.data();
   size_t already = std::fread(bank, 1, 2, file);
   if (std::ferror(file)) return false;
