@@ -1,6 +1,48 @@
 #include "char_optimiser.hpp"
 
+#include <array>
 #include <cstring>
+
+namespace {
+
+constexpr size_t most_chars = font_buffer_size / character_size;  // 256
+// Open addressing over twice as many slots as characters: a search meets an
+// empty slot after about two probes, whatever the picture.
+constexpr size_t slot_count = 2 * most_chars;
+constexpr uint16_t empty_slot = 0xFFFF;
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+size_t slot_of(const uint8_t* cell) {
+  // Both halves of the cell mixed by multiplication; the top bits index.
+  const uint64_t h = (load64(cell) * 0x9E3779B97F4A7C15u) ^ (load64(cell + 8) * 0xC2B2AE3D27D4EB4Fu);
+  return size_t((h ^ (h >> 29)) * 0x165667B19E3779F9u >> 55) & (slot_count - 1);
+}
+
+// Where each stored character is found by its bytes, in constant time.
+class CharacterIndex {
+ public:
+  CharacterIndex() { slots_.fill(empty_slot); }
+  /// The number of the stored character equal to `cell`, or `most_chars`
+  /// when none is; `slot` is where it belongs either way.
+  size_t find(const uint8_t* font, const uint8_t* cell, size_t& slot) const {
+    for (slot = slot_of(cell);; slot = (slot + 1) & (slot_count - 1)) {
+      const uint16_t number = slots_[slot];
+      if (number == empty_slot) return most_chars;
+      if (std::memcmp(font + character_size * number, cell, character_size) == 0) return number;
+    }
+  }
+  void add(size_t slot, size_t number) { slots_[slot] = uint16_t(number); }
+
+ private:
+  std::array<uint16_t, slot_count> slots_;
+};
+
+}  // namespace
 
 size_t map_size_for(uint16_t screen_width, uint16_t screen_height) {
   return size_t(screen_width / 8) * size_t(screen_height / 8);
@@ -11,27 +53,26 @@ bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t scree
   const size_t columns = screen_width / 8;
   const size_t rows = screen_height / 8;
   const size_t column_bytes = 2 * size_t(screen_height);
+  CharacterIndex index;
   size_t last_found = 0;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const uint8_t* cell = screen + i * column_bytes + character_size * j;
       const size_t stored = font_length / character_size;
-      size_t number = stored;
+      size_t number;
       // The stored characters are all different, so at most one is equal.
       if (stored > 0 && std::memcmp(font + character_size * last_found, cell, character_size) == 0) {
         number = last_found;
       } else {
-        for (size_t k = 0; k < stored; ++k) {
-          if (std::memcmp(font + character_size * k, cell, character_size) == 0) {
-            number = k;
-            break;
-          }
+        size_t slot;
+        number = index.find(font, cell, slot);
+        if (number == most_chars) {
+          if (font_length >= font_buffer_size) return false;
+          number = stored;
+          std::memcpy(font + font_length, cell, character_size);
+          font_length = uint16_t(font_length + character_size);
+          index.add(slot, number);
         }
-      }
-      if (number == stored) {
-        if (font_length >= font_buffer_size) return false;
-        std::memcpy(font + font_length, cell, character_size);
-        font_length = uint16_t(font_length + character_size);
       }
       last_found = number;
       map[columns * j + i] = uint8_t(number);

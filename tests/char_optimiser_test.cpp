@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "screen_buffer.hpp"
@@ -107,6 +109,57 @@ TEST(CharOptimiser, FullFontStillFindsKnownCharacters) {
   ASSERT_TRUE(p.optimise());
   EXPECT_EQ(p.font_length, 4096);
   EXPECT_EQ(p.map[16 * 16 + 15], 0);
+}
+
+// The search as a plain linear scan over the stored characters: the
+// optimiser's results must be these, byte for byte.
+bool optimise_linearly(const Picture& p, std::vector<uint8_t>& map, std::array<uint8_t, 4096>& font,
+                       uint16_t& font_length) {
+  const size_t columns = p.width / 8, rows = p.height / 8;
+  for (size_t i = 0; i < columns; ++i) {
+    for (size_t j = 0; j < rows; ++j) {
+      const uint8_t* cell = p.screen.data() + i * 2 * p.height + 16 * j;
+      size_t k = 0;
+      while (k < font_length / 16u && std::memcmp(font.data() + 16 * k, cell, 16) != 0) ++k;
+      if (k == font_length / 16u) {
+        if (font_length == 4096) return false;
+        std::memcpy(font.data() + font_length, cell, 16);
+        font_length = uint16_t(font_length + 16);
+      }
+      map[columns * j + i] = uint8_t(k);
+    }
+  }
+  return true;
+}
+
+// Random pictures: few or many distinct characters (past 256 too), cells
+// that differ in one byte only, repeats far apart.
+TEST(CharOptimiser, HashedSearchEqualsLinearSearch) {
+  uint32_t seed = 4242;
+  auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+  for (int round = 0; round < 200; ++round) {
+    const uint16_t w = uint16_t(8 * (1 + next(40))), h = uint16_t(8 * (1 + next(30)));
+    Picture p(w, h);
+    const uint32_t kinds = 1 + next(round % 2 ? 400 : 60);
+    for (size_t i = 0; i < size_t(w / 8); ++i)
+      for (size_t j = 0; j < size_t(h / 8); ++j) {
+        const uint32_t kind = next(kinds);
+        Character c{};
+        c[kind % 16] = uint8_t(kind);  // near-equal characters
+        c[15 - kind % 16] ^= uint8_t(kind >> 4);
+        p.set_cell(i, j, c);
+      }
+    std::vector<uint8_t> map(p.map.size());
+    std::array<uint8_t, 4096> font{};
+    uint16_t font_length = 0;
+    const bool fitted = optimise_linearly(p, map, font, font_length);
+    ASSERT_EQ(p.optimise(), fitted) << round;
+    ASSERT_EQ(p.font_length, font_length) << round;
+    ASSERT_TRUE(std::equal(font.begin(), font.begin() + font_length, p.font.begin())) << round;
+    if (fitted) {
+      ASSERT_EQ(p.map, map) << round;
+    }
+  }
 }
 
 }  // namespace
