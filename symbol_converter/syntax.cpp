@@ -74,11 +74,12 @@ bool defines_name(Syntax syntax, std::string_view name) {
 
 namespace {
 
-// Writes one line in the form `form`, known when compiling, so that copying
-// its fixed parts takes no call.
-template <const Form& form>
+// Writes one line in the form of `syntax`, known when compiling, so that
+// copying its fixed parts takes no call.
+template <Syntax syntax>
 void write_line(dos::TextWriter& writer, std::string_view name, std::string_view value) {
   constexpr std::string_view spaces = "                ";
+  constexpr const Form& form = forms[size_t(syntax)];
   const size_t padding = name.size() < name_field ? name_field - name.size() : 0;
   const size_t length = form.before_name.size() + name.size() + padding + form.before_value.size() + value.size() +
                         form.after_value.size() + 2;
@@ -112,10 +113,10 @@ void write_line(dos::TextWriter& writer, std::string_view name, std::string_view
 
 void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
   switch (syntax) {
-    case Syntax::classic: return write_line<forms[0]>(writer, name, value);
-    case Syntax::rgbasm: return write_line<forms[1]>(writer, name, value);
-    case Syntax::wla: return write_line<forms[2]>(writer, name, value);
-    case Syntax::sdas: return write_line<forms[3]>(writer, name, value);
-    case Syntax::asmotor: return write_line<forms[4]>(writer, name, value);
+    case Syntax::classic: return write_line<Syntax::classic>(writer, name, value);
+    case Syntax::rgbasm: return write_line<Syntax::rgbasm>(writer, name, value);
+    case Syntax::wla: return write_line<Syntax::wla>(writer, name, value);
+    case Syntax::sdas: return write_line<Syntax::sdas>(writer, name, value);
+    case Syntax::asmotor: return write_line<Syntax::asmotor>(writer, name, value);
   }
 }
