@@ -86,7 +86,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
     return 1;
   }
   convert_gif(run);
-  run.input = {};  // the bytes are decoded; the outputs need the memory more
+  std::vector<uint8_t>().swap(run.input);  // decoded: the outputs need the memory more
 
   const OutputTarget target{run.input_name, messages};
   const bool written = write_outputs(target, run.options, run.screen);
