@@ -168,7 +168,7 @@ bool hold_image(ChecksumRun& run, std::FILE* file, int64_t regular_size) {
   const uint8_t first_two[2] = {byte_at(bytes, 0), byte_at(bytes, 1)};
   run.has_header = is_headered(size, first_two);
   if (run.has_header) bytes.erase(bytes.begin(), bytes.begin() + long(leading_header_size));
-  bytes.resize(copied_banks(banks_for_size_code(byte_at(bytes, size_code_offset))) * bank_size, 0);
+  bytes.resize(run.has_header ? headered - leading_header_size : plain, 0);
   analyse_bank_0(run, bytes.data());
   run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(bytes.data() + bank_size, bytes.size() - bank_size));
   run.image = std::move(bytes);
@@ -205,21 +205,6 @@ bool write_copy(ChecksumRun& run, std::FILE* copy) {
   // have been fixed, 0x14E and 0x14F are new).
   if (run.copy_failed || std::fseek(copy, long(complement_offset), SEEK_SET) != 0) return false;
   return std::fwrite(run.image.data() + complement_offset, 1, 3, copy) == 3;
-}
-
-bool patch_image(ChecksumRun& run, const std::string& output_name) {
-  std::FILE* out = std::fopen(output_name.c_str(), "wb");
-  if (!out) {
-    std::fprintf(run.messages, "Error opening %s\n", output_name.c_str());
-    return false;
-  }
-  const bool written = write_copy(run, out);
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) {
-    std::fprintf(run.messages, "Error writing %s\n", output_name.c_str());
-    return false;
-  }
-  return true;
 }
 
 namespace {

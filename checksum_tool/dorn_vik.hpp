@@ -60,10 +60,6 @@ bool write_copy(ChecksumRun& run, std::FILE* copy);
 /// be opened or read.
 bool analyse_image(ChecksumRun& run, const std::string& input_name);
 
-/// Writes the patched copy of the analysed image; false (reported) when the
-/// file cannot be opened or fully written.
-bool patch_image(ChecksumRun& run, const std::string& output_name);
-
 /// The whole run: arguments (program name first) in, exit status out: 0
 /// when everything asked for was done, 1 after any error message.
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages);

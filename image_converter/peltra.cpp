@@ -59,7 +59,6 @@ Input read_input(PeltraRun& run) {
 int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   auto run_holder = std::make_unique<PeltraRun>();
   PeltraRun& run = *run_holder;
-  run.messages = messages;
   run.input_name = arguments[1];
   switch (read_input(run)) {
     case Input::read: break;

@@ -14,7 +14,6 @@
 
 /// Everything one run of the converter holds.
 struct PeltraRun {
-  std::FILE* messages = stdout;
   std::string input_name;
   std::vector<uint8_t> input;  // the whole input file; its images are joined in place
   ScreenDescriptor screen_descriptor;
