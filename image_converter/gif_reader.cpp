@@ -35,7 +35,11 @@ bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& sc
   screen.colour_bits = uint8_t((bytes[10] & 7) + 1);
   screen.colour_mask = mask_for(screen.colour_bits);
   position = header_size;
-  if (screen.global_colour_table) position = skip_bytes(bytes, position, size_t(3) << screen.colour_bits);
+  if (screen.global_colour_table) {
+    screen.colour_table_position = position;
+    position = skip_bytes(bytes, position, size_t(3) << screen.colour_bits);
+    screen.colour_table_size = position - screen.colour_table_position;
+  }
   return true;
 }
 
@@ -50,7 +54,12 @@ void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescript
       if (!read_image_descriptor(bytes, position, image)) break;
       const std::span<const uint8_t> data = join_image_data(bytes, position);
       const uint8_t colour_mask = image.local_colour_table ? mask_for(image.local_colour_bits) : screen.colour_mask;
-      sink.take_image(image, colour_mask, data.data(), data.size());
+      ColourTable colours;
+      if (image.local_colour_table)
+        colours = {bytes.data() + image.colour_table_position, image.colour_table_size, size_t(colour_mask) + 1};
+      else if (screen.global_colour_table)
+        colours = {bytes.data() + screen.colour_table_position, screen.colour_table_size, size_t(colour_mask) + 1};
+      sink.take_image(image, colour_mask, colours, data.data(), data.size());
     }
     // Any other byte between blocks is passed over.
   }
@@ -78,7 +87,11 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
   image.local_colour_table = (d[8] & 0x80) != 0;
   image.local_colour_bits = uint8_t((d[8] & 7) + 1);
   position += image_descriptor_size;
-  if (image.local_colour_table) position = skip_bytes(bytes, position, size_t(3) << image.local_colour_bits);
+  if (image.local_colour_table) {
+    image.colour_table_position = position;
+    position = skip_bytes(bytes, position, size_t(3) << image.local_colour_bits);
+    image.colour_table_size = position - image.colour_table_position;
+  }
   if (position >= bytes.size()) return false;
   image.min_code_size = bytes[position++];
   return true;

@@ -16,6 +16,8 @@ struct ScreenDescriptor {
   uint8_t colour_bits = 1;  // 1 to 8: the colour table has 2^colour_bits entries
   bool global_colour_table = false;
   uint8_t colour_mask = 1;  // (2^colour_bits) - 1
+  size_t colour_table_position = 0;  // where the global table's bytes begin
+  size_t colour_table_size = 0;      // its bytes present (the file may end within it)
 };
 
 /// One image of a GIF file: its rectangle on the logical screen and how its
@@ -28,17 +30,27 @@ struct ImageDescriptor {
   bool interlaced = false;
   bool local_colour_table = false;
   uint8_t local_colour_bits = 1;  // 1 to 8, when local_colour_table is set
+  size_t colour_table_position = 0;  // the local table's bytes, when it has one
+  size_t colour_table_size = 0;
   uint8_t min_code_size = 0;      // taken as read: 0 to 255
+};
+
+/// The colour table that applies to an image: 3 bytes a colour, `size`
+/// of them present. No table at all has 0 entries.
+struct ColourTable {
+  const uint8_t* rgb = nullptr;
+  size_t size = 0;
+  size_t entries = 0;
 };
 
 /// Receives the images of a file in file order.
 class GifImageSink {
  public:
   virtual ~GifImageSink() = default;
-  /// One image: its descriptor, the colour mask that applies to it (the
-  /// local table's where it has one) and its data.
-  virtual void take_image(const ImageDescriptor& image, uint8_t colour_mask, const uint8_t* data,
-                          size_t length) = 0;
+  /// One image: its descriptor, the colour mask and table that apply to
+  /// it (the local table's where it has one) and its data.
+  virtual void take_image(const ImageDescriptor& image, uint8_t colour_mask, const ColourTable& colours,
+                          const uint8_t* data, size_t length) = 0;
 };
 
 /// Reads the 13 header bytes; false when they are missing or the signature
@@ -55,8 +67,8 @@ void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescript
 /// position after it.
 size_t skip_extension(std::span<const uint8_t> bytes, size_t position);
 
-/// Fills `image` from the descriptor after 0x2C, passing over a local colour
-/// table, and moves `position` past it; false when the bytes end within it.
+/// Fills `image` from the descriptor after 0x2C, noting where a local colour
+/// table lies, and moves `position` past it; false when the bytes end within it.
 bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, ImageDescriptor& image);
 
 /// Joins the chain of data sub-blocks at `position` in place: their bytes

@@ -56,7 +56,9 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
     case 'p': name = &options.screen_name; extension = ".p"; break;
     case 'm': name = &options.map_name; extension = ".m"; break;
     case 'f': name = &options.font_name; extension = ".f"; break;
+    case 'v': name = &options.preview_name; extension = ".preview.png"; break;
     case 's': return parse_size(options, a + 2);
+    case 'c': options.shades_from_colours = true; return true;
     default: return true;  // any other option is accepted and does nothing
   }
   if (a[2] == '=')

@@ -14,6 +14,8 @@ struct PeltraOptions {
   std::string screen_name;
   std::string map_name;
   std::string font_name;
+  std::string preview_name;         // -v: a PNG of the picture as a Game Boy shows it
+  bool shades_from_colours = false;  // -c: values from the colours' brightness, not the indices
 };
 
 /// A logical screen size raised to the next multiple of 8; sizes above

@@ -5,6 +5,7 @@
 
 #include "char_optimiser.hpp"
 #include "files.hpp"
+#include "preview.hpp"
 
 namespace {
 
@@ -19,12 +20,23 @@ bool write_screen_file(const OutputTarget& target, const std::string& name, cons
   return write_file(target, name, screen_file.data(), screen_file.size());
 }
 
-// Reduces the picture to its characters and writes the map, then the font.
-bool write_characters(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
-  const size_t map_size = map_size_for(screen.width, screen.height);
-  HeapBytes map_buffer = allocate_zeroed(map_size);
-  HeapBytes font_buffer = allocate_zeroed(font_buffer_size);
+// The picture as map and font, once made.
+struct Characters {
+  HeapBytes map;
+  HeapBytes font;
   uint16_t font_length = 0;
+  bool made = false;
+};
+
+// Reduces the picture to its characters and writes the map, then the font.
+bool write_characters(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen,
+                      Characters& characters) {
+  const size_t map_size = map_size_for(screen.width, screen.height);
+  characters.map = allocate_zeroed(map_size);
+  characters.font = allocate_zeroed(font_buffer_size);
+  const HeapBytes& map_buffer = characters.map;
+  const HeapBytes& font_buffer = characters.font;
+  uint16_t& font_length = characters.font_length;
   if (!map_buffer || !font_buffer) {
     std::fprintf(target.messages, "not enough memory !\n");
     return false;
@@ -34,6 +46,7 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
     std::fprintf(target.messages, "gif too komplex to optimize it !\n");
     return false;
   }
+  characters.made = true;
   std::fprintf(target.messages, "optimized using %u chars\n", unsigned(font_length / character_size));
   bool written = true;
   if (!options.map_name.empty()) {
@@ -45,6 +58,27 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
     written &= write_file(target, options.font_name, font_buffer.get(), font_length);
   }
   return written;
+}
+
+// Draws the preview from the characters when they were made, so that it
+// shows what loading them shows; else from the screen buffer.
+bool write_preview(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen,
+                   const Characters& characters) {
+  std::fprintf(target.messages, "writing preview %s ...\n", name.c_str());
+  if (screen.width == 0 || screen.height == 0 || !preview_fits(screen.width, screen.height)) {
+    std::fprintf(target.messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(),
+                 unsigned(screen.width), unsigned(screen.height));
+    return false;
+  }
+  const std::vector<uint8_t> greys =
+      characters.made ? preview_from_characters(characters.map.get(), characters.font.get(), screen.width, screen.height)
+                      : preview_from_screen(screen);
+  const std::vector<uint8_t> png = encode_preview(greys, screen.width, screen.height);
+  if (png.empty()) {
+    std::fprintf(target.messages, "error writing %s !\n", name.c_str());
+    return false;
+  }
+  return write_file(target, name, png.data(), png.size());
 }
 
 }  // namespace
@@ -73,6 +107,9 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
   bool written = true;
   if (!options.screen_name.empty()) written &= write_screen_file(target, options.screen_name, screen);
-  if (!options.map_name.empty() || !options.font_name.empty()) written &= write_characters(target, options, screen);
+  Characters characters;
+  if (!options.map_name.empty() || !options.font_name.empty())
+    written &= write_characters(target, options, screen, characters);
+  if (!options.preview_name.empty()) written &= write_preview(target, options.preview_name, screen, characters);
   return written;
 }

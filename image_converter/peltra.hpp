@@ -10,12 +10,17 @@
 #include "gif_reader.hpp"
 #include "lzw_decoder.hpp"
 #include "options.hpp"
+#include "png_reader.hpp"
 #include "screen_buffer.hpp"
+
+enum class PictureFormat { gif, png };
 
 /// Everything one run of the converter holds.
 struct PeltraRun {
   std::string input_name;
   std::vector<uint8_t> input;  // the whole input file; its images are joined in place
+  PictureFormat format = PictureFormat::gif;
+  PngPicture png;
   ScreenDescriptor screen_descriptor;
   size_t first_block = 0;  // where the blocks begin in `input`
   PeltraOptions options;

@@ -1,6 +1,7 @@
 #include "screen_buffer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -62,7 +63,9 @@ ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height)
   return screen;
 }
 
-void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool interlaced) {
+void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
+                const uint8_t* shades) {
+  w.shades = shades;
   w.screen = screen.bytes.get();
   w.screen_width = screen.width;
   w.screen_height = screen.height;
@@ -78,7 +81,10 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
 
 void put_pixel(RasterWalk& w, uint8_t value) {
   if (w.x < w.width && w.y < w.height) {
-    plot(w.screen, w.screen_width, w.screen_height, w.left + w.x, w.top + w.y, value);
+    if (w.shades) value = w.shades[value];
+    const uint32_t column = w.left + w.x, row = w.top + w.y;
+    if (value >= 4 && column < w.screen_width && row < w.screen_height) ++w.undrawn;
+    plot(w.screen, w.screen_width, w.screen_height, column, row, value);
     ++w.x;
   }
   if (w.x == w.width) next_row(w);
@@ -87,12 +93,16 @@ void put_pixel(RasterWalk& w, uint8_t value) {
 namespace {
 
 // Sets the bits of `count` pixels of one screen row from `column` on; every
-// one of them lies inside the screen.
-void place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels,
-               size_t count) {
+// one of them lies inside the screen. Returns how many were not drawn.
+uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels,
+                   size_t count) {
+  uint64_t undrawn = 0;
   size_t i = 0;
   // Pixels up to the next character column, one by one.
-  for (; i < count && (column + i) % 8 != 0; ++i) set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
+  for (; i < count && (column + i) % 8 != 0; ++i) {
+    undrawn += pixels[i] >= 4;
+    set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
+  }
   // Whole characters: both plane bytes of 8 pixels at once. The pixels are
   // read as one 64-bit word, the first pixel in its lowest byte.
   constexpr uint64_t low_bits = 0x0101010101010101;
@@ -104,11 +114,31 @@ void place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t
     const uint64_t high = values & ~(low_bits * 3);
     const uint64_t large = ((((high & (low_bits * 0x7F)) + low_bits * 0x7F) | high) >> 7) & low_bits;
     values &= ~(large * 0xFF);
+    undrawn += unsigned(std::popcount(large));
     uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
     byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
     byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
   }
-  for (; i < count; ++i) set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
+  for (; i < count; ++i) {
+    undrawn += pixels[i] >= 4;
+    set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
+  }
+  return undrawn;
+}
+
+// The same for pixels that stand for values through `shades`, taken a
+// stretch at a time.
+uint64_t place_shaded_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels,
+                          size_t count, const uint8_t* shades) {
+  uint64_t undrawn = 0;
+  uint8_t values[256];
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min(count - done, sizeof values);
+    for (size_t k = 0; k < n; ++k) values[k] = shades[pixels[done + k]];
+    undrawn += place_run(row_bytes, stride, uint32_t(column + done), values, n);
+    done += n;
+  }
+  return undrawn;
 }
 
 }  // namespace
@@ -123,7 +153,10 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
     const uint32_t column = w.left + w.x;
     if (row < w.screen_height && column < w.screen_width) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
-      place_run(w.screen + 2 * size_t(row), 2 * size_t(w.screen_height), column, pixels, visible);
+      uint8_t* row_bytes = w.screen + 2 * size_t(row);
+      const size_t stride = 2 * size_t(w.screen_height);
+      w.undrawn += w.shades ? place_shaded_run(row_bytes, stride, column, pixels, visible, w.shades)
+                            : place_run(row_bytes, stride, column, pixels, visible);
     }
     w.x += uint32_t(run);
     pixels += run;

@@ -31,6 +31,8 @@ struct RasterWalk {
   uint32_t x = 0;  // column within the image
   uint32_t y = 0;  // row within the image
   uint8_t interlace_pass = 0;  // 0 to 3; 4 once the last pass is over
+  const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
+  uint64_t undrawn = 0;  // pixels inside the screen with values of 4 and more, over every image
 };
 
 /// Bytes of the screen buffer for W x H: every character column, the
@@ -46,8 +48,10 @@ void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32
           uint32_t row, uint8_t value);
 
 /// Starts the walk over `rect` (rows in the four interlace passes when
-/// `interlaced`) at its first pixel and pass.
-void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, bool interlaced);
+/// `interlaced`) at its first pixel and pass; `shades`, when given, turns
+/// each pixel's index into its value. The undrawn count goes on.
+void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
+                const uint8_t* shades = nullptr);
 
 /// Places the next pixel of the current image.
 void put_pixel(RasterWalk& walk, uint8_t value);

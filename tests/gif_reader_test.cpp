@@ -64,19 +64,24 @@ TEST(GifReader, ColourMaskFollowsPackedByteWithOrWithoutTable) {
 struct RecordedImage {
   ImageDescriptor image;
   uint8_t colour_mask;
+  Bytes colours;
+  size_t colour_entries;
   Bytes data;
 };
 class Recorder : public GifImageSink {
  public:
   std::vector<RecordedImage> images;
-  void take_image(const ImageDescriptor& image, uint8_t colour_mask, const uint8_t* data, size_t length) override {
-    images.push_back({image, colour_mask, Bytes(data, data + length)});
+  void take_image(const ImageDescriptor& image, uint8_t colour_mask, const ColourTable& colours,
+                  const uint8_t* data, size_t length) override {
+    images.push_back({image, colour_mask, Bytes(colours.rgb, colours.rgb + colours.size), colours.entries,
+                      Bytes(data, data + length)});
   }
 };
 
-TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasks) {
+TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasksAndTables) {
   Bytes gif = header("GIF", 16, 16, 0x81);
-  gif.resize(gif.size() + 12);  // a global table of 4 entries
+  const Bytes global_table{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 4 entries
+  gif.insert(gif.end(), global_table.begin(), global_table.end());
   gif.insert(gif.end(), {0x21, 0xFE, 2, 'h', 'i', 0});  // a comment, passed over
   gif.insert(gif.end(), {0x2C, 1, 0, 2, 0, 3, 0, 4, 0, 0x40, 2, 2, 0xAA, 0xBB, 0});
   gif.push_back(0x00);  // a stray byte between blocks
@@ -101,10 +106,27 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasks) {
   EXPECT_EQ(a.image.min_code_size, 2);
   EXPECT_EQ(a.colour_mask, 3);
   EXPECT_EQ(a.data, (Bytes{0xAA, 0xBB}));
+  EXPECT_EQ(a.colours, global_table);
+  EXPECT_EQ(a.colour_entries, 4u);
   const RecordedImage& b = recorder.images[1];
   EXPECT_EQ(b.colour_mask, 7);
+  EXPECT_EQ(b.colours, Bytes(24, 0x21));
+  EXPECT_EQ(b.colour_entries, 8u);
   EXPECT_EQ(b.image.min_code_size, 3);
   EXPECT_EQ(b.data, (Bytes{0xCC}));
+}
+
+TEST(GifReader, ImagesWithoutAnyTableGetNoColours) {
+  Bytes gif = header("GIF", 8, 8, 0x01);
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0x44, 0, 0x3B});
+  ScreenDescriptor screen;
+  size_t position = 0;
+  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  Recorder recorder;
+  scan_blocks(gif, position, screen, recorder);
+  ASSERT_EQ(recorder.images.size(), 1u);
+  EXPECT_EQ(recorder.images[0].colour_entries, 0u);
+  EXPECT_EQ(recorder.images[0].colour_mask, 3);
 }
 
 TEST(GifReader, JoinPutsSubBlocksEndToEnd) {

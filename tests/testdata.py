@@ -95,17 +95,18 @@ def single_pixel(value):
     return pack((4, 3), (value, 3), (5, 3))
 
 
-def roots(*values, clears=1):
-    """m = 2: clear codes, then each value as a root code, then end, with the
+def roots(*values, clears=1, m=2):
+    """Clear codes, then each value as a root code, then end, with the
     widths an encoder uses (every code after the first makes an entry)."""
-    codes, width, next_code = [(4, 3)] * clears, 3, 6
+    clear = 1 << m
+    codes, width, next_code = [(clear, m + 1)] * clears, m + 1, clear + 2
     for k, value in enumerate(values):
         codes.append((value, width))
         if k > 0:
             next_code += 1
             if next_code >= 1 << width:
                 width += 1
-    return pack(*codes, (5, width))
+    return pack(*codes, (clear + 1, width))
 
 
 def images_of(data):

@@ -2,7 +2,7 @@
 """Writes the hand-made end-to-end cases of the three tools. Every expected
 byte here is worked out by hand (or, for checksums, by a plain sum in this
 script), never taken from the tools. The GIF cases made by real encoders
-come from ../fixtures/make_fixtures.py and are left alone (gif_*)."""
+come from ../fixtures/make_fixtures.py and are left alone (gif_*, png_*)."""
 import os
 import shutil
 import sys
@@ -36,18 +36,26 @@ TINY = gif(8, 8, image(0, 0, 8, 8, ROW_0123))
 USAGE = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n"
 
 
+def undrawn(count):
+    return f"{count} pixels above colour 3 not drawn (-c takes shades from the colours)\n"
+
+
 def conv(name, w, h):
     return f"converting gif {name} with the size {w}*{h}\n"
 
 
 PELTRA_HELP = USAGE + (
-    "  <file>       the GIF picture to convert\n"
+    "  <file>       the GIF or PNG picture to convert\n"
     "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
-    "               logical screen, each rounded up to a multiple of 8)\n"
+    "               logical screen or the PNG's size, each rounded up to a\n"
+    "               multiple of 8)\n"
+    "  -c           shades from the colours' brightness, not from the indices\n"
     "  -p[=<name>]  write the screen file: the first 256 characters, 4,096 bytes\n"
     "               (default name: <file> up to its extension, plus .p)\n"
     "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
     "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
+    "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
+    "               (default .preview.png)\n"
     "  --help       show this text;  --version  show the version\n")
 
 
@@ -229,10 +237,36 @@ def peltra_cases():
       expect={"pic.p": b"\xff\xff" + bytes(4094)})
     # A local colour table of 8 entries: code 6 after the clear code is the
     # value 6, not drawn (with the global mask 3 it would draw 2).
-    p("local_colour_table_mask", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+    p("local_colour_table_mask", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + undrawn(1) + "writing screen pic.p ...\n",
       files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, bytes([0x74, 0x01]), packed=0x82,
                                         local_table=bytes(24)))},
       expect={"pic.p": bytes(4096)})
+
+
+    # Pixels above 3 are counted where they reach the screen; with -c (any
+    # case, '-' or '/') the table's shades are drawn instead. Entry 5 of
+    # the eight greys is black.
+    eight_greys = bytes(v for k in range(8) for v in [255 - 255 * (k % 6) // 5] * 3)
+    half_outside = gif(8, 8, image(4, 0, 8, 1, roots(*[5] * 8, m=3), min_code_size=3), packed=0x82,
+                       table=eight_greys)
+    for name, option, stdout, screen in (
+            ("undrawn_counted_inside_screen", "-p", undrawn(4), bytes(4096)),
+            ("shades_from_colours", "-c", "", b"\x0f\x0f" + bytes(4094)),
+            ("shades_from_colours_upper_case", "/C", "", b"\x0f\x0f" + bytes(4094))):
+        p(name, ["pic.gif", "-p", option], conv("pic.gif", 8, 8) + stdout + "writing screen pic.p ...\n",
+          files={"pic.gif": half_outside}, expect={"pic.p": screen})
+    # An image with no colour table at all keeps its indices under -c.
+    p("shades_without_colour_table", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 1, 1, single_pixel(3)), packed=0x01, table=b"")},
+      expect={"pic.p": b"\x80\x80" + bytes(4094)})
+    # A preview is refused where it would hold no pixel, and never replaces
+    # the input.
+    p("preview_of_no_pixels", ["tiny.gif", "-s=0,0", "-v"],
+      conv("tiny.gif", 0, 0) + "writing preview tiny.preview.png ...\n"
+      "error writing tiny.preview.png: no preview of 0*0 pixels !\n", files=tiny, status=1)
+    p("preview_over_input", ["tiny.gif", "-v=tiny.gif"],
+      conv("tiny.gif", 8, 8) + "writing preview tiny.gif ...\nerror writing tiny.gif: it is the input file !\n",
+      files=tiny, status=1)
 
 
 # --------------------------------------------------------------- ORVAQ
@@ -487,7 +521,7 @@ def clear_cases():
     for tool in ("peltra", "orvaq", "dorn_vik"):
         folder = os.path.join(HERE, tool)
         for name in os.listdir(folder) if os.path.isdir(folder) else []:
-            if not name.startswith("gif_"):
+            if not name.startswith(("gif_", "png_")):
                 shutil.rmtree(os.path.join(folder, name))
 
 

@@ -1,0 +1,112 @@
+#include "png_reader.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include <stb_image.h>
+
+#include "shades.hpp"
+
+namespace {
+
+constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t chunk_overhead = 12;  // length, type, CRC
+constexpr uint8_t colour_type_indexed = 3;
+
+uint32_t read_be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool chunk_is(const uint8_t* chunk, const char* type) { return std::memcmp(chunk + 4, type, 4) == 0; }
+
+// The decoder gives palette pictures as colours only. To get the indices,
+// each palette chunk is replaced by one of 256 greys whose entry i is
+// (i, i, i): decoded to one grey channel, a pixel is then its index (also
+// where an index lies past the file's palette). The file's own last
+// palette is kept for shades. Chunks are only walked and copied here, not
+// decoded; a chunk cut short ends the walk and is the decoder's to report.
+bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette) {
+  std::vector<uint8_t> out;
+  size_t copied = 0;
+  for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
+    const uint32_t length = read_be32(&bytes[pos]);
+    if (length > bytes.size() - pos - chunk_overhead) break;
+    if (chunk_is(&bytes[pos], "PLTE")) {
+      if (length == 0 || length % 3 != 0 || length > 3 * 256) return false;
+      palette.assign(&bytes[pos + 8], &bytes[pos + 8 + length]);
+      if (out.empty()) out.reserve(bytes.size() + 3 * 256);
+      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.begin() + std::ptrdiff_t(pos));
+      const uint8_t head[8] = {0, 0, 3, 0, 'P', 'L', 'T', 'E'};  // 768 bytes
+      out.insert(out.end(), head, head + 8);
+      for (int i = 0; i < 256; ++i) out.insert(out.end(), 3, uint8_t(i));
+      out.insert(out.end(), 4, 0);  // the CRC, which the decoder does not check
+      copied = pos + chunk_overhead + length;
+    }
+    if (chunk_is(&bytes[pos], "IEND")) break;
+    pos += chunk_overhead + length;
+  }
+  if (!out.empty()) {
+    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.end());
+    bytes.swap(out);
+  }
+  return true;
+}
+
+}  // namespace
+
+void FreePixels::operator()(uint8_t* p) const { stbi_image_free(p); }
+
+bool is_png(std::span<const uint8_t> bytes) {
+  return bytes.size() >= sizeof signature && std::equal(signature, signature + sizeof signature, bytes.begin());
+}
+
+PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
+  constexpr size_t header_end = sizeof signature + 8 + 13;
+  if (bytes.size() < header_end) return PngStatus::damaged;
+  const uint8_t* chunk = &bytes[sizeof signature];
+  if (read_be32(chunk) != 13 || !chunk_is(chunk, "IHDR")) return PngStatus::damaged;
+  header.width = read_be32(chunk + 8);
+  header.height = read_be32(chunk + 12);
+  header.indexed = chunk[17] == colour_type_indexed;
+  if (header.width == 0 || header.height == 0) return PngStatus::damaged;
+  if (header.width > largest_png_side || header.height > largest_png_side) return PngStatus::too_large;
+  if (uint64_t(header.width) * header.height > largest_png_pixels) return PngStatus::too_large;
+  return PngStatus::read;
+}
+
+PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
+  if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
+  if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
+  int width = 0, height = 0, channels = 0;
+  const int wanted = picture.header.indexed ? 1 : 4;
+  picture.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
+  std::vector<uint8_t>().swap(bytes);
+  if (!picture.pixels) {
+    const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
+    if (reason == "outofmem") throw std::bad_alloc();
+    return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
+  }
+  if (uint32_t(width) != picture.header.width || uint32_t(height) != picture.header.height)
+    return PngStatus::damaged;
+  return PngStatus::read;
+}
+
+void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk) {
+  const uint32_t width = picture.header.width, height = picture.header.height;
+  if (picture.header.indexed) {
+    start_walk(walk, screen, ImageRect{0, 0, width, height}, false, shades);
+    put_pixels(&walk, picture.pixels.get(), size_t(width) * height);
+    return;
+  }
+  start_walk(walk, screen, ImageRect{0, 0, width, height}, false);
+  std::vector<uint8_t> row(width);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* rgba = picture.pixels.get() + size_t(y) * width * 4;
+    for (uint32_t x = 0; x < width; ++x, rgba += 4)
+      row[x] = rgba[3] == 0 ? 0 : nearest_shade(brightness(rgba[0], rgba[1], rgba[2]));
+    put_pixels(&walk, row.data(), row.size());
+  }
+}

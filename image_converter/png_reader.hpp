@@ -1,0 +1,54 @@
+// PNG pictures in: the signature and header checked here, the decoding done
+// by stb_image. An indexed picture keeps its indices (the palette is read
+// for shades from colours); any other picture is taken as colours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "screen_buffer.hpp"
+
+/// The largest picture taken: 65,535 pixels each way, and at most 2^28
+/// pixels in all (1 GiB as 4 bytes a pixel, what the decoder holds).
+constexpr uint32_t largest_png_side = 65535;
+constexpr uint64_t largest_png_pixels = uint64_t(1) << 28;
+
+enum class PngStatus { read, damaged, too_large };
+
+/// A PNG file's size as its header gives it.
+struct PngHeader {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool indexed = false;  // colour type 3: a palette index a pixel
+};
+
+struct FreePixels {
+  void operator()(uint8_t* p) const;
+};
+
+/// A decoded PNG: one byte a pixel (its index) when indexed, else 4 (RGBA).
+struct PngPicture {
+  PngHeader header;
+  std::vector<uint8_t> palette;  // 3 bytes a colour, as the file's palette gives them
+  std::unique_ptr<uint8_t[], FreePixels> pixels;
+};
+
+/// True when `bytes` begin with the 8-byte PNG signature.
+bool is_png(std::span<const uint8_t> bytes);
+
+/// Reads the header chunk after the signature: damaged when it is missing,
+/// short, or gives a size of 0; too large beyond the limits above.
+PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header);
+
+/// Decodes the whole picture (its header already read). The bytes are used
+/// up in doing so.
+PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture);
+
+/// Places every pixel of the picture on the screen from its top left
+/// corner. Indexed pixels are values through `shades` when given, else
+/// their indices; colours are always shades of their brightness, and a
+/// fully transparent pixel is 0.
+void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk);

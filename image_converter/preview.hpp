@@ -1,0 +1,29 @@
+// The preview: the picture as a Game Boy shows it under the usual palette
+// (values 0 to 3 as white, light grey, dark grey, black), one grey byte a
+// pixel, encoded as a PNG file by stb_image_write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "screen_buffer.hpp"
+
+/// The most pixels a preview holds: (W + 1) x H, the encoder's filtered
+/// rows, must stay within 2^28 bytes.
+bool preview_fits(uint16_t width, uint16_t height);
+
+/// The grey of a pixel value: 255, 170, 85, 0.
+constexpr uint8_t grey_of_value(unsigned value) { return uint8_t(255 - 85 * value); }
+
+/// W x H greys, row by row, from the screen buffer.
+std::vector<uint8_t> preview_from_screen(const ScreenBuffer& screen);
+
+/// W x H greys from a map ((W / 8) x (H / 8) character numbers, row by
+/// row) and its font, as loading both shows them; pixels past the last
+/// whole cell each way, which the map does not reach, are white.
+std::vector<uint8_t> preview_from_characters(const uint8_t* map, const uint8_t* font, uint16_t width,
+                                             uint16_t height);
+
+/// The greys as an 8-bit grey PNG file.
+std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& greys, uint16_t width, uint16_t height);
