@@ -47,6 +47,51 @@ def write_case(path, args, stdout, files=None, expect=None, status=0, only=None)
                     f.write(_bytes(data))
 
 
+# ------------------------------------------------------------ shades model
+
+def brightness(r, g, b):
+    return 299 * r + 587 * g + 114 * b  # Rec. 601 luma, times 1,000
+
+
+def nearest_shade(luma):
+    """The nearest of the levels 0, 85, 170, 255; halfway goes lighter."""
+    return min(range(4), key=lambda s: (abs(luma - (255 - 85 * s) * 1000), s))
+
+
+def shades_for(colours):
+    """Shades of a colour table: up to 4 colours ranked by brightness,
+    lightest 0, darkest 3; more colours, each to its nearest level."""
+    lumas = [brightness(*c) for c in colours]
+    if len(colours) > 4:
+        return [nearest_shade(v) for v in lumas]
+    levels = sorted(set(lumas), reverse=True)
+    if len(levels) == 3:
+        middle = 1 if levels[0] - levels[1] <= levels[1] - levels[2] else 2
+        shade = {levels[0]: 0, levels[1]: middle, levels[2]: 3}
+    else:
+        shade = dict(zip(levels, {1: [0], 2: [0, 3], 4: [0, 1, 2, 3]}[len(levels)]))
+    return [shade[v] for v in lumas]
+
+
+def values_of(indices, colours, from_colours):
+    if not from_colours or not colours:
+        return indices
+    shades = shades_for(colours)
+    return bytes(shades[i] if i < len(shades) else 4 for i in indices)
+
+
+def png_palette(data):
+    """The PLTE chunk's bytes of a PNG file's `data` (Pillow pads the
+    palette it gives to 256 entries)."""
+    pos = 8
+    while pos + 8 <= len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        if data[pos + 4:pos + 8] == b"PLTE":
+            return data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    return b""
+
+
 # ------------------------------------------------------------ GIF builder
 
 GREYS4 = bytes([0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255])
