@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -156,8 +158,9 @@ TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
 namespace {
 
 // Strings of pixels are placed exactly as the same pixels one at a time,
-// for values of every kind, images partly outside the screen and both
-// raster orders.
+// for values of every kind, images partly outside the screen, both raster
+// orders and with or without a shade table; the pixels not drawn are
+// counted alike.
 TEST(RasterWalk, StringsMatchSinglePixels) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
@@ -166,17 +169,22 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     const Image image = image_at(next(w + 8), next(h + 4), next(50), next(40), next(2) == 1);
     std::vector<uint8_t> pixels(next(3000));
     for (auto& p : pixels) p = uint8_t(next(4) == 0 ? next(256) : next(4));
+    std::array<uint8_t, 256> shades;
+    for (auto& v : shades) v = uint8_t(next(6));
+    const uint8_t* table = round % 2 ? shades.data() : nullptr;
     Screen one(w, h), all(w, h);
     RasterWalk a, b;
-    start_walk(a, one.buffer, image.rect, image.interlaced);
+    start_walk(a, one.buffer, image.rect, image.interlaced, table);
     for (uint8_t p : pixels) put_pixel(a, p);
-    start_walk(b, all.buffer, image.rect, image.interlaced);
+    start_walk(b, all.buffer, image.rect, image.interlaced, table);
     for (size_t k = 0; k < pixels.size();) {
-      const size_t n = std::min<size_t>(pixels.size() - k, 1 + next(70));
+      // Now and then one long string, past the shaded stretch of 256.
+      const size_t n = std::min<size_t>(pixels.size() - k, next(8) == 0 ? 600 : 1 + next(70));
       put_pixels(&b, pixels.data() + k, n);
       k += n;
     }
     ASSERT_EQ(one.snapshot(), all.snapshot()) << "round " << round;
+    ASSERT_EQ(a.undrawn, b.undrawn) << "round " << round;
   }
 }
 
