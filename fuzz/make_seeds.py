@@ -25,7 +25,8 @@ def files_of(tool):
 def main():
     out = sys.argv[1]
     shutil.rmtree(out, ignore_errors=True)
-    for target, tool in (("peltra_gif", "peltra"), ("orvaq", "orvaq"), ("dorn_vik", "dorn_vik")):
+    for target, tool in (("peltra_gif", "peltra"), ("peltra_png", "peltra"), ("orvaq", "orvaq"),
+                         ("dorn_vik", "dorn_vik")):
         os.makedirs(os.path.join(out, target))
         for k, path in enumerate(files_of(tool)):
             shutil.copy(path, os.path.join(out, target, f"{k}_{os.path.basename(path)}"))

@@ -9,6 +9,7 @@
 #include <stb_image.h>
 
 #include "shades.hpp"
+#include "stb_codecs.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool chunk_is(const uint8_t* chunk, const char* type) { return std::memcmp(chunk
 // (i, i, i): decoded to one grey channel, a pixel is then its index (also
 // where an index lies past the file's palette). The file's own last
 // palette is kept for shades. Chunks are only walked and copied here, not
-// decoded; a chunk cut short ends the walk and is the decoder's to report.
+// decoded; every chunk was found to lie within the file before.
 bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette) {
   std::vector<uint8_t> out;
   size_t copied = 0;
@@ -55,6 +56,28 @@ bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette
   return true;
 }
 
+// Every chunk up to IEND must lie within the file: the decoder would set
+// aside a chunk's stated length before finding the bytes missing.
+bool chunks_fit(std::span<const uint8_t> bytes) {
+  for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
+    const uint32_t length = read_be32(&bytes[pos]);
+    if (length > bytes.size() - pos - chunk_overhead) return false;
+    if (chunk_is(&bytes[pos], "IEND")) return true;
+    pos += chunk_overhead + length;
+  }
+  return false;
+}
+
+// The largest block that decoding this picture needs: its filtered rows
+// (at most 8 bytes a pixel, 16-bit RGBA, and a filter byte a row) or its
+// pixels as 4 bytes each, or the compressed data gathered, each twice over
+// as buffers grow by doubling.
+size_t allocation_limit_for(const PngHeader& header, size_t file_size) {
+  const uint64_t rows = uint64_t(header.height) * (1 + 8 * uint64_t(header.width));
+  const uint64_t pixels = 4 * uint64_t(header.width) * header.height;
+  return size_t(2 * std::max({rows, pixels, uint64_t(file_size)}) + (1u << 20));
+}
+
 }  // namespace
 
 void FreePixels::operator()(uint8_t* p) const { stbi_image_free(p); }
@@ -79,13 +102,18 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
 
 PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
+  if (!chunks_fit(bytes)) return PngStatus::damaged;
   if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
+  limit_decoder_allocations(allocation_limit_for(picture.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
   const int wanted = picture.header.indexed ? 1 : 4;
   picture.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
+  const bool refused = decoder_allocation_refused();
+  limit_decoder_allocations(SIZE_MAX);
   if (!picture.pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
+    if (refused) return PngStatus::damaged;  // more data than the picture can hold
     if (reason == "outofmem") throw std::bad_alloc();
     return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
   }

@@ -1,8 +1,37 @@
 // The PNG decoder and encoder: stb_image and stb_image_write, PNG only, on
 // memory only.
+#include "stb_codecs.hpp"
+
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
+namespace {
+// The decoder grows its buffers as the data asks (a chunk's stated length,
+// what the compressed data inflates to); past the limit that the picture
+// sets, an allocation fails and the file is refused.
+thread_local size_t allocation_limit = SIZE_MAX;
+thread_local bool allocation_refused = false;
+
+void* limited_realloc(void* p, size_t size) {
+  if (size > allocation_limit) {
+    allocation_refused = true;
+    return nullptr;
+  }
+  return std::realloc(p, size ? size : 1);
+}
+}  // namespace
+
+void limit_decoder_allocations(size_t largest) {
+  allocation_limit = largest;
+  allocation_refused = false;
+}
+
+bool decoder_allocation_refused() { return allocation_refused; }
+
+#define STBI_MALLOC(size) limited_realloc(nullptr, size)
+#define STBI_REALLOC(p, size) limited_realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR

@@ -1,0 +1,69 @@
+// The converter's PNG path on the bytes of a PNG file: header, decoding,
+// placement, optimisation and preview. Checks each placed pixel against
+// one plotted alone from the decoded picture, the count of pixels not
+// drawn, and that a preview from the characters shows the screen buffer.
+#include <algorithm>
+#include <memory>
+
+#include "char_optimiser.hpp"
+#include "fuzz_check.hpp"
+#include "options.hpp"
+#include "png_reader.hpp"
+#include "preview.hpp"
+#include "screen_buffer.hpp"
+#include "shades.hpp"
+
+namespace {
+
+constexpr uint64_t largest_picture = 1u << 20;  // keeps the harness's memory sane
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  PngPicture picture;
+  if (!is_png(bytes) || read_png_header(bytes, picture.header) != PngStatus::read) return 0;
+  const uint32_t width = picture.header.width, height = picture.header.height;
+  if (uint64_t(width) * height > largest_picture) return 0;
+  if (decode_png(bytes, picture) != PngStatus::read) return 0;
+  FUZZ_CHECK(picture.pixels);
+
+  // The size as the run derives it, or a smaller one as -s could give it.
+  uint16_t w = round_up_to_8(uint16_t(width)), h = round_up_to_8(uint16_t(height));
+  if (size > 0 && data[size - 1] & 1) {
+    w = uint16_t(width * 3 / 4);
+    h = uint16_t(height / 2 + 1);
+  }
+  ShadeTable shades{};
+  const bool shaded = picture.header.indexed && size > 1 && (data[size - 2] & 1);
+  if (shaded) shades = shades_from_colours(picture.palette.data(), picture.palette.size(), picture.palette.size() / 3);
+  ScreenBuffer screen = create_screen_buffer(w, h);
+  RasterWalk walk;
+  place_png(picture, shaded ? shades.data() : nullptr, screen, walk);
+
+  ScreenBuffer alone = create_screen_buffer(w, h);
+  uint64_t undrawn = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t k = size_t(y) * width + x;
+      uint8_t value;
+      if (picture.header.indexed) {
+        value = shaded ? shades[picture.pixels[k]] : picture.pixels[k];
+      } else {
+        const uint8_t* p = &picture.pixels[4 * k];
+        value = p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[1], p[2]));
+      }
+      if (x < w && y < h && value >= 4) ++undrawn;
+      plot(alone.bytes.get(), w, h, x, y, value);
+    }
+  }
+  FUZZ_CHECK(std::equal(screen.bytes.get(), screen.bytes.get() + screen.size, alone.bytes.get()));
+  FUZZ_CHECK(walk.undrawn == undrawn);
+  FUZZ_CHECK(picture.header.indexed || undrawn == 0);
+
+  std::vector<uint8_t> map(map_size_for(w, h)), font(font_buffer_size);
+  uint16_t font_length = 0;
+  if (optimise_chars(screen.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
+    FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_screen(screen));
+  return 0;
+}
