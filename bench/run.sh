@@ -52,3 +52,29 @@ hyperfine --warmup 2 --runs 10 --export-json "$work/h.json" \
   "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \
   "cat $work/list.txt > $work/cat.txt" >/dev/null
 python3 -c "import json; r=json.load(open('$work/h.json'))['results']; o,a,c=(x['median'] for x in r); print(f'ORVAQ {o*1e3:.1f} ms, awk {a*1e3:.1f} ms, cat {c*1e3:.1f} ms: awk/ORVAQ {a/o:.1f}, ORVAQ/cat {o/c:.2f}')"
+
+echo "== PELTRA on PNG beside rgbgfx -u -o -t (RGBDS), and PNG input beside GIF input, wall time"
+if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
+  /usr/bin/python3 - "$work" <<'PY'
+import sys
+from PIL import Image
+work = sys.argv[1]
+big = Image.open(f"{work}/drawing.gif")
+big.load()
+grey = big.convert("L")  # four greys, as an editor would save them
+grey.save(f"{work}/drawing2048.png")
+small = big.crop((0, 0, 160, 144))
+small.save(f"{work}/drawing160.gif")
+small.convert("L").save(f"{work}/drawing160.png")
+big.save(f"{work}/drawing2048.gif")
+PY
+  for n in 160 2048; do
+    hyperfine -N --warmup 3 --runs 20 -i --export-json "$work/h.json" \
+      "$b/image_converter/PELTRA $work/drawing$n.png -p=$work/o.p -m=$work/o.m -f=$work/o.f" \
+      "rgbgfx -u -o $work/r.2bpp -t $work/r.tilemap $work/drawing$n.png" \
+      "$b/image_converter/PELTRA $work/drawing$n.gif -p=$work/o.p -m=$work/o.m -f=$work/o.f" >/dev/null
+    python3 -c "import json; r=json.load(open('$work/h.json'))['results']; p,g,f=(x['median'] for x in r); print(f'drawing $n: PELTRA png {p*1e3:.2f} ms, rgbgfx {g*1e3:.2f} ms, PELTRA gif {f*1e3:.2f} ms: PELTRA/rgbgfx {p/g:.2f}, png/gif {p/f:.2f}')"
+  done
+else
+  echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: PNG benchmarks left out"
+fi
