@@ -1,7 +1,6 @@
 #include "screen_buffer.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -114,7 +113,7 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
     const uint64_t high = values & ~(low_bits * 3);
     const uint64_t large = ((((high & (low_bits * 0x7F)) + low_bits * 0x7F) | high) >> 7) & low_bits;
     values &= ~(large * 0xFF);
-    undrawn += unsigned(std::popcount(large));
+    undrawn += (large * low_bits) >> 56;  // the sum of its bytes, each 0 or 1
     uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
     byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
     byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
