@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (picture.header.indexed) {
         value = shaded ? shades[picture.pixels[k]] : picture.pixels[k];
       } else {
-        const uint8_t* p = &picture.pixels[4 * k];
-        value = p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[1], p[2]));
+        const uint8_t* p = &picture.pixels[size_t(picture.channels) * k];
+        const bool grey = picture.channels == 1;
+        value = picture.channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]));
       }
       if (x < w && y < h && value >= 4) ++undrawn;
       plot(alone.bytes.get(), w, h, x, y, value);

@@ -57,11 +57,14 @@ bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette
 }
 
 // Every chunk up to IEND must lie within the file: the decoder would set
-// aside a chunk's stated length before finding the bytes missing.
-bool chunks_fit(std::span<const uint8_t> bytes) {
+// aside a chunk's stated length before finding the bytes missing. Notes
+// whether a tRNS chunk (a transparent colour) is among them.
+bool chunks_fit(std::span<const uint8_t> bytes, bool& transparency) {
+  transparency = false;
   for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
     const uint32_t length = read_be32(&bytes[pos]);
     if (length > bytes.size() - pos - chunk_overhead) return false;
+    if (chunk_is(&bytes[pos], "tRNS")) transparency = true;
     if (chunk_is(&bytes[pos], "IEND")) return true;
     pos += chunk_overhead + length;
   }
@@ -93,7 +96,8 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
   if (read_be32(chunk) != 13 || !chunk_is(chunk, "IHDR")) return PngStatus::damaged;
   header.width = read_be32(chunk + 8);
   header.height = read_be32(chunk + 12);
-  header.indexed = chunk[17] == colour_type_indexed;
+  header.colour_type = chunk[17];
+  header.indexed = header.colour_type == colour_type_indexed;
   if (header.width == 0 || header.height == 0) return PngStatus::damaged;
   if (header.width > largest_png_side || header.height > largest_png_side) return PngStatus::too_large;
   if (uint64_t(header.width) * header.height > largest_png_pixels) return PngStatus::too_large;
@@ -102,11 +106,18 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
 
 PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
-  if (!chunks_fit(bytes)) return PngStatus::damaged;
+  bool transparency = false;
+  if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
   if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
   limit_decoder_allocations(allocation_limit_for(picture.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
-  const int wanted = picture.header.indexed ? 1 : 4;
+  // Indices as one grey channel; colours as grey or RGB, with alpha only
+  // where the picture can have transparent pixels (colour types 4 and 6
+  // carry alpha).
+  const bool alpha = transparency || (picture.header.colour_type & 4) != 0;
+  const bool grey = (picture.header.colour_type & 2) == 0;
+  const int wanted = picture.header.indexed ? 1 : alpha ? 4 : grey ? 1 : 3;
+  picture.channels = wanted;
   picture.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
   const bool refused = decoder_allocation_refused();
@@ -130,11 +141,16 @@ void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& s
     return;
   }
   start_walk(walk, screen, ImageRect{0, 0, width, height}, false);
+  const int channels = picture.channels;
   std::vector<uint8_t> row(width);
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* rgba = picture.pixels.get() + size_t(y) * width * 4;
-    for (uint32_t x = 0; x < width; ++x, rgba += 4)
-      row[x] = rgba[3] == 0 ? 0 : nearest_shade(brightness(rgba[0], rgba[1], rgba[2]));
+    const uint8_t* p = picture.pixels.get() + size_t(y) * width * size_t(channels);
+    for (uint32_t x = 0; x < width; ++x, p += channels) {
+      if (channels == 1)
+        row[x] = nearest_shade(brightness(p[0], p[0], p[0]));
+      else
+        row[x] = channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[1], p[2]));
+    }
     put_pixels(&walk, row.data(), row.size());
   }
 }

@@ -23,15 +23,18 @@ struct PngHeader {
   uint32_t width = 0;
   uint32_t height = 0;
   bool indexed = false;  // colour type 3: a palette index a pixel
+  uint8_t colour_type = 0;
 };
 
 struct FreePixels {
   void operator()(uint8_t* p) const;
 };
 
-/// A decoded PNG: one byte a pixel (its index) when indexed, else 4 (RGBA).
+/// A decoded PNG: one byte a pixel (its index) when indexed, else 1 (grey),
+/// 3 (RGB) or 4 (RGBA, for a picture with transparency).
 struct PngPicture {
   PngHeader header;
+  int channels = 0;
   std::vector<uint8_t> palette;  // 3 bytes a colour, as the file's palette gives them
   std::unique_ptr<uint8_t[], FreePixels> pixels;
 };
