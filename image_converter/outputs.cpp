@@ -34,28 +34,25 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
   const size_t map_size = map_size_for(screen.width, screen.height);
   characters.map = allocate_zeroed(map_size);
   characters.font = allocate_zeroed(font_buffer_size);
-  const HeapBytes& map_buffer = characters.map;
-  const HeapBytes& font_buffer = characters.font;
-  uint16_t& font_length = characters.font_length;
-  if (!map_buffer || !font_buffer) {
+  if (!characters.map || !characters.font) {
     std::fprintf(target.messages, "not enough memory !\n");
     return false;
   }
-  if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, map_buffer.get(), font_buffer.get(),
-                      font_length)) {
+  if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, characters.map.get(), characters.font.get(),
+                      characters.font_length)) {
     std::fprintf(target.messages, "gif too komplex to optimize it !\n");
     return false;
   }
   characters.made = true;
-  std::fprintf(target.messages, "optimized using %u chars\n", unsigned(font_length / character_size));
+  std::fprintf(target.messages, "optimized using %u chars\n", unsigned(characters.font_length / character_size));
   bool written = true;
   if (!options.map_name.empty()) {
     std::fprintf(target.messages, "writing map %s ...\n", options.map_name.c_str());
-    written &= write_file(target, options.map_name, map_buffer.get(), map_size);
+    written &= write_file(target, options.map_name, characters.map.get(), map_size);
   }
   if (!options.font_name.empty()) {
     std::fprintf(target.messages, "writing font %s ...\n", options.font_name.c_str());
-    written &= write_file(target, options.font_name, font_buffer.get(), font_length);
+    written &= write_file(target, options.font_name, characters.font.get(), characters.font_length);
   }
   return written;
 }
