@@ -197,6 +197,10 @@ bool analyse_image(ChecksumRun& run, const std::string& input_name) {
   return read;
 }
 
+uint64_t copy_size(const ChecksumRun& run) {
+  return run.streamed ? uint64_t(copied_banks(run.bank_count)) * bank_size : run.image.size();
+}
+
 bool write_copy(ChecksumRun& run, std::FILE* copy) {
   run.image[checksum_high] = uint8_t(run.new_crc >> 8);
   run.image[checksum_low] = uint8_t(run.new_crc);
@@ -248,7 +252,7 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
   std::FILE* out = nullptr;
   bool out_tried = false;
   if (copy_wanted && !same_names && files::regular_file_size(in) >= 0) {
-    out = std::fopen(output_name.c_str(), "wb");
+    out = files::open_output(output_name);
     out_tried = true;
   }
   const bool read = read_image(run, in, out);
@@ -280,13 +284,13 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
     std::fprintf(messages, "Files MUST be different !\n");
     return 1;
   }
-  if (!out_tried) out = std::fopen(output_name.c_str(), "wb");
+  if (!out_tried) out = files::open_output(output_name);
   if (!out) {
     std::fprintf(messages, "Error opening %s\n", output_name.c_str());
     return 1;
   }
   const bool written = write_copy(run, out);
-  if (std::fclose(out) != 0 || !written) {
+  if (!files::close_output(out, copy_size(run)) || !written) {
     std::fprintf(messages, "Error writing %s\n", output_name.c_str());
     return 1;
   }

@@ -87,13 +87,13 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
     std::fprintf(target.messages, "error writing %s: it is the input file !\n", name.c_str());
     return false;
   }
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+  std::FILE* file = files::open_output(name);
   if (!file) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
     return false;
   }
   const bool written = std::fwrite(data, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
+  const bool closed = files::close_output(file, size);
   if (!written || !closed) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
     return false;

@@ -91,6 +91,7 @@ void TextWriter::write_long(std::string_view text) {
 bool TextWriter::flush() {
   if (used_ > 0 && !failed_) {
     if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+    written_ += used_;
   }
   used_ = 0;
   return !failed_;

@@ -82,6 +82,8 @@ class TextWriter {
   }
   /// Hands the buffered bytes to the stream; false once any write has failed.
   bool flush();
+  /// Bytes handed to the stream so far.
+  uint64_t written() const { return written_; }
 
   static constexpr size_t capacity = 1 << 18;
 
@@ -91,6 +93,7 @@ class TextWriter {
   std::FILE* file_;
   std::vector<char> buffer_;
   size_t used_ = 0;
+  uint64_t written_ = 0;
   bool failed_ = false;
 };
 

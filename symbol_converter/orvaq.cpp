@@ -68,7 +68,8 @@ ConversionResult convert_symbol_file(dos::TextReader& reader, dos::TextWriter& w
 
 }  // namespace
 
-ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options) {
+ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options,
+                                 uint64_t* length) {
   dos::TextReader reader(list);
   dos::TextWriter writer(include);
   writer.write(banner);
@@ -76,6 +77,7 @@ ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const Orva
                                                 : convert_pairs(reader, writer, options.syntax);
   writer.write(closing);
   writer.flush();
+  if (length) *length = writer.written();
   return result;
 }
 
@@ -109,16 +111,17 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
     std::fprintf(messages, "Error opening %s !", include_name.c_str());
     return 1;
   }
-  std::FILE* include = std::fopen(include_name.c_str(), "wb");
+  std::FILE* include = files::open_output(include_name);
   if (!include) {
     std::fclose(list);
     std::fprintf(messages, "Error opening %s !", include_name.c_str());
     return 1;
   }
-  const ConversionResult result = convert_symbols(list, include, options);
+  uint64_t length = 0;
+  const ConversionResult result = convert_symbols(list, include, options, &length);
   const bool stream_ok = !std::ferror(include);
   const bool regular = files::regular_file_size(include) >= 0;
-  const bool written = std::fclose(include) == 0 && stream_ok;
+  const bool written = files::close_output(include, length) && stream_ok;
   std::fclose(list);
   if (result.status != ConversionResult::converted) {
     // An include file of part of the list must not pass for the whole one

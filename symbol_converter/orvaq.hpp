@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ struct ConversionResult {
 /// Converts the symbol list read from `list` into the include file written
 /// to `include` (both binary streams; DOS text mode is applied here). The
 /// include file is left incomplete when the result is not `converted`.
-ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options);
+/// `length`, when given, receives the count of bytes written.
+ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options,
+                                 uint64_t* length = nullptr);
 
 /// Converts the symbol list read from `list` into the include file written
 /// to `include` (both binary streams; DOS text mode is applied here).

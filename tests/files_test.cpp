@@ -70,4 +70,47 @@ TEST(Files, FileNameStartsAfterTheLastSeparator) {
 #endif
 }
 
+Bytes contents_of(const std::string& name) {
+  Bytes bytes;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return bytes;
+  files::read_to_end(f, bytes, SIZE_MAX);
+  std::fclose(f);
+  return bytes;
+}
+
+void write_output(const std::string& name, const Bytes& bytes) {
+  std::FILE* f = files::open_output(name);
+  ASSERT_TRUE(f) << name;
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  EXPECT_TRUE(files::close_output(f, bytes.size())) << name;
+}
+
+// Written over in place, a file holds exactly the new bytes whether the old
+// one was missing, shorter, as long or longer; and it is the same file.
+TEST(Files, OutputIsWrittenOverInPlaceAndCut) {
+  const std::string name = testing::TempDir() + "/output_in_place.bin";
+  std::remove(name.c_str());
+  for (size_t size : {size_t(100), size_t(70000), size_t(70000), size_t(3), size_t(0), size_t(5000)}) {
+    const Bytes bytes = counting(size);
+    write_output(name, bytes);
+    EXPECT_EQ(contents_of(name), bytes) << size;
+  }
+  std::remove(name.c_str());
+}
+
+// A stream with no length, such as a FIFO or a device, is written as "wb"
+// writes it.
+TEST(Files, OutputToDeviceIsNotCut) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no /dev/null on Windows";
+#else
+  write_output("/dev/null", counting(1000));
+#endif
+}
+
+TEST(Files, OutputInMissingFolderFailsToOpen) {
+  EXPECT_EQ(files::open_output(testing::TempDir() + "/no such folder/out.bin"), nullptr);
+}
+
 }  // namespace
