@@ -26,7 +26,7 @@ constexpr int end_of_text = -1;
 /// dropped and a Ctrl-Z byte ends the text.
 class TextReader {
  public:
-  explicit TextReader(std::FILE* file) : file_(file), buffer_(1 << 18) {}
+  explicit TextReader(std::FILE* file) : file_(file), buffer_(1 << 16) {}
 
   /// The next byte of the text, or end_of_text.
   int get() {
@@ -85,7 +85,7 @@ class TextWriter {
   /// Bytes handed to the stream so far.
   uint64_t written() const { return written_; }
 
-  static constexpr size_t capacity = 1 << 18;
+  static constexpr size_t capacity = 1 << 16;
 
  private:
   void write_long(std::string_view text);

@@ -23,7 +23,8 @@ ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer,
   WordReader words(reader);
   std::string_view symbol_name, symbol_value;
   // Words pair up as name and value; a word left over at the end is dropped.
-  while (words.next(symbol_name) && words.next(symbol_value, &symbol_name)) {
+  while ((words.next_in_buffer(symbol_name) || words.next(symbol_name)) &&
+         (words.next_in_buffer(symbol_value) || words.next(symbol_value, &symbol_name))) {
     std::string_view digits = symbol_value;
     if (syntax != Syntax::classic && !hex_digits(symbol_value, digits)) {
       result.status = ConversionResult::value_not_hex;

@@ -2,7 +2,9 @@
 // the lines of a linker's symbol file.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,68 @@ constexpr std::array<bool, 256> white_bytes = [] {
   return table;
 }();
 constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
+
+/// Bit k tells whether byte k of the 64 from `bytes` on is white space;
+/// only the first `count` (at most 64) are read, the others count as not.
+uint64_t white_bits(const unsigned char* bytes, size_t count);
+
+/// The same, eight bytes a step in a 64-bit word (what `white_bits` does
+/// where the processor has no 16-byte vectors).
+uint64_t white_bits_in_words(const unsigned char* bytes, size_t count);
+
+/// The same, a byte at a time.
+uint64_t white_bits_plain(const unsigned char* bytes, size_t count);
+
+/// Finds word boundaries in a text through its white bits, 64 bytes at a
+/// time, each block's bits worked out once.
+class WhiteMap {
+ public:
+  /// Starts over on a new text.
+  void reset(std::string_view text) {
+    text_ = text;
+    block_ = SIZE_MAX;
+  }
+  /// The word from `from` on, as [start, end): true when it begins and
+  /// ends within the text (white space follows it).
+  bool find_word(size_t from, size_t& start, size_t& end) {
+    start = find(from, false);
+    if (start >= text_.size()) return false;
+    // The bits of start's block are at hand.
+    const uint64_t rest = bits_ & (~uint64_t(1) << (start % 64));
+    end = rest ? (start & ~size_t(63)) + size_t(std::countr_zero(rest)) : find(start, true);
+    return end < text_.size();
+  }
+
+  /// The first position from `from` on whose byte is white space when
+  /// `white`, else the first whose byte is not; the text's size when there
+  /// is none.
+  size_t find(size_t from, bool white) {
+    const size_t size = text_.size();
+    if (from >= size) return size;
+    size_t block = from / 64;
+    uint64_t found = bits_of(block, white) & (~uint64_t(0) << (from % 64));
+    while (found == 0) {
+      if (++block * 64 >= size) return size;
+      found = bits_of(block, white);
+    }
+    return std::min(size, block * 64 + size_t(std::countr_zero(found)));
+  }
+
+ private:
+  uint64_t bits_of(size_t block, bool white) {
+    if (block != block_) {
+      block_ = block;
+      const size_t start = block * 64;
+      bits_ = white_bits(reinterpret_cast<const unsigned char*>(text_.data()) + start,
+                         std::min<size_t>(64, text_.size() - start));
+    }
+    return white ? bits_ : ~bits_;
+  }
+
+  std::string_view text_;
+  size_t block_ = SIZE_MAX;
+  uint64_t bits_ = 0;
+};
 
 // Splits the text into words of up to `longest_word` bytes, across the
 // reader's buffers.
@@ -61,6 +125,16 @@ class WordReader {
     return !is_too_long(gathered.size());
   }
 
+  /// The next word when it lies whole in the buffer at hand (mostly it
+  /// does), valid as one from `next`; false when `next` must look further.
+  bool next_in_buffer(std::string_view& word) {
+    size_t first, end;
+    if (!map_.find_word(pos_, first, end) || end - first > longest_word) return false;
+    pos_ = end;
+    word = std::string_view(text_.data() + first, end - first);
+    return true;
+  }
+
   /// True when reading stopped at a word longer than `longest_word`.
   bool too_long() const { return too_long_; }
 
@@ -71,15 +145,8 @@ class WordReader {
   }
 
   // The first position from `from` on whose byte is not (white) white space.
-  size_t skip(size_t from, bool white) const {
-    const unsigned char* const begin = reinterpret_cast<const unsigned char*>(text_.data());
-    const unsigned char* p = begin + from;
-    const unsigned char* const end = begin + text_.size();
-    if (white)
-      while (p < end && is_white(*p)) ++p;
-    else
-      while (p < end && !is_white(*p)) ++p;
-    return size_t(p - begin);
+  size_t skip(size_t from, bool white) {
+    return map_.find(from, !white);
   }
 
   bool fill() {
@@ -90,12 +157,14 @@ class WordReader {
     }
     keep_ = nullptr;
     text_ = reader_.take();
+    map_.reset(text_);
     pos_ = 0;
     return !text_.empty();
   }
 
   dos::TextReader& reader_;
   std::string_view text_;
+  WhiteMap map_;
   size_t pos_ = 0;
   std::string_view* keep_ = nullptr;
   std::string gathered_[2];  // words that are not whole in one buffer

@@ -74,6 +74,22 @@ bool defines_name(Syntax syntax, std::string_view name) {
 
 namespace {
 
+// Copies `n` bytes; up to 16 of them without a call, in two moves that may
+// overlap.
+inline void copy_bytes(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t k = 0; k < n; ++k) to[k] = from[k];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Writes one line in the form of `syntax`, known when compiling, so that
 // copying its fixed parts takes no call.
 template <Syntax syntax>
@@ -96,13 +112,13 @@ void write_line(dos::TextWriter& writer, std::string_view name, std::string_view
   char* p = writer.reserve(length);
   std::memcpy(p, form.before_name.data(), form.before_name.size());
   p += form.before_name.size();
-  std::memcpy(p, name.data(), name.size());
-  p += name.size();
-  std::memset(p, ' ', padding);
-  p += padding;
+  // The name field's spaces first, then the name over them.
+  std::memcpy(p, spaces.data(), name_field);
+  copy_bytes(p, name.data(), name.size());
+  p += name.size() + padding;
   std::memcpy(p, form.before_value.data(), form.before_value.size());
   p += form.before_value.size();
-  std::memcpy(p, value.data(), value.size());
+  copy_bytes(p, value.data(), value.size());
   p += value.size();
   std::memcpy(p, form.after_value.data(), form.after_value.size());
   p += form.after_value.size();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "symbol_reader.hpp"
 
 namespace {
 
@@ -65,6 +69,71 @@ TEST(Orvaq, LongWordsAreWrittenWhole) {
 TEST(Orvaq, HighAndZeroBytesAreWordBytes) {
   const std::string name("A\0\xFF\x80", 4);
   EXPECT_EQ(convert(name + " \xE9" "0"), head + name + std::string(12, ' ') + " EQU 0\xE9" "0h\r\n" + tail);
+}
+
+// Bytes that white-space tests confuse most easily: the six white bytes,
+// their neighbours, the same with the top bit set, and anything at all.
+unsigned char tricky_byte(std::mt19937& random) {
+  static const unsigned char near[] = {' ', '\t', '\n', '\v', '\f', '\r', 8, 14, 31, 33, 0, 0x89, 0x8D, 0xA0, 0xFF, 'A'};
+  return random() % 2 ? near[random() % sizeof near] : (unsigned char)(random());
+}
+
+// The fast ways of finding white space against a byte at a time.
+TEST(WhiteBits, AgreeWithBytesOneByOne) {
+  std::mt19937 random(7);
+  unsigned char bytes[64];
+  for (int round = 0; round < 20000; ++round) {
+    for (unsigned char& b : bytes) b = tricky_byte(random);
+    const size_t count = round % 4 ? 64 : random() % 65;
+    const uint64_t plain = white_bits_plain(bytes, count);
+    EXPECT_EQ(white_bits(bytes, count), plain) << round;
+    EXPECT_EQ(white_bits_in_words(bytes, count), plain) << round;
+  }
+}
+
+// The include file that a list gives, worked out plainly: CRs dropped, the
+// text ended at Ctrl-Z, words split at the six white bytes, paired up.
+std::string model_include(const std::string& list) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : list) {
+    if (c == '\x1A') break;
+    if (c == '\r') continue;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string include = head;
+  for (size_t k = 0; k + 1 < words.size(); k += 2) {
+    std::string name = words[k];
+    if (name.size() < 16) name.resize(16, ' ');
+    include += name + " EQU 0" + words[k + 1] + "h\r\n";
+  }
+  return include + tail;
+}
+
+// Random lists, large enough that words cross the reader's buffers, with
+// words of every length up to 70 bytes and runs of white space of every kind.
+TEST(Orvaq, RandomListsGiveWhatThePlainSplitGives) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 12; ++round) {
+    std::string list;
+    const size_t size = round < 4 ? 3000 : 200000 + random() % 100000;
+    while (list.size() < size) {
+      const size_t length = random() % 8 == 0 ? random() % 71 : 1 + random() % 16;
+      for (size_t k = 0; k < length; ++k) {
+        unsigned char c = tricky_byte(random);
+        if (c == '\x1A' && round % 3) c = 'Z';  // some lists end early
+        list += char(c);
+      }
+      list += " \t\n\v\f\r"[random() % 6];
+    }
+    EXPECT_EQ(convert(list), model_include(list)) << round;
+  }
 }
 
 }  // namespace
