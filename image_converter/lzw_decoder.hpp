@@ -29,8 +29,17 @@ struct LzwDecoder {
   uint64_t bit_position = 0;       // 64 bits: image data has no size limit
   uint32_t previous_code = 0;      // always below 4,096
   uint8_t first_pixel = 0;
+  uint8_t widest_mask = 0;         // the largest colour mask of any image: no value is above it
   std::array<uint16_t, 4096> prefix_table{};
   std::array<uint8_t, 4096> suffix_table{};
+  // The same strings again, for those that the current image built from its
+  // roots up: its length (0 for any other code), its first pixel, its last
+  // 1 to 8 pixels (length - 1) % 8 + 1, first lowest, and the code of the
+  // rest, a multiple of 8 long; so a string is written 8 pixels a step.
+  std::array<uint16_t, 4096> length_table{};
+  std::array<uint8_t, 4096> head_table{};
+  std::array<uint64_t, 4096> tail_table{};
+  std::array<uint16_t, 4096> rest_table{};
   // One string, filled from the top (value output_stack_size - 1) down so
   // that it reads first pixel first. 4,097 values hold any string whose
   // prefix chain meets no entry twice; 16 more bytes after them let a short
@@ -47,5 +56,12 @@ uint32_t read_code(LzwDecoder& decoder, const uint8_t* data, size_t length);
 
 /// Decodes one image's data until its end code or until the data is used up.
 /// Codes at or below `colour_mask` and below the clear code are roots.
+/// Strings built from roots are written whole from the length tables;
+/// anything else (a code past the table's end, entries left from an earlier
+/// image, a looping chain) takes the walk of `decode_image_data_plain`.
 void decode_image_data(LzwDecoder& decoder, const uint8_t* data, size_t length,
                        uint8_t colour_mask, PixelSink sink, void* context);
+
+/// The same, every string walked down its prefix chain a pixel at a time.
+void decode_image_data_plain(LzwDecoder& decoder, const uint8_t* data, size_t length,
+                             uint8_t colour_mask, PixelSink sink, void* context);

@@ -1,5 +1,7 @@
 #include "peltra.hpp"
 
+#include <algorithm>
+
 #include "command_line.hpp"
 #include "files.hpp"
 #include "outputs.hpp"
@@ -36,6 +38,8 @@ class DecodeIntoScreen : public GifImageSink {
     if (shaded) shades_ = shades_from_colours(colours.rgb, colours.size, colours.entries);
     start_walk(run_.walk, run_.screen, ImageRect{image.left, image.top, image.width, image.height},
                image.interlaced, shaded ? shades_.data() : nullptr);
+    // The tables hold no value above the widest colour mask of any image.
+    run_.walk.below_4 = !shaded && std::max(run_.decoder.widest_mask, colour_mask) <= 3;
     decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
   }
 

@@ -65,6 +65,7 @@ ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height)
 void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
                 const uint8_t* shades) {
   w.shades = shades;
+  w.below_4 = false;
   w.screen = screen.bytes.get();
   w.screen_width = screen.width;
   w.screen_height = screen.height;
@@ -93,8 +94,9 @@ namespace {
 
 // Sets the bits of `count` pixels of one screen row from `column` on; every
 // one of them lies inside the screen. Returns how many were not drawn.
-uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels,
-                   size_t count) {
+// `below_4`: every value is 0 to 3, so none needs looking at.
+template <bool below_4>
+uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels, size_t count) {
   uint64_t undrawn = 0;
   size_t i = 0;
   // Pixels up to the next character column, one by one.
@@ -106,15 +108,17 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
   // read as one 64-bit word, the first pixel in its lowest byte.
   constexpr uint64_t low_bits = 0x0101010101010101;
   constexpr uint64_t gather = 0x8040201008040201;  // byte k's bit 0 to bit 7 - k of the top byte
-  for (; i + 8 <= count; i += 8) {
+  uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+  for (; i + 8 <= count; i += 8, byte += stride) {
     uint64_t values;
     std::memcpy(&values, pixels + i, sizeof values);
-    // A byte with any of bits 2 to 7 set is a value of 4 or more: not drawn.
-    const uint64_t high = values & ~(low_bits * 3);
-    const uint64_t large = ((((high & (low_bits * 0x7F)) + low_bits * 0x7F) | high) >> 7) & low_bits;
-    values &= ~(large * 0xFF);
-    undrawn += (large * low_bits) >> 56;  // the sum of its bytes, each 0 or 1
-    uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+    if constexpr (!below_4) {
+      // A byte with any of bits 2 to 7 set is a value of 4 or more: not drawn.
+      const uint64_t high = values & ~(low_bits * 3);
+      const uint64_t large = ((((high & (low_bits * 0x7F)) + low_bits * 0x7F) | high) >> 7) & low_bits;
+      values &= ~(large * 0xFF);
+      undrawn += (large * low_bits) >> 56;  // the sum of its bytes, each 0 or 1
+    }
     byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
     byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
   }
@@ -134,7 +138,7 @@ uint64_t place_shaded_run(uint8_t* row_bytes, size_t stride, uint32_t column, co
   for (size_t done = 0; done < count;) {
     const size_t n = std::min(count - done, sizeof values);
     for (size_t k = 0; k < n; ++k) values[k] = shades[pixels[done + k]];
-    undrawn += place_run(row_bytes, stride, uint32_t(column + done), values, n);
+    undrawn += place_run<false>(row_bytes, stride, uint32_t(column + done), values, n);
     done += n;
   }
   return undrawn;
@@ -154,8 +158,9 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
       uint8_t* row_bytes = w.screen + 2 * size_t(row);
       const size_t stride = 2 * size_t(w.screen_height);
-      w.undrawn += w.shades ? place_shaded_run(row_bytes, stride, column, pixels, visible, w.shades)
-                            : place_run(row_bytes, stride, column, pixels, visible);
+      w.undrawn += w.shades     ? place_shaded_run(row_bytes, stride, column, pixels, visible, w.shades)
+                   : w.below_4 ? place_run<true>(row_bytes, stride, column, pixels, visible)
+                               : place_run<false>(row_bytes, stride, column, pixels, visible);
     }
     w.x += uint32_t(run);
     pixels += run;

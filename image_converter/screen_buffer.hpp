@@ -32,6 +32,7 @@ struct RasterWalk {
   uint32_t y = 0;  // row within the image
   uint8_t interlace_pass = 0;  // 0 to 3; 4 once the last pass is over
   const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
+  bool below_4 = false;  // every value is known to be 0 to 3 (no shades): none to leave out
   uint64_t undrawn = 0;  // pixels inside the screen with values of 4 and more, over every image
 };
 

@@ -168,7 +168,9 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     const uint16_t w = uint16_t(8 + next(40)), h = uint16_t(1 + next(30));
     const Image image = image_at(next(w + 8), next(h + 4), next(50), next(40), next(2) == 1);
     std::vector<uint8_t> pixels(next(3000));
-    for (auto& p : pixels) p = uint8_t(next(4) == 0 ? next(256) : next(4));
+    // Every third round without shades has values of 0 to 3 only, and says so.
+    const bool below_4 = round % 6 == 4;
+    for (auto& p : pixels) p = uint8_t(next(4) == 0 && !below_4 ? next(256) : next(4));
     std::array<uint8_t, 256> shades;
     for (auto& v : shades) v = uint8_t(next(6));
     const uint8_t* table = round % 2 ? shades.data() : nullptr;
@@ -177,6 +179,7 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     start_walk(a, one.buffer, image.rect, image.interlaced, table);
     for (uint8_t p : pixels) put_pixel(a, p);
     start_walk(b, all.buffer, image.rect, image.interlaced, table);
+    b.below_4 = below_4;
     for (size_t k = 0; k < pixels.size();) {
       // Now and then one long string, past the shaded stretch of 256.
       const size_t n = std::min<size_t>(pixels.size() - k, next(8) == 0 ? 600 : 1 + next(70));
