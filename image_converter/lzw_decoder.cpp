@@ -32,13 +32,21 @@ class PendingPixels {
     used_ += count;
   }
   static constexpr size_t short_string = 16;
-  /// Room for `count` pixels and 8 bytes more, which may be written over.
-  uint8_t* room(size_t count) {
-    if (count + 8 > buffer_.size() - used_) flush();
-    return buffer_.data() + used_;
+  /// Where the next pixel goes, for a caller that writes them itself and
+  /// hands the place back with `flush_to` once past `limit()`.
+  uint8_t* cursor() { return buffer_.data() + used_; }
+  /// Past this place, room for one more string of the output stack and 16
+  /// bytes more is not sure.
+  const uint8_t* limit() const { return buffer_.data() + buffer_.size() - (output_stack_size + short_string); }
+  /// Takes the pixels written up to `end` and hands them all on; returns
+  /// the buffer's start.
+  [[gnu::noinline]] uint8_t* flush_to(uint8_t* end) {
+    used_ = size_t(end - buffer_.data());
+    flush();
+    return buffer_.data();
   }
-  /// The `count` pixels written into the room are taken.
-  void commit(size_t count) { used_ += count; }
+  /// Takes the pixels written up to `end`, to be handed on later.
+  void keep_to(uint8_t* end) { used_ = size_t(end - buffer_.data()); }
   void flush() {
     if (used_ > 0) sink_(context_, buffer_.data(), used_);
     used_ = 0;
@@ -143,32 +151,51 @@ void decode_image_data_plain(LzwDecoder& d, const uint8_t* data, size_t length, 
 
 namespace {
 
-// The code of the current width at bit `position`: eight bytes in one load
-// when they lie inside the data, else as `read_code` reads it.
-inline uint32_t code_at(const uint8_t* data, size_t length, uint64_t position, uint32_t mask) {
+// The code of the current width at bit `position` near the data's end, as
+// `read_code` reads it. Kept out of the decoding loop, which has no
+// registers to spare.
+[[gnu::noinline]] uint32_t code_near_end(const uint8_t* data, size_t length, uint64_t position, uint32_t mask) {
   const uint64_t i = position >> 3;
-  if (i + 8 <= length) {
-    uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    return uint32_t(word >> (position & 7)) & mask;
-  }
   uint32_t v = 0;
   for (uint64_t k = 0; k < 3; ++k)
     if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
   return (v >> (position & 7)) & mask;
 }
 
-// Writes the string of `code`, `count` pixels long, at `out`, last 8 pixels
-// first; up to 7 bytes after it are written over.
-inline void write_string(const LzwDecoder& d, uint32_t code, uint32_t count, uint8_t* out) {
-  uint8_t* p = out + count - ((count - 1) & 7) - 1;
-  std::memcpy(p, &d.tail_table[code], 8);
-  code = d.rest_table[code];
+// Writes the string `s` of code `code` at `out`, last 8 pixels first; up to
+// 7 bytes after it are written over.
+inline void write_string(const LzwString* strings, const LzwString& s, uint8_t* out) {
+  uint8_t* p = out + s.length - ((s.length - 1u) & 7) - 1;
+  std::memcpy(p, &s.tail, 8);
+  uint32_t code = s.rest;
   while (p > out) {
     p -= 8;
-    std::memcpy(p, &d.tail_table[code], 8);
-    code = d.rest_table[code];
+    std::memcpy(p, &strings[code].tail, 8);
+    code = strings[code].rest;
   }
+}
+
+// Any other string, walked down its prefix chain as the plain decoder walks
+// it, and written at `out`; returns the place after it. `first_pixel`
+// holds the previous string's first pixel and receives this one's.
+[[gnu::noinline]] uint8_t* walk_string(LzwDecoder& d, uint32_t code, bool known, uint32_t previous_code,
+                                       uint32_t last_root, uint8_t colour_mask, uint8_t& first_pixel, uint8_t* out) {
+  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
+  uint8_t* const stack_floor = d.output_stack.data() + 1;
+  uint8_t* sp = stack_top;
+  uint32_t cur = code;
+  if (!known) {
+    cur = previous_code;
+    *--sp = first_pixel;
+  }
+  while (cur > last_root && sp > stack_floor) {
+    *--sp = d.suffix_table[cur];
+    cur = d.prefix_table[cur];
+  }
+  first_pixel = uint8_t(cur & colour_mask);
+  *--sp = first_pixel;
+  std::memcpy(out, sp, size_t(stack_top - sp));
+  return out + (stack_top - sp);
 }
 
 }  // namespace
@@ -178,110 +205,102 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   PendingPixels out(sink, context);
   d.widest_mask = std::max(d.widest_mask, colour_mask);
   const uint64_t data_bits = uint64_t(length) * 8;
+  // Below this bit every code lies in 8 bytes inside the data.
+  const uint64_t fast_bits = length >= 8 ? uint64_t(length - 7) * 8 : 0;
   const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
   // The roots stand for themselves; the codes between them and the first
   // free one stand for whatever earlier images left: not strings of roots.
-  for (uint32_t c = 0; c < d.first_free_code; ++c) {
-    const bool root = c <= last_root;
-    d.length_table[c] = root;
-    d.head_table[c] = uint8_t(c);
-    d.tail_table[c] = c;
-  }
-  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
-  uint8_t* const stack_floor = d.output_stack.data() + 1;
+  for (uint32_t c = 0; c < d.first_free_code; ++c)
+    d.strings[c] = LzwString{c, uint16_t(c <= last_root), 0, uint8_t(c)};
   // The state lives in locals here: stores of pixels could otherwise alias it.
-  const uint32_t clear_code = d.clear_code, end_code = d.end_code;
-  uint32_t next_code = d.next_code, code_size = d.code_size, code_limit = d.code_limit, code_mask = d.code_mask;
+  const uint32_t clear_code = d.clear_code;
+  uint32_t next_code = d.next_code, code_size = d.code_size, code_mask = d.code_mask;
   uint32_t previous_code = d.previous_code;
   uint8_t first_pixel = d.first_pixel;
   uint64_t position = 0;
   bool after_clear = true;
+  uint8_t* o = out.cursor();
+  const uint8_t* const o_limit = out.limit();
 
   while (position < data_bits) {
-    const uint32_t code = code_at(data, length, position, code_mask);
+    uint32_t code;
+    if (position < fast_bits) {
+      uint64_t word;
+      std::memcpy(&word, data + (position >> 3), sizeof word);
+      code = uint32_t(word >> (position & 7)) & code_mask;
+    } else {
+      code = code_near_end(data, length, position, code_mask);
+    }
     position += code_size;
-    if (code == end_code) break;
-    if (code == clear_code) {
+    if (code - clear_code < 2) {  // the clear code or the end code
+      if (code != clear_code) break;
       code_size = d.initial_code_size;
-      code_limit = 1u << code_size;
-      code_mask = code_limit - 1;
+      code_mask = (1u << code_size) - 1;
       next_code = d.first_free_code;
       after_clear = true;
       continue;
     }
-    if (after_clear) {
+    if (o > o_limit) o = out.flush_to(o);
+    if (after_clear) [[unlikely]] {
       after_clear = false;
       previous_code = code;
       first_pixel = uint8_t(code & colour_mask);
-      *out.room(1) = first_pixel;
-      out.commit(1);
+      *o++ = first_pixel;
       continue;
     }
 
     // The previous code's string is one of roots when it is below the next
     // code and has a length: then so is the entry made from it.
-    const bool built_previous = previous_code < next_code && d.length_table[previous_code] != 0;
-    if (code < next_code && d.length_table[code] != 0) {
-      const uint32_t count = d.length_table[code];
-      write_string(d, code, count, out.room(count));
-      out.commit(count);
-      first_pixel = d.head_table[code];
-    } else if (code >= next_code && built_previous && next_code < table_size) {
+    const LzwString& previous = d.strings[previous_code];
+    const bool built_previous = previous_code < next_code && previous.length != 0;
+    const bool known = code < next_code;
+    if (known && d.strings[code].length != 0) {
+      const LzwString& s = d.strings[code];
+      write_string(d.strings.data(), s, o);
+      o += s.length;
+      first_pixel = s.head;
+    } else if (!known && built_previous && next_code < table_size) {
       // Not in the table yet: the previous string and its own first pixel,
       // which is what the next entry holds; it is made first and written.
-      first_pixel = d.head_table[previous_code];
+      first_pixel = previous.head;
     } else {
-      uint8_t* sp = stack_top;
-      uint32_t cur = code;
-      if (code >= next_code) {
-        cur = previous_code;
-        *--sp = first_pixel;
-      }
-      while (cur > last_root && sp > stack_floor) {
-        *--sp = d.suffix_table[cur];
-        cur = d.prefix_table[cur];
-      }
-      first_pixel = uint8_t(cur & colour_mask);
-      *--sp = first_pixel;
-      out.add(sp, size_t(stack_top - sp));
+      o = walk_string(d, code, known, previous_code, last_root, colour_mask, first_pixel, o);
     }
 
     if (next_code < table_size) {
-      const uint32_t n = next_code;
+      const uint32_t n = next_code++;
       d.prefix_table[n] = uint16_t(previous_code);
       d.suffix_table[n] = first_pixel;
+      LzwString& entry = d.strings[n];
       if (built_previous) {
-        const uint32_t count = d.length_table[previous_code];
-        const uint32_t tail = (count - 1) % 8 + 1;  // pixels in the previous string's tail
-        d.length_table[n] = uint16_t(count + 1);
-        d.head_table[n] = d.head_table[previous_code];
+        const uint32_t tail = (previous.length - 1u) % 8 + 1;  // pixels in the previous string's tail
+        entry.length = uint16_t(previous.length + 1);
+        entry.head = previous.head;
         if (tail < 8) {
-          d.tail_table[n] = d.tail_table[previous_code] | uint64_t(first_pixel) << (8 * tail);
-          d.rest_table[n] = d.rest_table[previous_code];
+          entry.tail = previous.tail | uint64_t(first_pixel) << (8 * tail);
+          entry.rest = previous.rest;
         } else {
-          d.tail_table[n] = first_pixel;
-          d.rest_table[n] = uint16_t(previous_code);
+          entry.tail = first_pixel;
+          entry.rest = uint16_t(previous_code);
+        }
+        if (!known) {  // the string not in the table before
+          write_string(d.strings.data(), entry, o);
+          o += entry.length;
         }
       } else {
-        d.length_table[n] = 0;
+        entry.length = 0;
       }
-      ++next_code;
-      if (code >= n && built_previous) {  // the string not in the table before
-        const uint32_t count = d.length_table[n];
-        write_string(d, n, count, out.room(count));
-        out.commit(count);
+      if (next_code > code_mask && code_size < widest_code) {
+        ++code_size;
+        code_mask = code_mask * 2 + 1;
       }
     }
     previous_code = code;
-    if (next_code >= code_limit && code_size < widest_code) {
-      ++code_size;
-      code_limit <<= 1;
-      code_mask = code_limit - 1;
-    }
   }
+  out.keep_to(o);
   d.next_code = next_code;
   d.code_size = code_size;
-  d.code_limit = code_limit;
+  d.code_limit = code_mask + 1;
   d.code_mask = code_mask;
   d.previous_code = previous_code;
   d.first_pixel = first_pixel;

@@ -15,6 +15,16 @@ constexpr uint8_t largest_min_code_size = 11;
 /// Values of the output stack.
 constexpr size_t output_stack_size = 4097;
 
+/// A string that the current image built from its roots up, as it is
+/// written 8 pixels a step: its last (length - 1) % 8 + 1 pixels, first
+/// lowest, and the code of the rest, a multiple of 8 long.
+struct LzwString {
+  uint64_t tail = 0;
+  uint16_t length = 0;  // 0: the code stands for no such string
+  uint16_t rest = 0;
+  uint8_t head = 0;     // the first pixel
+};
+
 /// Decoder state for the whole run. The tables and `first_pixel` carry over
 /// from image to image; the counters are set up afresh for each image.
 struct LzwDecoder {
@@ -32,14 +42,7 @@ struct LzwDecoder {
   uint8_t widest_mask = 0;         // the largest colour mask of any image: no value is above it
   std::array<uint16_t, 4096> prefix_table{};
   std::array<uint8_t, 4096> suffix_table{};
-  // The same strings again, for those that the current image built from its
-  // roots up: its length (0 for any other code), its first pixel, its last
-  // 1 to 8 pixels (length - 1) % 8 + 1, first lowest, and the code of the
-  // rest, a multiple of 8 long; so a string is written 8 pixels a step.
-  std::array<uint16_t, 4096> length_table{};
-  std::array<uint8_t, 4096> head_table{};
-  std::array<uint64_t, 4096> tail_table{};
-  std::array<uint16_t, 4096> rest_table{};
+  std::array<LzwString, 4096> strings{};
   // One string, filled from the top (value output_stack_size - 1) down so
   // that it reads first pixel first. 4,097 values hold any string whose
   // prefix chain meets no entry twice; 16 more bytes after them let a short
