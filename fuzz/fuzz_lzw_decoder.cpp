@@ -1,7 +1,8 @@
 // The LZW decoder alone: the first byte gives the minimum code size, the
 // second the colour bits, the rest is image data, decoded twice in a row as
 // two images would be. The pixels must be those of a plain model of the
-// decoder written here, every one within the colour mask.
+// decoder written here, every one within the colour mask, and those of the
+// decoder's own plain walk.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -87,13 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t min_code_size = uint8_t(data[0] % (largest_min_code_size + 1));
   const uint8_t colour_mask = uint8_t((1u << ((data[1] & 7) + 1)) - 1);
   auto decoder = std::make_unique<LzwDecoder>();
+  auto plain = std::make_unique<LzwDecoder>();
   auto model = std::make_unique<Model>();
   for (int image = 0; image < 2; ++image) {
-    Pixels pixels{colour_mask, {}};
+    Pixels pixels{colour_mask, {}}, walked{colour_mask, {}};
     init_decoder(*decoder, min_code_size);
     decode_image_data(*decoder, data + 2, size - 2, colour_mask, collect, &pixels);
     FUZZ_CHECK(decoder->next_code <= 4096 && decoder->code_size <= 12);
     FUZZ_CHECK(pixels.values == model->decode(min_code_size, colour_mask, data + 2, size - 2));
+    // The plain walk gives the same.
+    init_decoder(*plain, min_code_size);
+    decode_image_data_plain(*plain, data + 2, size - 2, colour_mask, collect, &walked);
+    FUZZ_CHECK(walked.values == pixels.values);
   }
   return 0;
 }

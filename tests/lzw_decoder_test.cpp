@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,75 @@ TEST(LzwDecoder, ReadCodeTakesBitsLeastSignificantFirst) {
   EXPECT_EQ(codes, (std::vector<uint32_t>{4, 1, 6, 5}));
   EXPECT_EQ(d.bit_position, 12u);
   EXPECT_EQ(read_code(d, data, sizeof data), 0u);  // past the data: zero
+}
+
+// A code stream that an encoder might write (each code at most the next
+// free one, clears when the table is full) or, now and then, anything:
+// codes past the table, codes between the roots and the first free one,
+// no clear at the start, long runs of one string.
+std::vector<uint8_t> random_stream(std::mt19937& random, uint8_t m, size_t codes) {
+  std::vector<std::pair<uint32_t, int>> out;
+  const uint32_t clear = 1u << m, first_free = clear + 2;
+  uint32_t next = first_free;
+  int width = m + 1;
+  const bool wild = random() % 3 == 0;
+  if (random() % 4) out.push_back({clear, width});
+  for (size_t k = 0; k < codes; ++k) {
+    uint32_t code;
+    const uint32_t r = random() % 100;
+    if (wild && r < 8) code = random() % (1u << width);
+    else if (r < 40 && next > first_free) code = next - 1 - random() % std::min<uint32_t>(next - first_free, 8);
+    else if (r < 45) code = next;  // the string not in the table yet
+    else code = random() % clear;
+    if (code == clear || (code == clear + 1 && !(wild && r < 2))) code = 0;
+    out.push_back({code, width});
+    if (code == clear) {
+      next = first_free;
+      width = m + 1;
+      continue;
+    }
+    if (next < 4096) ++next;
+    if (next >= (1u << width) && width < 12) ++width;
+    if (next == 4096 && random() % 2) {
+      out.push_back({clear, width});
+      next = first_free;
+      width = m + 1;
+    }
+  }
+  if (random() % 2) out.push_back({clear + 1, width});
+  std::vector<uint8_t> data = pack(out);
+  if (random() % 4 == 0 && !data.empty()) data.resize(random() % data.size());  // cut short
+  return data;
+}
+
+// The decoder that writes strings from its length tables gives the pixels
+// and leaves the tables and counters that the plain walk does, image after
+// image, with tables carried over between images of other code sizes and
+// colour masks.
+TEST(LzwDecoder, FastStringsMatchThePlainWalk) {
+  std::mt19937 random(2024);
+  for (int run = 0; run < 60; ++run) {
+    auto fast = std::make_unique<LzwDecoder>();
+    auto plain = std::make_unique<LzwDecoder>();
+    for (int image = 0; image < 6; ++image) {
+      const uint8_t m = uint8_t(random() % 4 == 0 ? random() % 12 : 2 + random() % 7);
+      const uint8_t mask = uint8_t((1u << (1 + random() % 8)) - 1);
+      const std::vector<uint8_t> data = random_stream(random, m, random() % 3 ? 500 : 20000);
+      std::vector<uint8_t> a, b;
+      init_decoder(*fast, m);
+      decode_image_data(*fast, data.data(), data.size(), mask, collect, &a);
+      init_decoder(*plain, m);
+      decode_image_data_plain(*plain, data.data(), data.size(), mask, collect, &b);
+      ASSERT_EQ(a, b) << "run " << run << " image " << image;
+      ASSERT_EQ(fast->next_code, plain->next_code);
+      ASSERT_EQ(fast->code_size, plain->code_size);
+      ASSERT_EQ(fast->code_mask, plain->code_mask);
+      ASSERT_EQ(fast->previous_code, plain->previous_code);
+      ASSERT_EQ(fast->first_pixel, plain->first_pixel);
+      ASSERT_EQ(fast->prefix_table, plain->prefix_table);
+      ASSERT_EQ(fast->suffix_table, plain->suffix_table);
+    }
+  }
 }
 
 }  // namespace
