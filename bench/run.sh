@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the three tools beside their peers in one run and prints the
-# ratios. Needs libgif-dev, libbenchmark-dev, valgrind, hyperfine and
-# /usr/bin/time. Usage: bench/run.sh [work folder]
+# ratios. Needs libgif-dev, libbenchmark-dev, valgrind, hyperfine, bc and
+# /usr/bin/time; Wuffs from ../shared/peers/wuffs and rgbgfx on PATH when
+# they are there. Usage: bench/run.sh [work folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-$(mktemp -d)}
@@ -17,14 +18,37 @@ instructions() {
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 
-echo "== PELTRA: whole run (-p -m -f) beside giflib DGifSlurp, 2048 x 2048, 4 colours"
+echo "== PELTRA: whole run (-p -m -f) beside giflib DGifSlurp and Wuffs, 4 colours"
 "$b/bench/make_bench_gifs" "$work"
-for f in noise drawing; do
-  p=$(instructions "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f")
+# Wuffs's decode-only program, built from ../shared/peers/wuffs as its
+# first comment says, when that folder is there.
+wuffs_dir=../shared/peers/wuffs
+wuffs=""
+if [ -f "$wuffs_dir/wuffs_gif_decode.c" ] && [ -f "$wuffs_dir/wuffs-v0.4.c" ]; then
+  gcc -O2 -DWUFFS_IMPLEMENTATION -o "$work/wuffs_gif_decode" "$wuffs_dir/wuffs_gif_decode.c"
+  wuffs="$work/wuffs_gif_decode"
+else
+  echo "$wuffs_dir is missing: PELTRA is measured beside giflib only"
+fi
+peltra_run() { echo "$b/image_converter/PELTRA $work/$1.gif -p=$work/o.p -m=$work/o.m -f=$work/o.f"; }
+for f in noise drawing noise160 drawing160; do
+  p=$(instructions $(peltra_run $f))
   g=$(instructions "$b/bench/giflib_decode" "$work/$f.gif")
-  echo "$f.gif ($(stat -c %s "$work/$f.gif") bytes): instructions PELTRA $p, giflib $g, ratio $(echo "scale=3; $p / $g" | bc)"
-  echo "  peak memory: PELTRA $(peak_kib "$b/image_converter/PELTRA" "$work/$f.gif" -p="$work/o.p" -m="$work/o.m" -f="$work/o.f") KiB" \
-       "(its usage line alone: $(peak_kib "$b/image_converter/PELTRA") KiB), giflib $(peak_kib "$b/bench/giflib_decode" "$work/$f.gif") KiB"
+  line="$f.gif ($(stat -c %s "$work/$f.gif") bytes): instructions PELTRA $p, giflib $g (PELTRA/giflib $(echo "scale=2; $p / $g" | bc))"
+  if [ -n "$wuffs" ]; then
+    w=$(instructions "$wuffs" "$work/$f.gif")
+    line="$line, Wuffs $w (PELTRA/Wuffs $(echo "scale=2; $p / $w" | bc))"
+  fi
+  echo "$line"
+  if [ -n "$wuffs" ]; then
+    # Medians of runs that alternate between the two programs.
+    hyperfine -N -i --warmup 5 --runs 40 --export-json "$work/h.json" "$(peltra_run $f)" "$wuffs $work/$f.gif" >/dev/null 2>&1
+    python3 -c "import json; r=json.load(open('$work/h.json'))['results']; p,w=(x['median'] for x in r); print(f'  wall time: PELTRA {p*1e3:.2f} ms, Wuffs {w*1e3:.2f} ms, PELTRA/Wuffs {p/w:.2f}')"
+  fi
+  # Allowed: the screen buffer ((W / 8) * 2 * H bytes) plus the input plus 1 MiB.
+  size=$(python3 -c "import sys; d=open('$work/$f.gif','rb').read(10); w=d[6]|d[7]<<8; h=d[8]|d[9]<<8; print(((w+7)//8*2*h + len(open('$work/$f.gif','rb').read()) + (1<<20)) // 1024)")
+  echo "  peak memory: PELTRA $(peak_kib $(peltra_run $f)) KiB (allowed $size KiB;" \
+       "its usage line alone: $(peak_kib "$b/image_converter/PELTRA") KiB), giflib $(peak_kib "$b/bench/giflib_decode" "$work/$f.gif") KiB"
 done
 BENCH_DIR=$work "$b/bench/peltra_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
   grep -E "median|Benchmark"
@@ -52,6 +76,7 @@ hyperfine --warmup 2 --runs 10 --export-json "$work/h.json" \
   "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \
   "cat $work/list.txt > $work/cat.txt" >/dev/null
 python3 -c "import json; r=json.load(open('$work/h.json'))['results']; o,a,c=(x['median'] for x in r); print(f'ORVAQ {o*1e3:.1f} ms, awk {a*1e3:.1f} ms, cat {c*1e3:.1f} ms: awk/ORVAQ {a/o:.1f}, ORVAQ/cat {o/c:.2f}')"
+echo "  peak memory: ORVAQ $(peak_kib "$b/symbol_converter/ORVAQ" "$work/list.txt" "$work/list.inc") KiB"
 
 echo "== PELTRA on PNG beside rgbgfx -u -o -t (RGBDS), and PNG input beside GIF input, wall time"
 if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
