@@ -218,7 +218,11 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   uint32_t previous_code = d.previous_code;
   uint8_t first_pixel = d.first_pixel;
   uint64_t position = 0;
-  bool after_clear = true;
+  // After a clear code there is no previous code: the next one is put out
+  // as a single pixel and makes no entry.
+  constexpr uint32_t no_code = table_size;
+  d.previous_code = previous_code;
+  previous_code = no_code;
   uint8_t* o = out.cursor();
   const uint8_t* const o_limit = out.limit();
 
@@ -237,12 +241,12 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
       code_size = d.initial_code_size;
       code_mask = (1u << code_size) - 1;
       next_code = d.first_free_code;
-      after_clear = true;
+      if (previous_code != no_code) d.previous_code = previous_code;
+      previous_code = no_code;
       continue;
     }
     if (o > o_limit) o = out.flush_to(o);
-    if (after_clear) [[unlikely]] {
-      after_clear = false;
+    if (previous_code == no_code) [[unlikely]] {
       previous_code = code;
       first_pixel = uint8_t(code & colour_mask);
       *o++ = first_pixel;
@@ -302,7 +306,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   d.code_size = code_size;
   d.code_limit = code_mask + 1;
   d.code_mask = code_mask;
-  d.previous_code = previous_code;
+  if (previous_code != no_code) d.previous_code = previous_code;
   d.first_pixel = first_pixel;
   d.bit_position = position;
 }

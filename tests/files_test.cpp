@@ -82,7 +82,9 @@ Bytes contents_of(const std::string& name) {
 void write_output(const std::string& name, const Bytes& bytes) {
   std::FILE* f = files::open_output(name);
   ASSERT_TRUE(f) << name;
-  if (!bytes.empty()) ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   EXPECT_TRUE(files::close_output(f, bytes.size())) << name;
 }
 
