@@ -197,10 +197,6 @@ bool analyse_image(ChecksumRun& run, const std::string& input_name) {
   return read;
 }
 
-uint64_t copy_size(const ChecksumRun& run) {
-  return run.streamed ? uint64_t(copied_banks(run.bank_count)) * bank_size : run.image.size();
-}
-
 bool write_copy(ChecksumRun& run, std::FILE* copy) {
   run.image[checksum_high] = uint8_t(run.new_crc >> 8);
   run.image[checksum_low] = uint8_t(run.new_crc);
@@ -230,6 +226,11 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
     }
   }
   return true;
+}
+
+// The length of the copy: every bank it holds.
+uint64_t copy_size(const ChecksumRun& run) {
+  return run.streamed ? uint64_t(copied_banks(run.bank_count)) * bank_size : run.image.size();
 }
 
 int check_and_copy(const DornVikOptions& options, const std::string& input_name, const std::string* output,

@@ -56,9 +56,6 @@ bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy = nullptr);
 /// checksum in bank 0; false when a write failed.
 bool write_copy(ChecksumRun& run, std::FILE* copy);
 
-/// The length of the copy: every bank it holds.
-uint64_t copy_size(const ChecksumRun& run);
-
 /// Opens and reads the named image; false (reported) when the file cannot
 /// be opened or read.
 bool analyse_image(ChecksumRun& run, const std::string& input_name);

@@ -21,23 +21,14 @@ class PendingPixels {
  public:
   PendingPixels(PixelSink sink, void* context) : sink_(sink), context_(context) {}
   ~PendingPixels() { flush(); }
-  /// Takes `count` pixels; the 16 bytes from `pixels` on may be read even
-  /// when fewer are taken.
-  void add(const uint8_t* pixels, size_t count) {
-    if (count + short_string > buffer_.size() - used_) flush();
-    if (count <= short_string)
-      std::memcpy(buffer_.data() + used_, pixels, short_string);  // one fixed-size move
-    else
-      std::memcpy(buffer_.data() + used_, pixels, count);
-    used_ += count;
-  }
-  static constexpr size_t short_string = 16;
+  /// Room written past a string: `write_string` writes up to 7 bytes more.
+  static constexpr size_t slack = 16;
   /// Where the next pixel goes, for a caller that writes them itself and
   /// hands the place back with `flush_to` once past `limit()`.
   uint8_t* cursor() { return buffer_.data() + used_; }
-  /// Past this place, room for one more string of the output stack and 16
-  /// bytes more is not sure.
-  const uint8_t* limit() const { return buffer_.data() + buffer_.size() - (output_stack_size + short_string); }
+  /// Past this place, room for one more string of the output stack and its
+  /// slack is not sure.
+  const uint8_t* limit() const { return buffer_.data() + buffer_.size() - (output_stack_size + slack); }
   /// Takes the pixels written up to `end` and hands them all on; returns
   /// the buffer's start.
   [[gnu::noinline]] uint8_t* flush_to(uint8_t* end) {
@@ -59,6 +50,57 @@ class PendingPixels {
   std::array<uint8_t, 32768> buffer_;  // holds any string of the output stack, and more
 };
 
+// The code at bit `position`, its bits taken from up to three bytes one by
+// one: bytes at or past the end of the data count as zero. Out of line, so
+// that the decoding loop, which has no registers to spare, holds only its
+// call for the data's last bytes.
+[[gnu::noinline]] uint32_t code_near_end(const uint8_t* data, size_t length, uint64_t position, uint32_t mask) {
+  const uint64_t i = position >> 3;
+  uint32_t v = 0;
+  for (uint64_t k = 0; k < 3; ++k)
+    if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
+  return (v >> (position & 7)) & mask;
+}
+
+// Writes the string `s` at `out`, last 8 pixels first; up to 7 bytes after
+// it are written over.
+inline void write_string(const LzwString* strings, const LzwString& s, uint8_t* out) {
+  uint8_t* p = out + s.length - ((s.length - 1u) & 7) - 1;
+  std::memcpy(p, &s.tail, 8);
+  uint32_t code = s.rest;
+  while (p > out) {
+    p -= 8;
+    std::memcpy(p, &strings[code].tail, 8);
+    code = strings[code].rest;
+  }
+}
+
+// The string of `code` walked down its prefix chain a pixel at a time and
+// written at `out`; returns the place after it. `first_pixel` holds the
+// previous string's first pixel and receives this one's. A code not
+// `known` (not in the table yet) is the previous string and that pixel.
+[[gnu::noinline]] uint8_t* walk_string(LzwDecoder& d, uint32_t code, bool known, uint32_t previous_code,
+                                       uint32_t last_root, uint8_t colour_mask, uint8_t& first_pixel, uint8_t* out) {
+  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
+  uint8_t* const stack_floor = d.output_stack.data() + 1;
+  uint8_t* sp = stack_top;
+  uint32_t cur = code;
+  if (!known) {
+    cur = previous_code;
+    *--sp = first_pixel;
+  }
+  // The walk stops when the stack is full, so a looping chain ends; one
+  // place is kept for the first pixel.
+  while (cur > last_root && sp > stack_floor) {
+    *--sp = d.suffix_table[cur];
+    cur = d.prefix_table[cur];
+  }
+  first_pixel = uint8_t(cur & colour_mask);
+  *--sp = first_pixel;
+  std::memcpy(out, sp, size_t(stack_top - sp));
+  return out + (stack_top - sp);
+}
+
 }  // namespace
 
 void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
@@ -70,16 +112,7 @@ void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
 }
 
 uint32_t read_code(LzwDecoder& d, const uint8_t* data, size_t length) {
-  uint64_t i = d.bit_position >> 3;
-  uint32_t v;
-  if (i + 2 < length) {
-    v = uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16;
-  } else {
-    v = 0;
-    for (uint64_t k = 0; k < 3; ++k)
-      if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
-  }
-  uint32_t code = (v >> (d.bit_position & 7)) & d.code_mask;
+  const uint32_t code = code_near_end(data, length, d.bit_position, d.code_mask);
   d.bit_position += d.code_size;
   return code;
 }
@@ -92,49 +125,32 @@ void decode_image_data_plain(LzwDecoder& d, const uint8_t* data, size_t length, 
   // A root stands for itself. A code beyond the code size's roots is never
   // one, even when the colour table is larger than the code size covers.
   const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
-  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
   // The data is expected to begin with a clear code; a first code that is
   // not one is read as the code after a clear code would be.
   bool after_clear = true;
+  uint8_t* o = out.cursor();
 
   d.bit_position = 0;
   while (d.bit_position < data_bits) {
     const uint32_t code = read_code(d, data, length);
-    if (code == d.end_code) return;
+    if (code == d.end_code) break;
     if (code == d.clear_code) {
       reset_counters(d);
       after_clear = true;
       continue;
     }
+    if (o > out.limit()) o = out.flush_to(o);
     if (after_clear) {
       // Whatever its value, the code after a clear code is put out as a
       // single pixel and makes no entry.
       after_clear = false;
       d.previous_code = code;
       d.first_pixel = uint8_t(code & colour_mask);
-      *(stack_top - 1) = d.first_pixel;
-      out.add(stack_top - 1, 1);
+      *o++ = d.first_pixel;
       continue;
     }
 
-    uint8_t* sp = stack_top;
-    uint32_t cur = code;
-    if (code >= d.next_code) {
-      // Not in the table yet: the previous string and its own first pixel.
-      cur = d.previous_code;
-      *--sp = d.first_pixel;
-    }
-    // The walk stops when the stack is full, so a looping chain ends; one
-    // place is kept for the first pixel.
-    uint8_t* const stack_floor = d.output_stack.data() + 1;
-    while (cur > last_root && sp > stack_floor) {
-      *--sp = d.suffix_table[cur];
-      cur = d.prefix_table[cur];
-    }
-    d.first_pixel = uint8_t(cur & colour_mask);
-    *--sp = d.first_pixel;
-    out.add(sp, size_t(stack_top - sp));
-
+    o = walk_string(d, code, code < d.next_code, d.previous_code, last_root, colour_mask, d.first_pixel, o);
     if (d.next_code < table_size) {
       d.prefix_table[d.next_code] = uint16_t(d.previous_code);
       d.suffix_table[d.next_code] = d.first_pixel;
@@ -147,58 +163,8 @@ void decode_image_data_plain(LzwDecoder& d, const uint8_t* data, size_t length, 
       d.code_mask = d.code_limit - 1;
     }
   }
+  out.keep_to(o);
 }
-
-namespace {
-
-// The code of the current width at bit `position` near the data's end, as
-// `read_code` reads it. Kept out of the decoding loop, which has no
-// registers to spare.
-[[gnu::noinline]] uint32_t code_near_end(const uint8_t* data, size_t length, uint64_t position, uint32_t mask) {
-  const uint64_t i = position >> 3;
-  uint32_t v = 0;
-  for (uint64_t k = 0; k < 3; ++k)
-    if (i + k < length) v |= uint32_t(data[i + k]) << (8 * k);
-  return (v >> (position & 7)) & mask;
-}
-
-// Writes the string `s` of code `code` at `out`, last 8 pixels first; up to
-// 7 bytes after it are written over.
-inline void write_string(const LzwString* strings, const LzwString& s, uint8_t* out) {
-  uint8_t* p = out + s.length - ((s.length - 1u) & 7) - 1;
-  std::memcpy(p, &s.tail, 8);
-  uint32_t code = s.rest;
-  while (p > out) {
-    p -= 8;
-    std::memcpy(p, &strings[code].tail, 8);
-    code = strings[code].rest;
-  }
-}
-
-// Any other string, walked down its prefix chain as the plain decoder walks
-// it, and written at `out`; returns the place after it. `first_pixel`
-// holds the previous string's first pixel and receives this one's.
-[[gnu::noinline]] uint8_t* walk_string(LzwDecoder& d, uint32_t code, bool known, uint32_t previous_code,
-                                       uint32_t last_root, uint8_t colour_mask, uint8_t& first_pixel, uint8_t* out) {
-  uint8_t* const stack_top = d.output_stack.data() + output_stack_size;
-  uint8_t* const stack_floor = d.output_stack.data() + 1;
-  uint8_t* sp = stack_top;
-  uint32_t cur = code;
-  if (!known) {
-    cur = previous_code;
-    *--sp = first_pixel;
-  }
-  while (cur > last_root && sp > stack_floor) {
-    *--sp = d.suffix_table[cur];
-    cur = d.prefix_table[cur];
-  }
-  first_pixel = uint8_t(cur & colour_mask);
-  *--sp = first_pixel;
-  std::memcpy(out, sp, size_t(stack_top - sp));
-  return out + (stack_top - sp);
-}
-
-}  // namespace
 
 void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
                        PixelSink sink, void* context) {
@@ -215,14 +181,12 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   // The state lives in locals here: stores of pixels could otherwise alias it.
   const uint32_t clear_code = d.clear_code;
   uint32_t next_code = d.next_code, code_size = d.code_size, code_mask = d.code_mask;
-  uint32_t previous_code = d.previous_code;
   uint8_t first_pixel = d.first_pixel;
   uint64_t position = 0;
-  // After a clear code there is no previous code: the next one is put out
-  // as a single pixel and makes no entry.
+  // After a clear code (and at the start) there is no previous code: the
+  // next one is put out as a single pixel and makes no entry.
   constexpr uint32_t no_code = table_size;
-  d.previous_code = previous_code;
-  previous_code = no_code;
+  uint32_t previous_code = no_code;
   uint8_t* o = out.cursor();
   const uint8_t* const o_limit = out.limit();
 

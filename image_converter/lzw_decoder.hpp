@@ -45,9 +45,8 @@ struct LzwDecoder {
   std::array<LzwString, 4096> strings{};
   // One string, filled from the top (value output_stack_size - 1) down so
   // that it reads first pixel first. 4,097 values hold any string whose
-  // prefix chain meets no entry twice; 16 more bytes after them let a short
-  // string be copied in one move.
-  std::array<uint8_t, output_stack_size + 16> output_stack{};
+  // prefix chain meets no entry twice.
+  std::array<uint8_t, output_stack_size> output_stack{};
 };
 
 /// Sets the code counters for an image of minimum code size m (0 to 11).
