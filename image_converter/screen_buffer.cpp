@@ -1,7 +1,12 @@
 #include "screen_buffer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,6 +16,7 @@ struct Pass {
 };
 constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 constexpr uint8_t passes_done = 4;
+constexpr size_t band_stride = 16;  // bytes of a character in the band
 
 // Sets the two bits of one pixel in its screen row (`row_bytes`, the row's
 // bytes in character column 0; columns lie `stride` bytes apart). Values of
@@ -77,6 +83,12 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.x = 0;
   w.y = 0;
   w.interlace_pass = 0;
+  // The band covers the character columns of the image that lie on the
+  // screen; it is all zero here, so growing it keeps it so.
+  const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, screen.width);
+  w.band_column = rect.left / 8;
+  w.band.resize(rect.left < end ? size_t((end + 7) / 8 - w.band_column) * band_stride : 0);
+  w.dirty_first = w.dirty_end = 0;
 }
 
 void put_pixel(RasterWalk& w, uint8_t value) {
@@ -92,9 +104,11 @@ void put_pixel(RasterWalk& w, uint8_t value) {
 
 namespace {
 
-// Sets the bits of `count` pixels of one screen row from `column` on; every
-// one of them lies inside the screen. Returns how many were not drawn.
-// `below_4`: every value is 0 to 3, so none needs looking at.
+// Sets the bits of `count` pixels of one row of the band from `column` on;
+// every one of them lies inside the screen. Returns how many were not drawn.
+// `below_4`: every value is 0 to 3, so none needs looking at. A character
+// whose 8 pixels are all here has nothing else in its row of the band (each
+// row is placed once between flushes), so its bytes are stored, not ORed.
 template <bool below_4>
 uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels, size_t count) {
   uint64_t undrawn = 0;
@@ -104,11 +118,42 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
     undrawn += pixels[i] >= 4;
     set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
   }
+  uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
+#if defined(__SSE2__)
+  // Four characters at once. Each value is 0 to 3 (larger ones are dropped
+  // first), so two pixels share a byte: the second 16 in bits 2 and 3. The
+  // pixels of each 8 are reversed, so that the first lands in bit 7, and
+  // each plane's bit moved to the top of its byte and gathered by movemask.
+  const __m128i small_bits = _mm_set1_epi8(char(0xFC));
+  for (; i + 32 <= count; i += 32, byte += 4 * stride) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 16));
+    if constexpr (!below_4) {
+      const __m128i small_a = _mm_cmpeq_epi8(_mm_and_si128(a, small_bits), _mm_setzero_si128());
+      const __m128i small_b = _mm_cmpeq_epi8(_mm_and_si128(b, small_bits), _mm_setzero_si128());
+      undrawn += 32 - unsigned(std::popcount(unsigned(_mm_movemask_epi8(small_a)) |
+                                             unsigned(_mm_movemask_epi8(small_b)) << 16));
+      a = _mm_and_si128(a, small_a);  // a value of 4 or more is not drawn
+      b = _mm_and_si128(b, small_b);
+    }
+    __m128i v = _mm_or_si128(a, _mm_slli_epi16(b, 2));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    const __m128i a0 = _mm_slli_epi16(v, 7), a1 = _mm_slli_epi16(v, 6);
+    const __m128i b0 = _mm_slli_epi16(v, 5), b1 = _mm_slli_epi16(v, 4);
+    // Per character: plane 0 in the low byte, plane 1 in the high one,
+    // stored as one little-endian 16-bit word.
+    const uint16_t planes[4] = {uint16_t(_mm_movemask_epi8(_mm_unpacklo_epi64(a0, a1))),
+                                uint16_t(_mm_movemask_epi8(_mm_unpackhi_epi64(a0, a1))),
+                                uint16_t(_mm_movemask_epi8(_mm_unpacklo_epi64(b0, b1))),
+                                uint16_t(_mm_movemask_epi8(_mm_unpackhi_epi64(b0, b1)))};
+    for (size_t k = 0; k < 4; ++k) std::memcpy(byte + k * stride, &planes[k], 2);
+  }
+#endif
   // Whole characters: both plane bytes of 8 pixels at once. The pixels are
   // read as one 64-bit word, the first pixel in its lowest byte.
   constexpr uint64_t low_bits = 0x0101010101010101;
   constexpr uint64_t gather = 0x8040201008040201;  // byte k's bit 0 to bit 7 - k of the top byte
-  uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
   for (; i + 8 <= count; i += 8, byte += stride) {
     uint64_t values;
     std::memcpy(&values, pixels + i, sizeof values);
@@ -119,8 +164,8 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
       values &= ~(large * 0xFF);
       undrawn += (large * low_bits) >> 56;  // the sum of its bytes, each 0 or 1
     }
-    byte[0] |= uint8_t(((values & low_bits) * gather) >> 56);
-    byte[1] |= uint8_t((((values >> 1) & low_bits) * gather) >> 56);
+    byte[0] = uint8_t(((values & low_bits) * gather) >> 56);
+    byte[1] = uint8_t((((values >> 1) & low_bits) * gather) >> 56);
   }
   for (; i < count; ++i) {
     undrawn += pixels[i] >= 4;
@@ -146,25 +191,77 @@ uint64_t place_shaded_run(uint8_t* row_bytes, size_t stride, uint32_t column, co
 
 }  // namespace
 
+namespace {
+
+// ORs the band's written characters into the screen and clears them.
+void flush_band(RasterWalk& w) {
+  if (w.dirty_first >= w.dirty_end) return;
+  const size_t column_bytes = 2 * size_t(w.screen_height);
+  const uint32_t first_row = w.band_row * 8;
+  // The last character row of a screen whose height is no multiple of 8 is short.
+  const size_t bytes = 2 * std::min<size_t>(8, w.screen_height - first_row);
+  uint8_t* out = w.screen + (w.band_column + w.dirty_first) * column_bytes + 2 * size_t(first_row);
+  uint8_t* in = w.band.data() + w.dirty_first * band_stride;
+  for (size_t k = w.dirty_first; k < w.dirty_end; ++k, out += column_bytes, in += band_stride) {
+    if (bytes == band_stride) {
+#if defined(__SSE2__)
+      const __m128i screen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+      const __m128i band = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(screen, band));
+#else
+      uint64_t a, b, c, d;
+      std::memcpy(&a, in, 8);
+      std::memcpy(&b, in + 8, 8);
+      std::memcpy(&c, out, 8);
+      std::memcpy(&d, out + 8, 8);
+      c |= a;
+      d |= b;
+      std::memcpy(out, &c, 8);
+      std::memcpy(out + 8, &d, 8);
+#endif
+    } else {
+      for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
+    }
+    std::memset(in, 0, band_stride);
+  }
+  w.dirty_first = w.dirty_end = 0;
+}
+
+}  // namespace
+
 void put_pixels(void* context, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
   while (count > 0) {
     // Once the image is complete (or has no pixels) every pixel is dropped.
-    if (!(w.x < w.width && w.y < w.height)) return;
+    if (!(w.x < w.width && w.y < w.height)) break;
     const size_t run = std::min<size_t>(count, w.width - w.x);
     const uint32_t row = w.top + w.y;
     const uint32_t column = w.left + w.x;
     if (row < w.screen_height && column < w.screen_width) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
-      uint8_t* row_bytes = w.screen + 2 * size_t(row);
-      const size_t stride = 2 * size_t(w.screen_height);
-      w.undrawn += w.shades     ? place_shaded_run(row_bytes, stride, column, pixels, visible, w.shades)
-                   : w.below_4 ? place_run<true>(row_bytes, stride, column, pixels, visible)
-                               : place_run<false>(row_bytes, stride, column, pixels, visible);
+      if (row / 8 != w.band_row) {
+        flush_band(w);
+        w.band_row = row / 8;
+      }
+      // The column within the band: a whole number of characters off.
+      const uint32_t band_column = column - w.band_column * 8;
+      const size_t first = band_column / 8, end = (band_column + visible + 7) / 8;
+      if (w.dirty_first >= w.dirty_end) {
+        w.dirty_first = first;
+        w.dirty_end = end;
+      } else {
+        w.dirty_first = std::min(w.dirty_first, first);
+        w.dirty_end = std::max(w.dirty_end, end);
+      }
+      uint8_t* row_bytes = w.band.data() + 2 * size_t(row % 8);
+      w.undrawn += w.shades     ? place_shaded_run(row_bytes, band_stride, band_column, pixels, visible, w.shades)
+                   : w.below_4 ? place_run<true>(row_bytes, band_stride, band_column, pixels, visible)
+                               : place_run<false>(row_bytes, band_stride, band_column, pixels, visible);
     }
     w.x += uint32_t(run);
     pixels += run;
     count -= run;
     if (w.x == w.width) next_row(w);
   }
+  flush_band(w);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "heap_bytes.hpp"
 
@@ -34,6 +35,15 @@ struct RasterWalk {
   const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
   bool below_4 = false;  // every value is known to be 0 to 3 (no shades): none to leave out
   uint64_t undrawn = 0;  // pixels inside the screen with values of 4 and more, over every image
+  // One character row of the image's columns on the screen, 16 bytes a
+  // character: `put_pixels` sets bits here and ORs the band into the screen
+  // when the row changes and before it returns, so that a pixel row's
+  // writes lie side by side instead of a character column apart. It is all
+  // zero outside `put_pixels`.
+  std::vector<uint8_t> band;
+  uint32_t band_column = 0;  // the screen's character column of the band's first
+  uint32_t band_row = 0;     // the screen's character row it holds
+  size_t dirty_first = 0, dirty_end = 0;  // band characters written since it was last ORed in
 };
 
 /// Bytes of the screen buffer for W x H: every character column, the
@@ -58,4 +68,5 @@ void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, b
 void put_pixel(RasterWalk& walk, uint8_t value);
 
 /// Places the next `count` pixels; `walk` is a RasterWalk (a PixelSink).
+/// They are in the screen when it returns.
 void put_pixels(void* walk, const uint8_t* pixels, size_t count);
