@@ -62,10 +62,10 @@ class PendingPixels {
   return (v >> (position & 7)) & mask;
 }
 
-// Writes the string `s` at `out`, last 8 pixels first; up to 7 bytes after
-// it are written over.
-inline void write_string(const LzwString* strings, const LzwString& s, uint8_t* out) {
-  uint8_t* p = out + s.length - ((s.length - 1u) & 7) - 1;
+// Writes the string `s`, `length` pixels, at `out`, last 8 pixels first;
+// up to 7 bytes after it are written over.
+inline void write_string(const LzwString* strings, const LzwString& s, uint32_t length, uint8_t* out) {
+  uint8_t* p = out + ((length - 1) & ~7u);
   std::memcpy(p, &s.tail, 8);
   uint32_t code = s.rest;
   while (p > out) {
@@ -174,10 +174,17 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   // Below this bit every code lies in 8 bytes inside the data.
   const uint64_t fast_bits = length >= 8 ? uint64_t(length - 7) * 8 : 0;
   const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
+  const uint32_t first_free_code = d.first_free_code;
+  uint16_t* const lengths = d.lengths.data();
+  LzwString* const strings = d.strings.data();
   // The roots stand for themselves; the codes between them and the first
-  // free one stand for whatever earlier images left: not strings of roots.
-  for (uint32_t c = 0; c < d.first_free_code; ++c)
-    d.strings[c] = LzwString{c, uint16_t(c <= last_root), 0, uint8_t(c)};
+  // free one stand for whatever earlier images left: not strings of roots,
+  // and neither are the entries that earlier images made.
+  for (uint32_t c = 0; c < first_free_code; ++c) {
+    strings[c] = LzwString{c, 0, uint8_t(c)};
+    lengths[c] = uint16_t(c <= last_root);
+  }
+  if (d.lengths_end > first_free_code) std::fill(lengths + first_free_code, lengths + d.lengths_end, 0);
   // The state lives in locals here: stores of pixels could otherwise alias it.
   const uint32_t clear_code = d.clear_code;
   uint32_t next_code = d.next_code, code_size = d.code_size, code_mask = d.code_mask;
@@ -190,26 +197,28 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   uint8_t* o = out.cursor();
   const uint8_t* const o_limit = out.limit();
 
-  while (position < data_bits) {
+  for (;;) {
     uint32_t code;
-    if (position < fast_bits) {
+    if (position < fast_bits) [[likely]] {
       uint64_t word;
       std::memcpy(&word, data + (position >> 3), sizeof word);
       code = uint32_t(word >> (position & 7)) & code_mask;
     } else {
+      if (position >= data_bits) break;
       code = code_near_end(data, length, position, code_mask);
     }
     position += code_size;
-    if (code - clear_code < 2) {  // the clear code or the end code
+    if (code - clear_code < 2) [[unlikely]] {  // the clear code or the end code
       if (code != clear_code) break;
+      if (next_code > first_free_code) std::fill(lengths + first_free_code, lengths + next_code, 0);  // the entries go
       code_size = d.initial_code_size;
       code_mask = (1u << code_size) - 1;
-      next_code = d.first_free_code;
+      next_code = first_free_code;
       if (previous_code != no_code) d.previous_code = previous_code;
       previous_code = no_code;
       continue;
     }
-    if (o > o_limit) o = out.flush_to(o);
+    if (o > o_limit) [[unlikely]] o = out.flush_to(o);
     if (previous_code == no_code) [[unlikely]] {
       previous_code = code;
       first_pixel = uint8_t(code & colour_mask);
@@ -217,46 +226,46 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
       continue;
     }
 
-    // The previous code's string is one of roots when it is below the next
-    // code and has a length: then so is the entry made from it.
-    const LzwString& previous = d.strings[previous_code];
-    const bool built_previous = previous_code < next_code && previous.length != 0;
-    const bool known = code < next_code;
-    if (known && d.strings[code].length != 0) {
-      const LzwString& s = d.strings[code];
-      write_string(d.strings.data(), s, o);
-      o += s.length;
+    // A code with a length stands for a string of roots, and lies below the
+    // next code: codes from there on have none.
+    const uint32_t code_length = lengths[code];
+    const uint32_t previous_length = lengths[previous_code];
+    if (code_length != 0) [[likely]] {
+      const LzwString& s = strings[code];
+      write_string(strings, s, code_length, o);
+      o += code_length;
       first_pixel = s.head;
-    } else if (!known && built_previous && next_code < table_size) {
+    } else if (code >= next_code && previous_length != 0 && next_code < table_size) {
       // Not in the table yet: the previous string and its own first pixel,
       // which is what the next entry holds; it is made first and written.
-      first_pixel = previous.head;
+      first_pixel = strings[previous_code].head;
     } else {
-      o = walk_string(d, code, known, previous_code, last_root, colour_mask, first_pixel, o);
+      o = walk_string(d, code, code < next_code, previous_code, last_root, colour_mask, first_pixel, o);
     }
 
-    if (next_code < table_size) {
+    if (next_code < table_size) [[likely]] {
       const uint32_t n = next_code++;
       d.prefix_table[n] = uint16_t(previous_code);
       d.suffix_table[n] = first_pixel;
-      LzwString& entry = d.strings[n];
-      if (built_previous) {
-        const uint32_t tail = (previous.length - 1u) % 8 + 1;  // pixels in the previous string's tail
-        entry.length = uint16_t(previous.length + 1);
+      // An entry from a string of roots is one too; any other keeps the
+      // length 0 that every code from the next one on has.
+      if (previous_length != 0) [[likely]] {
+        const LzwString& previous = strings[previous_code];
+        LzwString& entry = strings[n];
+        lengths[n] = uint16_t(previous_length + 1);
         entry.head = previous.head;
-        if (tail < 8) {
-          entry.tail = previous.tail | uint64_t(first_pixel) << (8 * tail);
+        const uint32_t used = previous_length % 8;  // pixels in the previous string's tail, 0: 8
+        if (used != 0) {
+          entry.tail = previous.tail | uint64_t(first_pixel) << (8 * used);
           entry.rest = previous.rest;
         } else {
           entry.tail = first_pixel;
           entry.rest = uint16_t(previous_code);
         }
-        if (!known) {  // the string not in the table before
-          write_string(d.strings.data(), entry, o);
-          o += entry.length;
+        if (code >= n) {  // the string not in the table before
+          write_string(strings, entry, previous_length + 1, o);
+          o += previous_length + 1;
         }
-      } else {
-        entry.length = 0;
       }
       if (next_code > code_mask && code_size < widest_code) {
         ++code_size;
@@ -267,6 +276,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   }
   out.keep_to(o);
   d.next_code = next_code;
+  d.lengths_end = next_code;
   d.code_size = code_size;
   d.code_limit = code_mask + 1;
   d.code_mask = code_mask;

@@ -17,12 +17,12 @@ constexpr size_t output_stack_size = 4097;
 
 /// A string that the current image built from its roots up, as it is
 /// written 8 pixels a step: its last (length - 1) % 8 + 1 pixels, first
-/// lowest, and the code of the rest, a multiple of 8 long.
+/// lowest, and the code of the rest, a multiple of 8 long. Its length is in
+/// `LzwDecoder::lengths`.
 struct LzwString {
   uint64_t tail = 0;
-  uint16_t length = 0;  // 0: the code stands for no such string
   uint16_t rest = 0;
-  uint8_t head = 0;     // the first pixel
+  uint8_t head = 0;  // the first pixel
 };
 
 /// Decoder state for the whole run. The tables and `first_pixel` carry over
@@ -43,6 +43,10 @@ struct LzwDecoder {
   std::array<uint16_t, 4096> prefix_table{};
   std::array<uint8_t, 4096> suffix_table{};
   std::array<LzwString, 4096> strings{};
+  // The length of each code's string in `strings`; 0 where the code stands
+  // for no such string, and at every code from the next one on.
+  std::array<uint16_t, 4096> lengths{};
+  uint32_t lengths_end = 0;  // lengths from here on are 0
   // One string, filled from the top (value output_stack_size - 1) down so
   // that it reads first pixel first. 4,097 values hold any string whose
   // prefix chain meets no entry twice.
