@@ -166,121 +166,245 @@ void decode_image_data_plain(LzwDecoder& d, const uint8_t* data, size_t length, 
   out.keep_to(o);
 }
 
-void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
-                       PixelSink sink, void* context) {
-  PendingPixels out(sink, context);
-  d.widest_mask = std::max(d.widest_mask, colour_mask);
-  const uint64_t data_bits = uint64_t(length) * 8;
-  // Below this bit every code lies in 8 bytes inside the data.
-  const uint64_t fast_bits = length >= 8 ? uint64_t(length - 7) * 8 : 0;
-  const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
-  const uint32_t first_free_code = d.first_free_code;
-  uint16_t* const lengths = d.lengths.data();
-  LzwString* const strings = d.strings.data();
-  // The roots stand for themselves; the codes between them and the first
-  // free one stand for whatever earlier images left: not strings of roots,
-  // and neither are the entries that earlier images made.
-  for (uint32_t c = 0; c < first_free_code; ++c) {
-    strings[c] = LzwString{c, 0, uint8_t(c)};
-    lengths[c] = uint16_t(c <= last_root);
-  }
-  if (d.lengths_end > first_free_code) std::fill(lengths + first_free_code, lengths + d.lengths_end, 0);
-  // The state lives in locals here: stores of pixels could otherwise alias it.
-  const uint32_t clear_code = d.clear_code;
-  uint32_t next_code = d.next_code, code_size = d.code_size, code_mask = d.code_mask;
-  uint8_t first_pixel = d.first_pixel;
+namespace {
+
+// After a clear code (and at the start) there is no previous code.
+constexpr uint32_t no_code = table_size;
+
+// The fast decoder's state, handed between the loop over the common codes
+// and the code that handles every other one.
+struct Decoding {
+  LzwDecoder& d;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+  uint64_t data_bits = 0;
+  uint64_t fast_bits = 0;  // below this bit every code lies in 8 bytes inside the data
+  uint32_t last_root = 0;
+  uint8_t colour_mask = 0;
   uint64_t position = 0;
-  // After a clear code (and at the start) there is no previous code: the
-  // next one is put out as a single pixel and makes no entry.
-  constexpr uint32_t no_code = table_size;
+  uint32_t code_size = 0, code_mask = 0, next_code = 0;
   uint32_t previous_code = no_code;
-  uint8_t* o = out.cursor();
-  const uint8_t* const o_limit = out.limit();
+  uint8_t first_pixel = 0;
+  uint8_t* o = nullptr;  // where the next pixel goes
+  const uint8_t* o_limit = nullptr;
+};
 
-  for (;;) {
-    uint32_t code;
-    if (position < fast_bits) [[likely]] {
-      uint64_t word;
-      std::memcpy(&word, data + (position >> 3), sizeof word);
-      code = uint32_t(word >> (position & 7)) & code_mask;
-    } else {
-      if (position >= data_bits) break;
-      code = code_near_end(data, length, position, code_mask);
-    }
+// The code at the place, which moves past it; once the data is used up,
+// the end code, the place kept.
+inline uint32_t read_next(Decoding& r) {
+  uint32_t code;
+  if (r.position < r.fast_bits) {
+    uint64_t word;
+    std::memcpy(&word, r.data + (r.position >> 3), sizeof word);
+    code = uint32_t(word >> (r.position & 7)) & r.code_mask;
+  } else {
+    if (r.position >= r.data_bits) return r.d.end_code;
+    code = code_near_end(r.data, r.length, r.position, r.code_mask);
+  }
+  r.position += r.code_size;
+  return code;
+}
+
+// Makes entry `n` from a string of roots, `previous_length` long, and the
+// pixel after it.
+inline void extend_string(LzwString* strings, uint16_t* lengths, uint32_t n, uint32_t previous_code,
+                          uint32_t previous_length, uint8_t pixel) {
+  const LzwString& previous = strings[previous_code];
+  LzwString& entry = strings[n];
+  lengths[n] = uint16_t(previous_length + 1);
+  entry.head = previous.head;
+  // The pixel goes after the previous string's tail, or starts a new one
+  // when that tail holds 8.
+  const uint32_t used = previous_length % 8;
+  const uint64_t kept = used != 0 ? previous.tail : 0;
+  entry.tail = kept | uint64_t(pixel) << (8 * used);
+  entry.rest = used != 0 ? previous.rest : uint16_t(previous_code);
+}
+
+// Decodes codes for as long as each is a string of roots, or the code past
+// the table's end after one, lies 8 bytes inside the data, and the pending
+// pixels have room. Returns the first code that is none of these, read, or
+// `no_code` when it stopped before reading one. It calls nothing, so that
+// its state stays in registers.
+[[gnu::noinline]] uint32_t decode_strings(Decoding& r) {
+  const uint8_t* const data = r.data;
+  const uint64_t fast_bits = r.fast_bits;
+  const uint8_t* const o_limit = r.o_limit;
+  uint16_t* const lengths = r.d.lengths.data();
+  LzwString* const strings = r.d.strings.data();
+  uint16_t* const prefixes = r.d.prefix_table.data();
+  uint8_t* const suffixes = r.d.suffix_table.data();
+  uint64_t position = r.position;
+  uint32_t code_size = r.code_size, code_mask = r.code_mask, next_code = r.next_code;
+  uint32_t previous_code = r.previous_code;
+  uint8_t first_pixel = r.first_pixel;
+  uint8_t* o = r.o;
+  uint32_t stop = no_code;
+
+  while (position < fast_bits && o <= o_limit) {
+    uint64_t word;
+    std::memcpy(&word, data + (position >> 3), sizeof word);
+    const uint32_t code = uint32_t(word >> (position & 7)) & code_mask;
     position += code_size;
-    if (code - clear_code < 2) [[unlikely]] {  // the clear code or the end code
-      if (code != clear_code) break;
-      if (next_code > first_free_code) std::fill(lengths + first_free_code, lengths + next_code, 0);  // the entries go
-      code_size = d.initial_code_size;
-      code_mask = (1u << code_size) - 1;
-      next_code = first_free_code;
-      if (previous_code != no_code) d.previous_code = previous_code;
-      previous_code = no_code;
-      continue;
-    }
-    if (o > o_limit) [[unlikely]] o = out.flush_to(o);
-    if (previous_code == no_code) [[unlikely]] {
-      previous_code = code;
-      first_pixel = uint8_t(code & colour_mask);
-      *o++ = first_pixel;
-      continue;
-    }
-
-    // A code with a length stands for a string of roots, and lies below the
-    // next code: codes from there on have none.
+    // A code with a length stands for a string of roots, and lies below
+    // the next code: codes from there on have none, nor have the clear and
+    // end codes.
     const uint32_t code_length = lengths[code];
     const uint32_t previous_length = lengths[previous_code];
+    const bool full = next_code >= table_size;
     if (code_length != 0) [[likely]] {
       const LzwString& s = strings[code];
       write_string(strings, s, code_length, o);
       o += code_length;
       first_pixel = s.head;
-    } else if (code >= next_code && previous_length != 0 && next_code < table_size) {
+      if (full) {
+        previous_code = code;
+        continue;
+      }
+      const uint32_t n = next_code++;
+      prefixes[n] = uint16_t(previous_code);
+      suffixes[n] = first_pixel;
+      // An entry from a string of roots is one too; any other keeps the
+      // length 0 that every code from the next one on has.
+      if (previous_length != 0) [[likely]]
+        extend_string(strings, lengths, n, previous_code, previous_length, first_pixel);
+    } else if (code >= next_code && previous_length != 0 && !full) {
       // Not in the table yet: the previous string and its own first pixel,
       // which is what the next entry holds; it is made first and written.
       first_pixel = strings[previous_code].head;
-    } else {
-      o = walk_string(d, code, code < next_code, previous_code, last_root, colour_mask, first_pixel, o);
-    }
-
-    if (next_code < table_size) [[likely]] {
       const uint32_t n = next_code++;
-      d.prefix_table[n] = uint16_t(previous_code);
-      d.suffix_table[n] = first_pixel;
-      // An entry from a string of roots is one too; any other keeps the
-      // length 0 that every code from the next one on has.
-      if (previous_length != 0) [[likely]] {
-        const LzwString& previous = strings[previous_code];
-        LzwString& entry = strings[n];
-        lengths[n] = uint16_t(previous_length + 1);
-        entry.head = previous.head;
-        const uint32_t used = previous_length % 8;  // pixels in the previous string's tail, 0: 8
-        if (used != 0) {
-          entry.tail = previous.tail | uint64_t(first_pixel) << (8 * used);
-          entry.rest = previous.rest;
-        } else {
-          entry.tail = first_pixel;
-          entry.rest = uint16_t(previous_code);
-        }
-        if (code >= n) {  // the string not in the table before
-          write_string(strings, entry, previous_length + 1, o);
-          o += previous_length + 1;
-        }
-      }
-      if (next_code > code_mask && code_size < widest_code) {
-        ++code_size;
-        code_mask = code_mask * 2 + 1;
-      }
+      prefixes[n] = uint16_t(previous_code);
+      suffixes[n] = first_pixel;
+      extend_string(strings, lengths, n, previous_code, previous_length, first_pixel);
+      write_string(strings, strings[n], previous_length + 1, o);
+      o += previous_length + 1;
+    } else {
+      stop = code;
+      break;
+    }
+    if (next_code > code_mask && code_size < widest_code) {
+      ++code_size;
+      code_mask = code_mask * 2 + 1;
     }
     previous_code = code;
   }
-  out.keep_to(o);
-  d.next_code = next_code;
-  d.lengths_end = next_code;
-  d.code_size = code_size;
-  d.code_limit = code_mask + 1;
-  d.code_mask = code_mask;
-  if (previous_code != no_code) d.previous_code = previous_code;
-  d.first_pixel = first_pixel;
-  d.bit_position = position;
+  r.position = position;
+  r.code_size = code_size;
+  r.code_mask = code_mask;
+  r.next_code = next_code;
+  r.previous_code = previous_code;
+  r.first_pixel = first_pixel;
+  r.o = o;
+  return stop;
+}
+
+// Clears the table: the entries go.
+void clear_table(Decoding& r) {
+  LzwDecoder& d = r.d;
+  if (r.next_code > d.first_free_code)
+    std::fill(d.lengths.data() + d.first_free_code, d.lengths.data() + r.next_code, 0);
+  r.code_size = d.initial_code_size;
+  r.code_mask = (1u << r.code_size) - 1;
+  r.next_code = d.first_free_code;
+  if (r.previous_code != no_code) d.previous_code = r.previous_code;
+  r.previous_code = no_code;
+}
+
+// Decodes one code of any kind; false once it was the end code.
+bool decode_code(Decoding& r, PendingPixels& out, uint32_t code) {
+  LzwDecoder& d = r.d;
+  if (code - d.clear_code < 2) {  // the clear code or the end code
+    if (code != d.clear_code) return false;
+    clear_table(r);
+    return true;
+  }
+  if (r.o > r.o_limit) r.o = out.flush_to(r.o);
+  if (r.previous_code == no_code) {
+    // Whatever its value, the code after a clear code is put out as a
+    // single pixel and makes no entry.
+    r.previous_code = code;
+    r.first_pixel = uint8_t(code & r.colour_mask);
+    *r.o++ = r.first_pixel;
+    return true;
+  }
+  uint16_t* const lengths = d.lengths.data();
+  LzwString* const strings = d.strings.data();
+  const uint32_t code_length = lengths[code];
+  const uint32_t previous_length = lengths[r.previous_code];
+  const bool full = r.next_code >= table_size;
+  if (code_length != 0) {
+    write_string(strings, strings[code], code_length, r.o);
+    r.o += code_length;
+    r.first_pixel = strings[code].head;
+  } else if (code >= r.next_code && previous_length != 0 && !full) {
+    r.first_pixel = strings[r.previous_code].head;
+  } else {
+    r.o = walk_string(d, code, code < r.next_code, r.previous_code, r.last_root, r.colour_mask, r.first_pixel, r.o);
+  }
+  if (!full) {
+    const uint32_t n = r.next_code++;
+    d.prefix_table[n] = uint16_t(r.previous_code);
+    d.suffix_table[n] = r.first_pixel;
+    if (previous_length != 0) {
+      extend_string(strings, lengths, n, r.previous_code, previous_length, r.first_pixel);
+      if (code >= n) {  // the string not in the table before
+        write_string(strings, strings[n], previous_length + 1, r.o);
+        r.o += previous_length + 1;
+      }
+    }
+    if (r.next_code > r.code_mask && r.code_size < widest_code) {
+      ++r.code_size;
+      r.code_mask = r.code_mask * 2 + 1;
+    }
+  }
+  r.previous_code = code;
+  return true;
+}
+
+}  // namespace
+
+void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
+                       PixelSink sink, void* context) {
+  PendingPixels out(sink, context);
+  d.widest_mask = std::max(d.widest_mask, colour_mask);
+  const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
+  // The roots stand for themselves; the codes between them and the first
+  // free one stand for whatever earlier images left: not strings of roots,
+  // and neither are the entries that earlier images made.
+  for (uint32_t c = 0; c < d.first_free_code; ++c) {
+    d.strings[c] = LzwString{c, 0, uint8_t(c)};
+    d.lengths[c] = uint16_t(c <= last_root);
+  }
+  if (d.lengths_end > d.first_free_code)
+    std::fill(d.lengths.data() + d.first_free_code, d.lengths.data() + d.lengths_end, 0);
+  Decoding r{d};
+  r.data = data;
+  r.length = length;
+  r.data_bits = uint64_t(length) * 8;
+  r.fast_bits = length >= 8 ? uint64_t(length - 7) * 8 : 0;
+  r.last_root = last_root;
+  r.colour_mask = colour_mask;
+  r.code_size = d.code_size;
+  r.code_mask = d.code_mask;
+  r.next_code = d.next_code;
+  r.first_pixel = d.first_pixel;
+  r.o = out.cursor();
+  r.o_limit = out.limit();
+
+  for (;;) {
+    // The common codes go by the fast loop; it stops before the others,
+    // before a full pending buffer and near the data's end.
+    uint32_t code = r.previous_code != no_code ? decode_strings(r) : no_code;
+    if (code == no_code) code = read_next(r);
+    if (code == d.end_code || !decode_code(r, out, code)) break;
+  }
+  out.keep_to(r.o);
+  d.next_code = r.next_code;
+  d.lengths_end = r.next_code;
+  d.code_size = r.code_size;
+  d.code_limit = r.code_mask + 1;
+  d.code_mask = r.code_mask;
+  if (r.previous_code != no_code) d.previous_code = r.previous_code;
+  d.first_pixel = r.first_pixel;
+  d.bit_position = r.position;
 }

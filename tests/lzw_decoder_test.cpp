@@ -147,13 +147,15 @@ std::vector<uint8_t> random_stream(std::mt19937& random, uint8_t m, size_t codes
   uint32_t next = first_free;
   int width = m + 1;
   const bool wild = random() % 3 == 0;
+  const bool runs = random() % 3 == 0;  // the newest entry again and again: strings hundreds long
   if (random() % 4) out.push_back({clear, width});
   for (size_t k = 0; k < codes; ++k) {
     uint32_t code;
     const uint32_t r = random() % 100;
     if (wild && r < 8) code = random() % (1u << width);
-    else if (r < 40 && next > first_free) code = next - 1 - random() % std::min<uint32_t>(next - first_free, 8);
-    else if (r < 45) code = next;  // the string not in the table yet
+    else if (r < (runs ? 90 : 40) && next > first_free)
+      code = next - 1 - random() % std::min<uint32_t>(next - first_free, runs ? 1 : 8);
+    else if (r < (runs ? 95 : 45)) code = next;  // the string not in the table yet
     else code = random() % clear;
     if (code == clear || (code == clear + 1 && !(wild && r < 2))) code = 0;
     out.push_back({code, width});
