@@ -18,7 +18,8 @@ constexpr std::string_view closing =
     "\n; ============================================================================\n";
 
 // Turns the words of a symbol list, two at a time, into definitions.
-ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax) {
+template <Syntax syntax>
+ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer) {
   ConversionResult result;
   WordReader words(reader);
   std::string_view symbol_name, symbol_value;
@@ -31,10 +32,21 @@ ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer,
       result.bad_value = symbol_value;
       return result;
     }
-    write_definition(writer, syntax, symbol_name, digits);
+    write_line<syntax>(writer, symbol_name, digits);
   }
   if (reader.failed() || words.too_long()) result.status = ConversionResult::read_failed;
   return result;
+}
+
+ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax) {
+  switch (syntax) {
+    case Syntax::classic: return convert_pairs<Syntax::classic>(reader, writer);
+    case Syntax::rgbasm: return convert_pairs<Syntax::rgbasm>(reader, writer);
+    case Syntax::wla: return convert_pairs<Syntax::wla>(reader, writer);
+    case Syntax::sdas: return convert_pairs<Syntax::sdas>(reader, writer);
+    case Syntax::asmotor: return convert_pairs<Syntax::asmotor>(reader, writer);
+  }
+  return ConversionResult{};
 }
 
 // Turns the symbols of a linker's symbol file into definitions; names that
