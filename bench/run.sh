@@ -41,9 +41,9 @@ for f in noise drawing noise160 drawing160; do
   fi
   echo "$line"
   if [ -n "$wuffs" ]; then
-    # Medians of runs that alternate between the two programs.
-    hyperfine -N -i --warmup 5 --runs 40 --export-json "$work/h.json" "$(peltra_run $f)" "$wuffs $work/$f.gif" >/dev/null 2>&1
-    python3 -c "import json; r=json.load(open('$work/h.json'))['results']; p,w=(x['median'] for x in r); print(f'  wall time: PELTRA {p*1e3:.2f} ms, Wuffs {w*1e3:.2f} ms, PELTRA/Wuffs {p/w:.2f}')"
+    # Medians of runs in rounds that alternate between the two programs.
+    m=($(python3 bench/alternate.py -- "$(peltra_run $f)" "$wuffs $work/$f.gif"))
+    awk -v p="${m[0]}" -v w="${m[1]}" 'BEGIN { printf "  wall time: PELTRA %.2f ms, Wuffs %.2f ms, PELTRA/Wuffs %.2f\n", p * 1e3, w * 1e3, p / w }'
   fi
   # Allowed: the screen buffer ((W / 8) * 2 * H bytes) plus the input plus 1 MiB.
   size=$(python3 -c "import sys; d=open('$work/$f.gif','rb').read(10); w=d[6]|d[7]<<8; h=d[8]|d[9]<<8; print(((w+7)//8*2*h + len(open('$work/$f.gif','rb').read()) + (1<<20)) // 1024)")
@@ -62,20 +62,21 @@ data = bytearray((k * 131 + (k >> 14)) & 0xFF for k in range(size))
 data[0x148] = {4: 7, 8: 8}[int(sys.argv[2])]
 open(sys.argv[1], "wb").write(data)
 PY
-  hyperfine -N --warmup 3 --runs 30 --export-json "$work/h.json" \
-    "$b/checksum_tool/dorn_vik $work/rom$mib.gb $work/out$mib.gb" "cp $work/rom$mib.gb $work/cp$mib.gb" >/dev/null
-  python3 -c "import json,sys; r=json.load(open('$work/h.json'))['results']; print(f'$mib MiB: dorn_vik {r[0][\"median\"]*1e3:.2f} ms, cp {r[1][\"median\"]*1e3:.2f} ms, ratio {r[0][\"median\"]/r[1][\"median\"]:.2f}')"
+  m=($(python3 bench/alternate.py --runs 4 -- \
+    "$b/checksum_tool/dorn_vik $work/rom$mib.gb $work/out$mib.gb" "cp $work/rom$mib.gb $work/cp$mib.gb"))
+  awk -v d="${m[0]}" -v c="${m[1]}" -v n="$mib" 'BEGIN { printf "%s MiB: dorn_vik %.2f ms, cp %.2f ms, ratio %.2f\n", n, d * 1e3, c * 1e3, d / c }'
   echo "  peak memory: dorn_vik $(peak_kib "$b/checksum_tool/dorn_vik" "$work/rom$mib.gb" "$work/out$mib.gb") KiB" \
        "(its usage line alone: $(peak_kib "$b/checksum_tool/dorn_vik") KiB), cp $(peak_kib cp "$work/rom$mib.gb" "$work/cp$mib.gb") KiB"
 done
 
 echo "== ORVAQ: 1,000,000 pairs beside awk and cat, wall time"
 awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "SYMBOL_%07d %04X\n", i, i % 65536 }' > "$work/list.txt"
-hyperfine --warmup 2 --runs 10 --export-json "$work/h.json" \
+m=($(python3 bench/alternate.py --shell --rounds 4 --runs 3 -- \
   "$b/symbol_converter/ORVAQ $work/list.txt $work/list.inc" \
   "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \
-  "cat $work/list.txt > $work/cat.txt" >/dev/null
-python3 -c "import json; r=json.load(open('$work/h.json'))['results']; o,a,c=(x['median'] for x in r); print(f'ORVAQ {o*1e3:.1f} ms, awk {a*1e3:.1f} ms, cat {c*1e3:.1f} ms: awk/ORVAQ {a/o:.1f}, ORVAQ/cat {o/c:.2f}')"
+  "cat $work/list.txt > $work/cat.txt"))
+awk -v o="${m[0]}" -v a="${m[1]}" -v c="${m[2]}" \
+  'BEGIN { printf "ORVAQ %.1f ms, awk %.1f ms, cat %.1f ms: awk/ORVAQ %.1f, ORVAQ/cat %.2f\n", o * 1e3, a * 1e3, c * 1e3, a / o, o / c }'
 echo "  peak memory: ORVAQ $(peak_kib "$b/symbol_converter/ORVAQ" "$work/list.txt" "$work/list.inc") KiB"
 
 echo "== PELTRA on PNG beside rgbgfx -u -o -t (RGBDS), and PNG input beside GIF input, wall time"
