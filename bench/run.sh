@@ -88,17 +88,17 @@ work = sys.argv[1]
 big = Image.open(f"{work}/drawing.gif")
 big.load()
 grey = big.convert("L")  # four greys, as an editor would save them
-grey.save(f"{work}/drawing2048.png")
+grey.save(f"{work}/png_drawing2048.png")
 small = big.crop((0, 0, 160, 144))
-small.save(f"{work}/drawing160.gif")
-small.convert("L").save(f"{work}/drawing160.png")
-big.save(f"{work}/drawing2048.gif")
+small.save(f"{work}/png_drawing160.gif")
+small.convert("L").save(f"{work}/png_drawing160.png")
+big.save(f"{work}/png_drawing2048.gif")
 PY
   for n in 160 2048; do
     hyperfine -N --warmup 3 --runs 20 -i --export-json "$work/h.json" \
-      "$b/image_converter/PELTRA $work/drawing$n.png -p=$work/o.p -m=$work/o.m -f=$work/o.f" \
-      "rgbgfx -u -o $work/r.2bpp -t $work/r.tilemap $work/drawing$n.png" \
-      "$b/image_converter/PELTRA $work/drawing$n.gif -p=$work/o.p -m=$work/o.m -f=$work/o.f" >/dev/null
+      "$b/image_converter/PELTRA $work/png_drawing$n.png -p=$work/o.p -m=$work/o.m -f=$work/o.f" \
+      "rgbgfx -u -o $work/r.2bpp -t $work/r.tilemap $work/png_drawing$n.png" \
+      "$b/image_converter/PELTRA $work/png_drawing$n.gif -p=$work/o.p -m=$work/o.m -f=$work/o.f" >/dev/null
     python3 -c "import json; r=json.load(open('$work/h.json'))['results']; p,g,f=(x['median'] for x in r); print(f'drawing $n: PELTRA png {p*1e3:.2f} ms, rgbgfx {g*1e3:.2f} ms, PELTRA gif {f*1e3:.2f} ms: PELTRA/rgbgfx {p/g:.2f}, png/gif {p/f:.2f}')"
   done
 else
