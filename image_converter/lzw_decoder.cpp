@@ -205,13 +205,18 @@ inline uint32_t read_next(Decoding& r) {
   return code;
 }
 
-// Makes entry `n` from a string of roots, `previous_length` long, and the
-// pixel after it.
-inline void extend_string(LzwString* strings, uint16_t* lengths, uint32_t n, uint32_t previous_code,
-                          uint32_t previous_length, uint8_t pixel) {
-  const LzwString& previous = strings[previous_code];
-  LzwString& entry = strings[n];
-  lengths[n] = uint16_t(previous_length + 1);
+// Makes entry `n`: the string of `previous_code` and `pixel`, the first
+// pixel of the string after it. It is a string of roots when the previous
+// one is (`previous_length` not 0); any other keeps the length 0 that every
+// code from the next one on has.
+inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32_t previous_length, uint8_t pixel) {
+  d.prefix_table[n] = uint16_t(previous_code);
+  d.suffix_table[n] = pixel;
+  if (previous_length == 0) [[unlikely]]
+    return;
+  const LzwString& previous = d.strings[previous_code];
+  LzwString& entry = d.strings[n];
+  d.lengths[n] = uint16_t(previous_length + 1);
   entry.head = previous.head;
   // The pixel goes after the previous string's tail, or starts a new one
   // when that tail holds 8.
@@ -230,10 +235,8 @@ inline void extend_string(LzwString* strings, uint16_t* lengths, uint32_t n, uin
   const uint8_t* const data = r.data;
   const uint64_t fast_bits = r.fast_bits;
   const uint8_t* const o_limit = r.o_limit;
-  uint16_t* const lengths = r.d.lengths.data();
-  LzwString* const strings = r.d.strings.data();
-  uint16_t* const prefixes = r.d.prefix_table.data();
-  uint8_t* const suffixes = r.d.suffix_table.data();
+  const uint16_t* const lengths = r.d.lengths.data();
+  const LzwString* const strings = r.d.strings.data();
   uint64_t position = r.position;
   uint32_t code_size = r.code_size, code_mask = r.code_mask, next_code = r.next_code;
   uint32_t previous_code = r.previous_code;
@@ -261,22 +264,13 @@ inline void extend_string(LzwString* strings, uint16_t* lengths, uint32_t n, uin
         previous_code = code;
         continue;
       }
-      const uint32_t n = next_code++;
-      prefixes[n] = uint16_t(previous_code);
-      suffixes[n] = first_pixel;
-      // An entry from a string of roots is one too; any other keeps the
-      // length 0 that every code from the next one on has.
-      if (previous_length != 0) [[likely]]
-        extend_string(strings, lengths, n, previous_code, previous_length, first_pixel);
+      make_entry(r.d, next_code++, previous_code, previous_length, first_pixel);
     } else if (code >= next_code && previous_length != 0 && !full) {
       // Not in the table yet: the previous string and its own first pixel,
       // which is what the next entry holds; it is made first and written.
       first_pixel = strings[previous_code].head;
-      const uint32_t n = next_code++;
-      prefixes[n] = uint16_t(previous_code);
-      suffixes[n] = first_pixel;
-      extend_string(strings, lengths, n, previous_code, previous_length, first_pixel);
-      write_string(strings, strings[n], previous_length + 1, o);
+      make_entry(r.d, next_code, previous_code, previous_length, first_pixel);
+      write_string(strings, strings[next_code++], previous_length + 1, o);
       o += previous_length + 1;
     } else {
       stop = code;
@@ -343,14 +337,10 @@ bool decode_code(Decoding& r, PendingPixels& out, uint32_t code) {
   }
   if (!full) {
     const uint32_t n = r.next_code++;
-    d.prefix_table[n] = uint16_t(r.previous_code);
-    d.suffix_table[n] = r.first_pixel;
-    if (previous_length != 0) {
-      extend_string(strings, lengths, n, r.previous_code, previous_length, r.first_pixel);
-      if (code >= n) {  // the string not in the table before
-        write_string(strings, strings[n], previous_length + 1, r.o);
-        r.o += previous_length + 1;
-      }
+    make_entry(d, n, r.previous_code, previous_length, r.first_pixel);
+    if (previous_length != 0 && code >= n) {  // the string not in the table before
+      write_string(strings, strings[n], previous_length + 1, r.o);
+      r.o += previous_length + 1;
     }
     if (r.next_code > r.code_mask && r.code_size < widest_code) {
       ++r.code_size;
@@ -396,7 +386,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     // before a full pending buffer and near the data's end.
     uint32_t code = r.previous_code != no_code ? decode_strings(r) : no_code;
     if (code == no_code) code = read_next(r);
-    if (code == d.end_code || !decode_code(r, out, code)) break;
+    if (!decode_code(r, out, code)) break;
   }
   out.keep_to(r.o);
   d.next_code = r.next_code;

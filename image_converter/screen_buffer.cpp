@@ -88,7 +88,8 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, screen.width);
   w.band_column = rect.left / 8;
   w.band.resize(rect.left < end ? size_t((end + 7) / 8 - w.band_column) * band_stride : 0);
-  w.dirty_first = w.dirty_end = 0;
+  w.dirty_first = SIZE_MAX;
+  w.dirty_end = 0;
 }
 
 void put_pixel(RasterWalk& w, uint8_t value) {
@@ -204,27 +205,20 @@ void flush_band(RasterWalk& w) {
   uint8_t* in = w.band.data() + w.dirty_first * band_stride;
   for (size_t k = w.dirty_first; k < w.dirty_end; ++k, out += column_bytes, in += band_stride) {
     if (bytes == band_stride) {
-#if defined(__SSE2__)
-      const __m128i screen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-      const __m128i band = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(screen, band));
-#else
-      uint64_t a, b, c, d;
-      std::memcpy(&a, in, 8);
-      std::memcpy(&b, in + 8, 8);
-      std::memcpy(&c, out, 8);
-      std::memcpy(&d, out + 8, 8);
-      c |= a;
-      d |= b;
-      std::memcpy(out, &c, 8);
-      std::memcpy(out + 8, &d, 8);
-#endif
+      for (size_t j = 0; j < band_stride; j += 8) {
+        uint64_t screen, band;
+        std::memcpy(&screen, out + j, 8);
+        std::memcpy(&band, in + j, 8);
+        screen |= band;
+        std::memcpy(out + j, &screen, 8);
+      }
     } else {
       for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
     }
     std::memset(in, 0, band_stride);
   }
-  w.dirty_first = w.dirty_end = 0;
+  w.dirty_first = SIZE_MAX;
+  w.dirty_end = 0;
 }
 
 }  // namespace
@@ -245,14 +239,8 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
       }
       // The column within the band: a whole number of characters off.
       const uint32_t band_column = column - w.band_column * 8;
-      const size_t first = band_column / 8, end = (band_column + visible + 7) / 8;
-      if (w.dirty_first >= w.dirty_end) {
-        w.dirty_first = first;
-        w.dirty_end = end;
-      } else {
-        w.dirty_first = std::min(w.dirty_first, first);
-        w.dirty_end = std::max(w.dirty_end, end);
-      }
+      w.dirty_first = std::min<size_t>(w.dirty_first, band_column / 8);
+      w.dirty_end = std::max<size_t>(w.dirty_end, (band_column + visible + 7) / 8);
       uint8_t* row_bytes = w.band.data() + 2 * size_t(row % 8);
       w.undrawn += w.shades     ? place_shaded_run(row_bytes, band_stride, band_column, pixels, visible, w.shades)
                    : w.below_4 ? place_run<true>(row_bytes, band_stride, band_column, pixels, visible)

@@ -43,7 +43,9 @@ struct RasterWalk {
   std::vector<uint8_t> band;
   uint32_t band_column = 0;  // the screen's character column of the band's first
   uint32_t band_row = 0;     // the screen's character row it holds
-  size_t dirty_first = 0, dirty_end = 0;  // band characters written since it was last ORed in
+  // Band characters written since it was last ORed in: [first, end), empty
+  // when first >= end.
+  size_t dirty_first = SIZE_MAX, dirty_end = 0;
 };
 
 /// Bytes of the screen buffer for W x H: every character column, the
