@@ -1,0 +1,254 @@
+"""PELTRA's hand-made end-to-end cases."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from testdata import Link, gif, image, roots, single_pixel  # noqa: E402
+from case_writer import case, error_cases  # noqa: E402
+
+
+# Codes clear, 0, 1, 2 (3 bits), 3, end (4 bits): the pixels 0, 1, 2, 3.
+ROW_0123 = bytes([0x44, 0x34, 0x05])
+# The screen bytes of 0, 1, 2, 3 in the top row of the first character:
+# plane 0 holds the pixels with bit 0 (1 and 3), plane 1 those with bit 1.
+CHAR_0123 = bytes([0x50, 0x30]) + bytes(14)
+SCREEN_0123 = CHAR_0123 + bytes(4096 - 16)
+TINY = gif(8, 8, image(0, 0, 8, 8, ROW_0123))
+USAGE = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n"
+
+
+def undrawn(count):
+    return f"{count} pixels above colour 3 not drawn (-c takes shades from the colours)\n"
+
+
+def conv(name, w, h):
+    return f"converting gif {name} with the size {w}*{h}\n"
+
+
+PELTRA_HELP = USAGE + (
+    "  <file>       the GIF or PNG picture to convert\n"
+    "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
+    "               logical screen or the PNG's size, each rounded up to a\n"
+    "               multiple of 8)\n"
+    "  -c           shades from the colours' brightness, not from the indices\n"
+    "  -p[=<name>]  write the screen file: the first 256 characters, 4,096 bytes\n"
+    "               (default name: <file> up to its extension, plus .p)\n"
+    "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
+    "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
+    "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
+    "               (default .preview.png)\n"
+    "  --help       show this text;  --version  show the version\n")
+
+
+def peltra_cases():
+    p = lambda *a, **k: case("peltra", *a, **k)
+    tiny = {"tiny.gif": TINY}
+    all_lines = ("writing screen tiny.p ...\noptimized using 1 chars\n"
+                 "writing map tiny.m ...\nwriting font tiny.f ...\n")
+    error_cases("peltra", [
+        ("usage", [], {}, USAGE, 1, {}, None),
+        ("open_failure", ["absent.gif", "-p"], {}, "Error opening absent.gif !\n", 1, {}, None),
+        ("option_first", ["-p", "tiny.gif"], tiny, "Error opening -p !\n", 1, {}, None),
+        ("not_a_gif", ["pic.gif", "out.p", "-p"], {"pic.gif": b"GIX89a" + TINY[6:]},
+         "pic.gif not a gif-file !\n", 1, {}, None),
+        ("shorter_than_header", ["pic.gif", "-p"], {"pic.gif": TINY[:12]}, "pic.gif not a gif-file !\n", 1, {},
+         None),
+        # A folder opens as a file on POSIX systems and then fails to read; on
+        # Windows it does not open at all.
+        ("input_is_folder", ["folder", "-p"], {"folder/keep": ""}, "Error reading folder !\n", 1, {}, "posix"),
+        ("input_is_folder_windows", ["folder", "-p"], {"folder/keep": ""}, "Error opening folder !\n", 1, {},
+         "windows"),
+        # A rejected option is reported and the run goes on.
+        ("syntax_errors_go_on", ["tiny.gif", "out.p", "-s=160", "-s160,144", "-s=a,b", "-x", "-", "/", "-9", "-m"],
+         tiny, 'syntax error "out.p"\nsyntax error "-s=160"\nsyntax error "-s160,144"\n'
+         'syntax error "-s=a,b"\n' + conv("tiny.gif", 160, 8) + "optimized using 2 chars\nwriting map tiny.m ...\n",
+         1, {"tiny.m": b"\x00" + b"\x01" * 19}, None),
+        # Sizes that 16 bits cannot hold, or below zero, are refused, not
+        # wrapped: a first number that was stored stays.
+        ("size_above_16_bits_refused", ["tiny.gif", "-s=100000,100000", "-p"], tiny,
+         'syntax error "-s=100000,100000"\n' + conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n", 1,
+         {"tiny.p": SCREEN_0123}, None),
+        ("size_second_above_16_bits_keeps_first", ["tiny.gif", "-s=16,65536"], tiny,
+         'syntax error "-s=16,65536"\n' + conv("tiny.gif", 16, 8), 1, {}, None),
+        ("size_below_zero_refused", ["tiny.gif", "-s=-8,16"], tiny,
+         'syntax error "-s=-8,16"\n' + conv("tiny.gif", 8, 8), 1, {}, None),
+        # An output that is the input, under any name, is not written; the
+        # other outputs are.
+        ("output_over_input", ["LOGO.GIF", "-p=LOGO.GIF", "-m"], {"LOGO.GIF": TINY},
+         conv("LOGO.GIF", 8, 8) + "writing screen LOGO.GIF ...\nerror writing LOGO.GIF: it is the input file !\n"
+         "optimized using 1 chars\nwriting map LOGO.m ...\n", 1, {"LOGO.m": b"\x00"}, None),
+        ("output_over_input_other_path", ["LOGO.GIF", "-f=./sub/../LOGO.GIF"], {"LOGO.GIF": TINY, "sub/keep": ""},
+         conv("LOGO.GIF", 8, 8) + "optimized using 1 chars\nwriting font ./sub/../LOGO.GIF ...\n"
+         "error writing ./sub/../LOGO.GIF: it is the input file !\n", 1, {}, None),
+        ("output_over_input_through_link", ["LOGO.GIF", "-p=link.p"], {"LOGO.GIF": TINY, "link.p": Link("LOGO.GIF")},
+         conv("LOGO.GIF", 8, 8) + "writing screen link.p ...\nerror writing link.p: it is the input file !\n", 1, {},
+         None),
+        ("output_in_missing_folder", ["tiny.gif", "-p=none/x.p", "-m"], tiny,
+         conv("tiny.gif", 8, 8) + "writing screen none/x.p ...\nerror writing none/x.p !\n"
+         "optimized using 1 chars\nwriting map tiny.m ...\n", 1, {"tiny.m": b"\x00"}, None),
+        ("write_failure_reported", ["tiny.gif", "-p=/dev/full", "-f"], tiny,
+         conv("tiny.gif", 8, 8) + "writing screen /dev/full ...\nerror writing /dev/full !\n"
+         "optimized using 1 chars\nwriting font tiny.f ...\n", 1, {"tiny.f": CHAR_0123}, "posix"),
+    ])
+    p("help", ["--help"], PELTRA_HELP)
+    p("version", ["--version"], "PELTRA 1.1\n")
+    # Only as the one argument is --help an option; as ./--help it is a file.
+    p("file_named_help", ["./--help", "-p"], conv("./--help", 8, 8) + "writing screen ./--help.p ...\n",
+      files={"--help": TINY}, expect={"--help.p": SCREEN_0123})
+    p("help_with_more_arguments_is_a_file", ["--help", "-p"], "Error opening --help !\n", status=1)
+    p("lower_case_signature", ["tiny.gif", "-p"],
+      conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
+      files={"tiny.gif": b"gIf87a" + TINY[6:]}, expect={"tiny.p": SCREEN_0123})
+    p("only_input", ["tiny.gif"], conv("tiny.gif", 8, 8), files=tiny)
+    p("all_outputs", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
+      files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
+    # Outputs that exist already, longer than the new ones, hold only the new bytes.
+    p("outputs_over_longer_files", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
+      files={**tiny, "tiny.p": b"\xee" * 9000, "tiny.m": b"\xee" * 300, "tiny.f": b"\xee" * 5000},
+      expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
+    p("letters_and_slashes", ["TINY.GIF", "/F", "-M", "/p"],
+      conv("TINY.GIF", 8, 8) + "writing screen TINY.p ...\noptimized using 1 chars\n"
+      "writing map TINY.m ...\nwriting font TINY.f ...\n",
+      files={"TINY.GIF": TINY},
+      expect={"TINY.p": SCREEN_0123, "TINY.m": b"\x00", "TINY.f": CHAR_0123})
+    p("size_rounded_up", ["odd.gif"], conv("odd.gif", 152, 144),
+      files={"odd.gif": gif(150, 140)})
+    p("size_option_as_typed", ["odd.gif", "-s=150,140", "-s=16,16,8"], conv("odd.gif", 16, 16),
+      files={"odd.gif": gif(150, 140)})
+    p("size_with_spaces_and_plus", ["odd.gif", "-s= +24,\t+16"], conv("odd.gif", 24, 16),
+      files={"odd.gif": gif(150, 140)})
+    # W of 4 keeps the partial character column: the pixels are there, but
+    # no cell is whole, so the font is empty.
+    p("partial_column_kept", ["tiny.gif", "-s=4,8", "-p", "-m", "-f"],
+      conv("tiny.gif", 4, 8) + "writing screen tiny.p ...\noptimized using 0 chars\n"
+      "writing map tiny.m ...\nwriting font tiny.f ...\n",
+      files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"", "tiny.f": b""})
+    # Default names cut the file's own extension only.
+    p("default_name_without_dot", ["LOGO", "-p"], conv("LOGO", 8, 8) + "writing screen LOGO.p ...\n",
+      files={"LOGO": TINY}, expect={"LOGO.p": SCREEN_0123})
+    p("default_name_dot_in_folder", ["my.assets/title", "-p"],
+      conv("my.assets/title", 8, 8) + "writing screen my.assets/title.p ...\n",
+      files={"my.assets/title": TINY}, expect={"my.assets/title.p": SCREEN_0123})
+    p("default_name_dots_of_parent", ["sub/../noext", "-p"],
+      conv("sub/../noext", 8, 8) + "writing screen sub/../noext.p ...\n",
+      files={"noext": TINY, "sub/keep": ""}, expect={"noext.p": SCREEN_0123})
+    p("default_name_in_dotted_folder", ["DATA.V2/LOGO.GIF", "-p", "-m", "-f"],
+      conv("DATA.V2/LOGO.GIF", 8, 8) + "writing screen DATA.V2/LOGO.p ...\noptimized using 1 chars\n"
+      "writing map DATA.V2/LOGO.m ...\nwriting font DATA.V2/LOGO.f ...\n",
+      files={"DATA.V2/LOGO.GIF": TINY},
+      expect={"DATA.V2/LOGO.p": SCREEN_0123, "DATA.V2/LOGO.m": b"\x00", "DATA.V2/LOGO.f": CHAR_0123})
+    # A backslash is part of a name on POSIX systems: the last '.' is the
+    # file's own.
+    p("default_name_backslash_in_name", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
+      conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.p ...\noptimized using 1 chars\n"
+      "writing map DATA.m ...\nwriting font DATA.f ...\n",
+      files={"DATA.V2\\LOGO": TINY},
+      expect={"DATA.p": SCREEN_0123, "DATA.m": b"\x00", "DATA.f": CHAR_0123}, only="posix")
+    # On Windows the backslash separates folders: the folder's dot stays.
+    p("default_name_backslash_in_name_windows", ["DATA.V2\\LOGO", "-p", "-m", "-f"],
+      conv("DATA.V2\\LOGO", 8, 8) + "writing screen DATA.V2\\LOGO.p ...\noptimized using 1 chars\n"
+      "writing map DATA.V2\\LOGO.m ...\nwriting font DATA.V2\\LOGO.f ...\n",
+      files={"DATA.V2/LOGO": TINY},
+      expect={"DATA.V2/LOGO.p": SCREEN_0123, "DATA.V2/LOGO.m": b"\x00", "DATA.V2/LOGO.f": CHAR_0123},
+      only="windows")
+    p("output_name_with_backslash_windows", ["tiny.gif", "-p=sub\\pic.p"],
+      conv("tiny.gif", 8, 8) + "writing screen sub\\pic.p ...\n",
+      files={"tiny.gif": TINY, "sub/keep": b""}, expect={"sub/pic.p": SCREEN_0123}, only="windows")
+    p("empty_name_and_last_wins", ["tiny.gif", "-p=", "-f=a.f", "-f=b.f", "-m", "-m="],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting font b.f ...\n",
+      files=tiny, expect={"b.f": CHAR_0123})
+    # A drive letter is part of the name as typed: Z: is the drive of the
+    # working folder here, so the file lands in it.
+    p("output_name_with_drive_letter_windows", ["tiny.gif", "-p=Z:pic.p"],
+      conv("tiny.gif", 8, 8) + "writing screen Z:pic.p ...\n",
+      files=tiny, expect={"pic.p": SCREEN_0123}, only="windows")
+    p("later_option_restores_default", ["tiny.gif", "-p=", "-p"],
+      conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
+      files=tiny, expect={"tiny.p": SCREEN_0123})
+    # No image at all: one empty character for all 360 cells.
+    p("no_image", ["blank.gif", "-p", "-m", "-f"],
+      conv("blank.gif", 160, 144) + "writing screen blank.p ...\noptimized using 1 chars\n"
+      "writing map blank.m ...\nwriting font blank.f ...\n",
+      files={"blank.gif": gif(160, 144)},
+      expect={"blank.p": bytes(4096), "blank.m": bytes(360), "blank.f": bytes(16)})
+    # 65,535 rounds up to 65,528, the largest multiple of 8 in 16 bits, not
+    # to 0: the picture is kept. (Its map would be 64 MiB, so no -m here.)
+    p("largest_logical_screen", ["big.gif", "-p", "-f"],
+      conv("big.gif", 65528, 65528) + "writing screen big.p ...\noptimized using 2 chars\n"
+      "writing font big.f ...\n",
+      files={"big.gif": gif(65535, 65535, image(0, 0, 65535, 65535, ROW_0123))},
+      expect={"big.p": SCREEN_0123, "big.f": CHAR_0123 + bytes(16)})
+    # Extensions are passed over; stray bytes between blocks are ignored;
+    # nothing after the trailer is read.
+    extensions = (b"!\xf9\x04\x01\x00\x00\x00\x00" + b"!\xfe\x05hello\x00"
+                  + b"!\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00")
+    late = image(0, 0, 8, 8, single_pixel(3))  # would set a pixel
+    p("blocks_skipped", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, extensions, b"\x00\xff", image(0, 0, 8, 8, ROW_0123), b"\x00",
+                            trailer=True) + late},
+      expect={"pic.p": SCREEN_0123})
+    p("no_trailer", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, ROW_0123), trailer=False)},
+      expect={"pic.p": SCREEN_0123})
+    p("descriptor_cut_short", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": TINY[:len(TINY) - 12]}, expect={"pic.p": bytes(4096)})
+    # A chain cut inside its data: the bytes present are decoded.
+    p("chain_cut_short", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": TINY[:len(TINY) - 3]}, expect={"pic.p": SCREEN_0123})
+    # Minimum code size 12 is passed over; the next image is decoded.
+    p("min_code_size_too_large", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, b"\x00\x10\xff\xff", min_code_size=12),
+                            image(0, 0, 8, 8, ROW_0123))},
+      expect={"pic.p": SCREEN_0123})
+    # Two images overlap: 1 then 2 at the same pixel reads 3; the second one
+    # sits at (8, 1) in the next character column.
+    p("images_combine", ["pic.gif", "-p"], conv("pic.gif", 16, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(16, 8, image(0, 0, 1, 1, single_pixel(1)),
+                            image(0, 0, 1, 1, single_pixel(2)),
+                            image(8, 1, 1, 1, single_pixel(3)))},
+      expect={"pic.p": bytes([0x80, 0x80, 0, 0]) + bytes(12) + bytes([0, 0, 0x80, 0x80]) + bytes(4096 - 20)})
+    # Two clear codes in a row clear twice: the row starts with 1, 2.
+    p("double_clear_code", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, roots(1, 2, clears=2)))},
+      expect={"pic.p": bytes([0x80, 0x40]) + bytes(4094)})
+    # Columns past 65,535 lie outside the screen; they never wrap to column 0.
+    p("no_wrap_past_column_65535", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(65532, 0, 8, 1, roots(*[3] * 8)),
+                            image(0, 65535, 1, 3, roots(3, 3, 3)))},
+      expect={"pic.p": bytes(4096)})
+    # The same pixels at column 0 do reach the screen.
+    p("row_of_eight_pixels", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 1, roots(*[3] * 8)))},
+      expect={"pic.p": b"\xff\xff" + bytes(4094)})
+    # A local colour table of 8 entries: code 6 after the clear code is the
+    # value 6, not drawn (with the global mask 3 it would draw 2).
+    p("local_colour_table_mask", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + undrawn(1) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, bytes([0x74, 0x01]), packed=0x82,
+                                        local_table=bytes(24)))},
+      expect={"pic.p": bytes(4096)})
+
+
+    # Pixels above 3 are counted where they reach the screen; with -c (any
+    # case, '-' or '/') the table's shades are drawn instead. Entry 5 of
+    # the eight greys is black.
+    eight_greys = bytes(v for k in range(8) for v in [255 - 255 * (k % 6) // 5] * 3)
+    half_outside = gif(8, 8, image(4, 0, 8, 1, roots(*[5] * 8, m=3), min_code_size=3), packed=0x82,
+                       table=eight_greys)
+    for name, option, stdout, screen in (
+            ("undrawn_counted_inside_screen", "-p", undrawn(4), bytes(4096)),
+            ("shades_from_colours", "-c", "", b"\x0f\x0f" + bytes(4094)),
+            ("shades_from_colours_upper_case", "/C", "", b"\x0f\x0f" + bytes(4094))):
+        p(name, ["pic.gif", "-p", option], conv("pic.gif", 8, 8) + stdout + "writing screen pic.p ...\n",
+          files={"pic.gif": half_outside}, expect={"pic.p": screen})
+    # An image with no colour table at all keeps its indices under -c.
+    p("shades_without_colour_table", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 1, 1, single_pixel(3)), packed=0x01, table=b"")},
+      expect={"pic.p": b"\x80\x80" + bytes(4094)})
+    # A preview is refused where it would hold no pixel, and never replaces
+    # the input.
+    p("preview_of_no_pixels", ["tiny.gif", "-s=0,0", "-v"],
+      conv("tiny.gif", 0, 0) + "writing preview tiny.preview.png ...\n"
+      "error writing tiny.preview.png: no preview of 0*0 pixels !\n", files=tiny, status=1)
+    p("preview_over_input", ["tiny.gif", "-v=tiny.gif"],
+      conv("tiny.gif", 8, 8) + "writing preview tiny.gif ...\nerror writing tiny.gif: it is the input file !\n",
+      files=tiny, status=1)
