@@ -1,7 +1,9 @@
 // What every tool's command line has in common: --help and --version as the
-// only argument, and running out of memory reported as a message.
+// only argument, running out of memory reported as a message, and a run
+// whose messages could not be written ending with status 1.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -43,6 +45,23 @@ int reporting_memory(std::FILE* messages, Body body) {
     std::fprintf(messages, "not enough memory !\n");
     return 1;
   }
+}
+
+/// Set up before a run: a reader of the messages that goes away (a closed
+/// pipe) makes the writes fail, to be told by `finish`, rather than ending
+/// the program at once.
+inline void start_program() {
+#if defined(SIGPIPE)
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+/// Hands the messages to their file and gives the run's exit status: 1 when
+/// any message could not be written (a full disk, a closed pipe), since a
+/// build must not take a run whose errors went unseen for a success.
+inline int finish(int status, std::FILE* messages) {
+  const bool delivered = std::fflush(messages) == 0 && !std::ferror(messages);
+  return delivered ? status : 1;
 }
 
 }  // namespace command_line

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.hpp"
 #include "orvaq.hpp"
 
 int main(int argc, char** argv) {
+  command_line::start_program();
   std::vector<std::string> arguments(argv, argv + argc);
-  const int status = run_orvaq(arguments, stdout);
-  std::fflush(stdout);
-  return status;
+  return command_line::finish(run_orvaq(arguments, stdout), stdout);
 }

@@ -1,0 +1,186 @@
+#include "output_file.hpp"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace files {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Links are followed as the system follows them when it opens a name;
+// deeper than this is a loop, which opening would refuse too.
+constexpr int deepest_link_chain = 40;
+
+// The file that `name` leads to through any symbolic links, relative
+// targets taken from each link's folder; empty for a loop of links.
+std::string follow_links(const std::string& name) {
+  fs::path path(name);
+  for (int depth = 0; depth <= deepest_link_chain; ++depth) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) return path.string();
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return path.string();
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return std::string();
+}
+
+// A temporary name beside `target`: its folder, a dot, its own name and a
+// suffix that no other run picks (the process id and a counter, tried
+// until one is free). The file is created here, empty, by this run alone.
+std::FILE* create_beside(const std::string& target, std::string& temporary) {
+  const fs::path path(target);
+  const fs::path folder = path.parent_path();
+  std::string stem(1, '.');
+  stem += path.filename().string();
+  stem += '.';
+  static std::atomic<unsigned> counter{0};
+#if defined(_WIN32)
+  const unsigned long process = GetCurrentProcessId();
+#else
+  const unsigned long process = static_cast<unsigned long>(getpid());
+#endif
+  const auto clock = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%lx-%lx-%x.tmp", process, clock & 0xFFFFFF, counter++);
+    temporary = (folder / (stem + suffix)).string();
+#if defined(_WIN32)
+    const int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      if (std::FILE* file = _fdopen(fd, "wb")) return file;
+      _close(fd);
+      std::remove(temporary.c_str());
+      break;
+    }
+#else
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The file gets the permissions of the one it replaces, or what a
+      // new file gets under the user's umask.
+      struct stat old_status;
+      mode_t mode;
+      if (::stat(target.c_str(), &old_status) == 0) {
+        mode = old_status.st_mode & 07777;
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+      }
+      (void)::fchmod(fd, mode);
+      if (std::FILE* file = ::fdopen(fd, "wb")) return file;
+      ::close(fd);
+      std::remove(temporary.c_str());
+      break;
+    }
+#endif
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return nullptr;
+}
+
+bool rename_over(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
+  discard();
+  if (messages && names_stream(name, messages)) {
+    // The null device swallows both alike; anything else would get the
+    // output's bytes among the messages, or lose the messages.
+#if defined(_WIN32)
+    return OutputStatus::is_messages;
+#else
+    struct stat status;
+    if (::fstat(fileno(messages), &status) != 0 || !S_ISCHR(status.st_mode) || ::isatty(fileno(messages)))
+      return OutputStatus::is_messages;
+#endif
+  }
+  target_ = follow_links(name);
+  if (target_.empty()) return OutputStatus::failed;
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(target_), error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) return OutputStatus::failed;
+    // A device or a FIFO: written directly, as it has no file to replace.
+    stream_ = std::fopen(target_.c_str(), "wb");
+    return stream_ ? OutputStatus::opened : OutputStatus::failed;
+  }
+  stream_ = create_beside(target_, temporary_);
+  return stream_ ? OutputStatus::opened : OutputStatus::failed;
+}
+
+bool OutputFile::commit() {
+  if (!stream_) return false;
+  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (temporary_.empty()) return written && closed;
+  const bool renamed = written && closed && rename_over(temporary_, target_);
+  if (!renamed) std::remove(temporary_.c_str());
+  temporary_.clear();
+  return renamed;
+}
+
+void OutputFile::discard() {
+  if (stream_) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool names_stream(const std::string& name, std::FILE* stream) {
+#if defined(_WIN32)
+  const HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  BY_HANDLE_FILE_INFORMATION open_info, named_info;
+  if (open_handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open_handle, &open_info)) return false;
+  const HANDLE named = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileInformationByHandle(named, &named_info) != 0;
+  CloseHandle(named);
+  return got && open_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
+         open_info.nFileIndexHigh == named_info.nFileIndexHigh && open_info.nFileIndexLow == named_info.nFileIndexLow;
+#else
+  struct stat open_status, named_status;
+  if (::fstat(fileno(stream), &open_status) != 0 || ::stat(name.c_str(), &named_status) != 0) return false;
+  return open_status.st_dev == named_status.st_dev && open_status.st_ino == named_status.st_ino;
+#endif
+}
+
+std::FILE* open_input(const std::string& name) {
+  if (is_standard_input(name)) {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    return stdin;
+  }
+  return std::fopen(name.c_str(), "rb");
+}
+
+void close_input(std::FILE* file) {
+  if (file && file != stdin) std::fclose(file);
+}
+
+}  // namespace files
