@@ -5,6 +5,7 @@
 #include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
+#include "output_file.hpp"
 #include "symbol_reader.hpp"
 #include "syntax.hpp"
 
@@ -103,7 +104,7 @@ namespace {
 constexpr const char* usage_line = "ORVAQ <infile> <outfile>\n";
 constexpr const char* help =
     "  <infile>       the symbol list: words separated by white space, taken two at\n"
-    "                 a time as a name and its value\n"
+    "                 a time as a name and its value; - reads standard input\n"
     "  <outfile>      the include file to write: a banner and one line a symbol,\n"
     "                 with DOS line ends\n"
     "  --syntax=NAME  the form of each line: classic (NAME EQU 0VALUEh, the\n"
@@ -113,33 +114,31 @@ constexpr const char* help =
 
 int convert(const OrvaqOptions& options, const std::string& list_name, const std::string& include_name,
             std::FILE* messages) {
-  std::FILE* list = std::fopen(list_name.c_str(), "rb");
+  std::FILE* list = files::open_input(list_name);
   if (!list) {
     std::fprintf(messages, "Error reading %s !", list_name.c_str());
     return 1;
   }
-  // Creating the include file over the list itself would empty the list.
-  if (files::same_file(list_name, include_name)) {
-    std::fclose(list);
+  // The include file would replace the list it is made from.
+  const bool same = files::is_standard_input(list_name) ? files::names_stream(include_name, list)
+                                                         : files::same_file(list_name, include_name);
+  if (same) {
+    files::close_input(list);
+    std::fprintf(messages, "Error opening %s: it is the symbol list !", include_name.c_str());
+    return 1;
+  }
+  // The include file appears whole or not at all: a build never takes part
+  // of a list for the whole one, and a failed run leaves the old file.
+  files::OutputFile include;
+  if (include.open(include_name, messages) != files::OutputStatus::opened) {
+    files::close_input(list);
     std::fprintf(messages, "Error opening %s !", include_name.c_str());
     return 1;
   }
-  std::FILE* include = files::open_output(include_name);
-  if (!include) {
-    std::fclose(list);
-    std::fprintf(messages, "Error opening %s !", include_name.c_str());
-    return 1;
-  }
-  uint64_t length = 0;
-  const ConversionResult result = convert_symbols(list, include, options, &length);
-  const bool stream_ok = !std::ferror(include);
-  const bool regular = files::regular_file_size(include) >= 0;
-  const bool written = files::close_output(include, length) && stream_ok;
-  std::fclose(list);
+  const ConversionResult result = convert_symbols(list, include.stream(), options);
+  files::close_input(list);
   if (result.status != ConversionResult::converted) {
-    // An include file of part of the list must not pass for the whole one
-    // in a build; a device named as the include file stays.
-    if (regular) std::remove(include_name.c_str());
+    include.discard();
     switch (result.status) {
       case ConversionResult::read_failed:
         std::fprintf(messages, "Error reading %s !", list_name.c_str());
@@ -155,7 +154,7 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
     }
     return 1;
   }
-  if (!written) {
+  if (!include.commit()) {
     std::fprintf(messages, "Error writing %s !", include_name.c_str());
     return 1;
   }
@@ -174,8 +173,13 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
     if (argument.substr(0, 2) != "--") break;
     if (argument == "--sym") {
       options.symbol_file = true;
-    } else if (argument.substr(0, syntax_option.size()) == syntax_option &&
-               find_syntax(argument.substr(syntax_option.size()), options.syntax)) {
+    } else if (argument.substr(0, syntax_option.size()) == syntax_option) {
+      const std::string_view name = argument.substr(syntax_option.size());
+      if (!find_syntax(name, options.syntax)) {
+        std::fprintf(messages, "unknown syntax %.*s: classic, rgbasm, wla, sdas or asmotor\n", int(name.size()),
+                     name.data());
+        return false;
+      }
     } else {
       std::fprintf(messages, "unknown option %s\n", arguments[first_name].c_str());
       std::fputs(usage_line, messages);

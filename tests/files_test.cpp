@@ -1,8 +1,16 @@
 #include "files.hpp"
+#include "output_file.hpp"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,40 +87,190 @@ Bytes contents_of(const std::string& name) {
   return bytes;
 }
 
-void write_output(const std::string& name, const Bytes& bytes) {
-  std::FILE* f = files::open_output(name);
+// The files in `folder`, by name.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void put(const std::string& name, const Bytes& bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
   ASSERT_TRUE(f) << name;
-  if (!bytes.empty()) {
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-  }
-  EXPECT_TRUE(files::close_output(f, bytes.size())) << name;
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
 }
 
-// Written over in place, a file holds exactly the new bytes whether the old
-// one was missing, shorter, as long or longer; and it is the same file.
-TEST(Files, OutputIsWrittenOverInPlaceAndCut) {
-  const std::string name = testing::TempDir() + "/output_in_place.bin";
-  std::remove(name.c_str());
-  for (size_t size : {size_t(100), size_t(70000), size_t(70000), size_t(3), size_t(0), size_t(5000)}) {
-    const Bytes bytes = counting(size);
-    write_output(name, bytes);
-    EXPECT_EQ(contents_of(name), bytes) << size;
-  }
-  std::remove(name.c_str());
+// A folder of its own for each test, emptied first.
+std::string fresh_folder(const char* name) {
+  const std::string folder = testing::TempDir() + "/" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
-// A stream with no length, such as a FIFO or a device, is written as "wb"
-// writes it.
-TEST(Files, OutputToDeviceIsNotCut) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "no /dev/null on Windows";
-#else
-  write_output("/dev/null", counting(1000));
+// Until it is committed the name keeps its old bytes; committed, it holds
+// exactly the new ones; discarded, the old ones; and no temporary file is
+// left either way.
+TEST(OutputFile, AppearsWholeOrNotAtAll) {
+  const std::string folder = fresh_folder("output_whole");
+  const std::string name = folder + "/out.bin";
+  const Bytes old_bytes = counting(7000);
+  for (size_t size : {size_t(0), size_t(3), size_t(7000), size_t(70000)}) {
+    for (bool keep : {false, true}) {
+      put(name, old_bytes);
+      const Bytes bytes(size, uint8_t(size + 1));
+      files::OutputFile output;
+      ASSERT_EQ(output.open(name, nullptr), files::OutputStatus::opened);
+      EXPECT_TRUE(output.replaces_file());
+      if (size) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, size, output.stream()), size);
+      }
+      std::fflush(output.stream());
+      EXPECT_EQ(contents_of(name), old_bytes) << size;
+      if (keep) {
+        EXPECT_TRUE(output.commit()) << size;
+        EXPECT_EQ(contents_of(name), bytes) << size;
+      } else {
+        output.discard();
+        EXPECT_EQ(contents_of(name), old_bytes) << size;
+      }
+      EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.bin"}) << size << " " << keep;
+    }
+  }
+}
+
+// An output that is never committed (a run that returns early) is removed
+// with its object; a file that had the name stays.
+TEST(OutputFile, UncommittedOutputIsRemoved) {
+  const std::string folder = fresh_folder("output_uncommitted");
+  {
+    files::OutputFile output;
+    ASSERT_EQ(output.open(folder + "/new.bin", nullptr), files::OutputStatus::opened);
+    std::fputs("part", output.stream());
+  }
+  EXPECT_TRUE(names_in(folder).empty());
+}
+
+TEST(OutputFile, NamesThatCannotBeWrittenFail) {
+  const std::string folder = fresh_folder("output_fails");
+  files::OutputFile output;
+  EXPECT_EQ(output.open(folder + "/no such folder/out.bin", nullptr), files::OutputStatus::failed);
+  EXPECT_EQ(output.open(folder, nullptr), files::OutputStatus::failed);
+  EXPECT_FALSE(output.commit());
+  EXPECT_TRUE(names_in(folder).empty());
+}
+
+#if !defined(_WIN32)
+// A write that fails part-way (here at a chosen byte: the process may not
+// make files longer than that) fails the commit, and the old file stays
+// whole.
+TEST(OutputFile, FailedWriteKeepsTheOldFile) {
+  const std::string folder = fresh_folder("output_write_fails");
+  const std::string name = folder + "/out.bin";
+  const Bytes old_bytes = counting(5000);
+  put(name, old_bytes);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (size_t limit : {size_t(1), size_t(4096), size_t(65536 + 17)}) {
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    files::OutputFile output;
+    ASSERT_EQ(output.open(name, nullptr), files::OutputStatus::opened);
+    const Bytes bytes(200000, 0x5A);
+    std::fwrite(bytes.data(), 1, bytes.size(), output.stream());
+    const bool committed = output.commit();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(committed) << limit;
+    EXPECT_EQ(contents_of(name), old_bytes) << limit;
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"out.bin"}) << limit;
+  }
+  std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A symbolic link is written through: the file it leads to is replaced and
+// the link stays a link; a dangling one makes its target; a loop fails.
+TEST(OutputFile, SymbolicLinksAreFollowed) {
+  const std::string folder = fresh_folder("output_links");
+  std::filesystem::create_directories(folder + "/sub");
+  put(folder + "/sub/real.bin", counting(10));
+  std::filesystem::create_symlink("sub/real.bin", folder + "/link.bin");
+  std::filesystem::create_symlink("link.bin", folder + "/link2.bin");
+  std::filesystem::create_symlink("made.bin", folder + "/sub/dangling.bin");
+  std::filesystem::create_symlink("loop_b", folder + "/loop_a");
+  std::filesystem::create_symlink("loop_a", folder + "/loop_b");
+  const struct { const char* name; const char* target; } cases[] = {
+      {"/link.bin", "/sub/real.bin"}, {"/link2.bin", "/sub/real.bin"}, {"/sub/dangling.bin", "/sub/made.bin"}};
+  for (const auto& c : cases) {
+    const Bytes bytes(300, uint8_t(c.name[2]));
+    files::OutputFile output;
+    ASSERT_EQ(output.open(folder + c.name, nullptr), files::OutputStatus::opened) << c.name;
+    std::fwrite(bytes.data(), 1, bytes.size(), output.stream());
+    ASSERT_TRUE(output.commit()) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + c.name)) << c.name;
+    EXPECT_EQ(contents_of(folder + c.target), bytes) << c.name;
+  }
+  files::OutputFile output;
+  EXPECT_EQ(output.open(folder + "/loop_a", nullptr), files::OutputStatus::failed);
+  EXPECT_EQ(names_in(folder + "/sub"), (std::vector<std::string>{"dangling.bin", "made.bin", "real.bin"}));
+}
+
+// A new file gets what the umask allows; a replaced one keeps its mode.
+TEST(OutputFile, PermissionsAreThoseOfAnOrdinaryWrite) {
+  const std::string folder = fresh_folder("output_modes");
+  const mode_t mask = umask(022);
+  files::OutputFile output;
+  ASSERT_EQ(output.open(folder + "/new.bin", nullptr), files::OutputStatus::opened);
+  ASSERT_TRUE(output.commit());
+  struct stat status;
+  ASSERT_EQ(stat((folder + "/new.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  ASSERT_EQ(chmod((folder + "/new.bin").c_str(), 0640), 0);
+  ASSERT_EQ(output.open(folder + "/new.bin", nullptr), files::OutputStatus::opened);
+  ASSERT_TRUE(output.commit());
+  ASSERT_EQ(stat((folder + "/new.bin").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  umask(mask);
+}
+
+// A device is written directly; one that is where the messages go is
+// refused, but for the null device, which swallows both alike.
+TEST(OutputFile, DevicesAndTheMessagesFile) {
+  files::OutputFile output;
+  ASSERT_EQ(output.open("/dev/null", nullptr), files::OutputStatus::opened);
+  EXPECT_FALSE(output.replaces_file());
+  std::fputs("gone", output.stream());
+  EXPECT_TRUE(output.commit());
+
+  std::FILE* null_messages = std::fopen("/dev/null", "w");
+  EXPECT_EQ(output.open("/dev/null", null_messages), files::OutputStatus::opened);
+  output.discard();
+  std::fclose(null_messages);
+
+  const std::string folder = fresh_folder("output_messages");
+  const std::string log = folder + "/log.txt";
+  std::FILE* messages = std::fopen(log.c_str(), "w");
+  std::filesystem::create_symlink("log.txt", folder + "/log_link.txt");
+  for (const std::string& name : {log, folder + "/./log.txt", folder + "/log_link.txt",
+                                   "/dev/fd/" + std::to_string(fileno(messages))})
+    EXPECT_EQ(output.open(name, messages), files::OutputStatus::is_messages) << name;
+  EXPECT_EQ(output.open(folder + "/other.txt", messages), files::OutputStatus::opened);
+  output.discard();
+  std::fclose(messages);
+}
 #endif
-}
 
-TEST(Files, OutputInMissingFolderFailsToOpen) {
-  EXPECT_EQ(files::open_output(testing::TempDir() + "/no such folder/out.bin"), nullptr);
+// "-" is standard input, which closing leaves open.
+TEST(OutputFile, StandardInputByName) {
+  EXPECT_TRUE(files::is_standard_input("-"));
+  EXPECT_FALSE(files::is_standard_input("./-"));
+  std::FILE* in = files::open_input("-");
+  EXPECT_EQ(in, stdin);
+  files::close_input(in);
+  EXPECT_NE(fileno(stdin), -1);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ def include(*lines):
 
 ORVAQ_HELP = "ORVAQ <infile> <outfile>\n" + (
     "  <infile>       the symbol list: words separated by white space, taken two at\n"
-    "                 a time as a name and its value\n"
+    "                 a time as a name and its value; - reads standard input\n"
     "  <outfile>      the include file to write: a banner and one line a symbol,\n"
     "                 with DOS line ends\n"
     "  --syntax=NAME  the form of each line: classic (NAME EQU 0VALUEh, the\n"
@@ -38,11 +38,14 @@ def orvaq_cases():
         ("usage_three_arguments", ["list.txt", "a.inc", "b.inc"], one, usage, 1, {}, None),
         ("list_missing", ["absent.txt", "out.inc"], {}, "Error reading absent.txt !", 1, {}, None),
         ("include_not_created", ["list.txt", "none/out.inc"], one, "Error opening none/out.inc !", 1, {}, None),
-        ("same_name_twice", ["list.txt", "list.txt"], one, "Error opening list.txt !", 1, {}, None),
+        ("same_name_twice", ["list.txt", "list.txt"], one, "Error opening list.txt: it is the symbol list !", 1, {}, None),
         ("same_file_other_path", ["list.txt", "./sub/../list.txt"], {**one, "sub/keep": ""},
-         "Error opening ./sub/../list.txt !", 1, {}, None),
+         "Error opening ./sub/../list.txt: it is the symbol list !", 1, {}, None),
         ("same_file_through_link", ["list.txt", "link.inc"], {**one, "link.inc": Link("list.txt")},
-         "Error opening link.inc !", 1, {}, None),
+         "Error opening link.inc: it is the symbol list !", 1, {}, None),
+        # The include file would go where the messages go.
+        ("include_is_standard_output", ["list.txt", "/dev/stdout"], one, "Error opening /dev/stdout !", 1, {},
+         "posix"),
         # A folder opens as a file on POSIX systems and then fails to read: the
         # include file begun for it is taken away again. On Windows a folder
         # does not open at all.
@@ -55,6 +58,13 @@ def orvaq_cases():
          {"list.txt": "A 1\nB " + "7" * (LONGEST_WORD + 1) + "\n"},
          "Error reading list.txt !", 1, {}, None),
         ("include_write_fails", ["list.txt", "/dev/full"], one, "Error writing /dev/full !", 1, {}, "posix"),
+        # A failed run leaves the include file that was there as it was.
+        ("old_include_kept_after_read_error", ["list.txt", "out.inc"],
+         {"list.txt": "A 1\nB " + "7" * (LONGEST_WORD + 1) + "\n", "out.inc": "old include\n"},
+         "Error reading list.txt !", 1, {}, None),
+        ("old_include_kept_after_bad_value", ["--syntax=sdas", "list.txt", "out.inc"],
+         {"list.txt": "A 1\nB 1G\n", "out.inc": "old include\n"},
+         "Error in list.txt: value 1G is not hexadecimal !\n", 1, {}, None),
     ])
     # Options: the syntax of the lines, and symbol files.
     values = "Start $0150\nVBlank 0x40\nwCounter C000h\nBig ff\n"
@@ -86,8 +96,10 @@ def orvaq_cases():
     o("file_named_like_option", ["./--sym", "out.inc"], "", files={"--sym": "A 1\n"},
       expect={"out.inc": include("A                EQU 01h")})
     error_cases("orvaq", [
-        ("unknown_option", ["--syntax=masm", "list.txt", "out.inc"], one,
-         "unknown option --syntax=masm\n" + usage, 1, {}, None),
+        ("unknown_syntax", ["--syntax=masm", "list.txt", "out.inc"], one,
+         "unknown syntax masm: classic, rgbasm, wla, sdas or asmotor\n", 1, {}, None),
+        ("empty_syntax", ["--syntax=", "list.txt", "out.inc"], one,
+         "unknown syntax : classic, rgbasm, wla, sdas or asmotor\n", 1, {}, None),
         ("unknown_option_flag", ["--quiet", "list.txt", "out.inc"], one, "unknown option --quiet\n" + usage, 1, {},
          None),
         ("option_after_names", ["list.txt", "out.inc", "--sym"], one, usage, 1, {}, None),
@@ -130,6 +142,14 @@ def orvaq_cases():
     o("high_and_zero_bytes", ["list.txt", "out.inc"], "",
       files={"list.txt": b"\xc4\x00\xff 0\x80\n"},
       expect={"out.inc": (HEAD + "\xc4\x00\xff" + " " * 13 + " EQU 00\x80h\r\n" + TAIL).encode("latin-1")})
+    # A symbolic link is written through: its target gets the include file,
+    # and the link stays.
+    o("include_through_link", ["list.txt", "link.inc"], "",
+      files={"list.txt": "A 1\n", "link.inc": Link("real.inc"), "real.inc": "old"},
+      expect={"real.inc": include("A                EQU 01h"), "link.inc": include("A                EQU 01h")},
+      only="posix")
+    # "-" is standard input (empty in a case run).
+    o("list_from_standard_input", ["-", "out.inc"], "", expect={"out.inc": include()})
     o("include_replaced", ["list.txt", "out.inc"], "",
       files={"list.txt": "A 1\n", "out.inc": "old content that is longer than the new file" * 20},
       expect={"out.inc": include("A                EQU 01h")})
