@@ -110,7 +110,7 @@ def hard_links(dorn_vik, orvaq, peltra, work):
     write(os.path.join(work, "list.txt"), b"A 1\n")
     os.link(os.path.join(work, "list.txt"), os.path.join(work, "hard.inc"))
     expect("ORVAQ through a hard link", run(orvaq, "list.txt", "hard.inc", cwd=work),
-           (1, b"Error opening hard.inc !"))
+           (1, b"Error opening hard.inc: it is the symbol list !"))
     expect("list.txt unchanged", read(os.path.join(work, "list.txt")), b"A 1\n")
 
     tiny = testdata.gif(8, 8, testdata.image(0, 0, 8, 8, bytes([0x44, 0x34, 0x05])))
