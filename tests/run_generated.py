@@ -12,6 +12,7 @@ under a small address-space limit) the runs under a memory limit are left
 out.
 """
 import os
+import re
 import resource
 import shutil
 import subprocess
@@ -137,10 +138,10 @@ def streams(program, tool, inputs, args, outputs, work):
     the same bytes give as a regular file: messages, status, outputs."""
     for label, data in inputs:
         results = {}
-        for how in ("file", "fifo", "stdin file", "stdin pipe"):
+        for how in ("file", "fifo", "stdin file", "stdin pipe", "dash pipe"):
             folder = os.path.join(work, f"{tool}-{label}-{how}".replace(" ", "_"))
             os.mkdir(folder)
-            name = "/dev/stdin" if how.startswith("stdin") else "in"
+            name = "/dev/stdin" if how.startswith("stdin") else "-" if how == "dash pipe" else "in"
             path = os.path.join(folder, "in")
             stdin = None
             thread = None
@@ -151,14 +152,16 @@ def streams(program, tool, inputs, args, outputs, work):
                 write(os.path.join(folder, "source" if how.startswith("stdin") else "in"), data)
             if how == "stdin file":
                 stdin = os.path.join(folder, "source")
-            elif how == "stdin pipe":
+            elif how in ("stdin pipe", "dash pipe"):
                 stdin = data
             status, stdout = run(program, name, *args, cwd=folder, stdin=stdin)
             if thread:
                 thread.join(timeout=60)
-            results[how] = (status, stdout.replace(b"/dev/stdin", b"in"), outputs_of(folder, outputs))
+            # The input's name, wherever a message gives it, as the file's.
+            stdout = re.sub(rb"(?<![\w/-])(/dev/stdin|-)(?![\w/-])", b"in", stdout)
+            results[how] = (status, stdout, outputs_of(folder, outputs))
             shutil.rmtree(folder)
-        for how in ("fifo", "stdin file", "stdin pipe"):
+        for how in ("fifo", "stdin file", "stdin pipe", "dash pipe"):
             expect(f"{tool} {label} from a {how}", results[how], results["file"])
 
 
@@ -211,6 +214,8 @@ def main():
                 ("empty", b""), ("longer than its banks", image_of(3 << 20, 0)),
                 ("size code 8", image_of(8 << 20, 8))]
         streams(dorn_vik, "dorn_vik", roms, ["out.gb"], ["out.gb"], work)
+        lists = [("pairs", b"START 0150\r\nVBLANK 40\n" * 5000), ("empty", b""), ("odd", b"A 1 B\x1a C 2")]
+        streams(orvaq, "ORVAQ", lists, ["out.inc"], ["out.inc"], work)
         devices_and_limits(dorn_vik, orvaq, peltra, work, sanitized)
 
     return checks.finish("generated runs")
