@@ -6,6 +6,7 @@
 #include "dos.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
+#include "symbol_file.hpp"
 #include "symbol_reader.hpp"
 #include "syntax.hpp"
 
@@ -50,25 +51,34 @@ ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer,
   return ConversionResult{};
 }
 
-// Turns the symbols of a linker's symbol file into definitions; names that
-// the syntax cannot define are left out and counted.
-ConversionResult convert_symbol_file(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax) {
+// Turns the symbols of a linker's symbol file into definitions, and their
+// banks where asked and given; names that the syntax cannot define are left
+// out and counted.
+ConversionResult convert_symbol_file(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax, bool banks) {
   ConversionResult result;
   LineReader lines(reader);
+  SymbolFileParser parser;
+  std::string bank_name;
   std::string_view line;
   while (lines.next(line)) {
     SymbolLine symbol;
-    switch (parse_symbol_line(line, symbol)) {
+    switch (parser.parse(line, symbol)) {
       case LineKind::blank: break;
       case LineKind::other:
         result.status = ConversionResult::not_a_symbol;
         result.bad_line = lines.number();
         return result;
       case LineKind::symbol:
-        if (defines_name(syntax, symbol.name))
-          write_definition(writer, syntax, symbol.name, symbol.address);
-        else
+        if (!defines_name(syntax, symbol.name)) {
           ++result.left_out;
+          break;
+        }
+        write_definition(writer, syntax, symbol.name, symbol.address);
+        if (banks && !symbol.bank.empty()) {
+          bank_name.assign(symbol.name);
+          bank_name += "_BANK";
+          write_definition(writer, syntax, bank_name, symbol.bank);
+        }
         break;
     }
   }
@@ -87,7 +97,7 @@ ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const Orva
   dos::TextReader reader(list);
   dos::TextWriter writer(include);
   writer.write(banner);
-  ConversionResult result = options.symbol_file ? convert_symbol_file(reader, writer, options.syntax)
+  ConversionResult result = options.symbol_file ? convert_symbol_file(reader, writer, options.syntax, options.banks)
                                                 : convert_pairs(reader, writer, options.syntax);
   writer.write(closing);
   writer.flush();
@@ -109,7 +119,11 @@ constexpr const char* help =
     "                 with DOS line ends\n"
     "  --syntax=NAME  the form of each line: classic (NAME EQU 0VALUEh, the\n"
     "                 default), rgbasm, wla, sdas or asmotor (hexadecimal values)\n"
-    "  --sym          read <infile> as a linker's symbol file (BB:AAAA NAME lines)\n"
+    "  --sym          read <infile> as a linker's symbol file: rgblink's (BB:AAAA\n"
+    "                 NAME lines), WLA-DX's ([labels], [definitions]) or sdcc's\n"
+    "                 (.noi: DEF name 0xVALUE), told from the content\n"
+    "  --banks        with --sym, also each symbol's bank as NAME_BANK, where the\n"
+    "                 file gives one\n"
     "  --help         show this text;  --version  show the version\n";
 
 int convert(const OrvaqOptions& options, const std::string& list_name, const std::string& include_name,
@@ -173,6 +187,8 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
     if (argument.substr(0, 2) != "--") break;
     if (argument == "--sym") {
       options.symbol_file = true;
+    } else if (argument == "--banks") {
+      options.banks = true;
     } else if (argument.substr(0, syntax_option.size()) == syntax_option) {
       const std::string_view name = argument.substr(syntax_option.size());
       if (!find_syntax(name, options.syntax)) {
@@ -196,6 +212,11 @@ int run_orvaq(const std::vector<std::string>& arguments, std::FILE* messages) {
   OrvaqOptions options;
   size_t first_name = 1;
   if (!read_options(arguments, first_name, options, messages)) return 1;
+  if (options.banks && !options.symbol_file) {
+    // A list of pairs has no banks: the option would do nothing, silently.
+    std::fprintf(messages, "--banks takes the banks from a symbol file: give --sym too\n");
+    return 1;
+  }
   if (arguments.size() - first_name != 2) {
     std::fputs(usage_line, messages);
     return 1;

@@ -15,6 +15,7 @@
 struct OrvaqOptions {
   Syntax syntax = Syntax::classic;
   bool symbol_file = false;  // lines of a linker's symbol file, not pairs of words
+  bool banks = false;        // with symbol_file: each symbol's bank as NAME_BANK too
 };
 
 struct ConversionResult {

@@ -197,7 +197,8 @@ class LineReader {
 };
 
 /// One symbol of a linker's symbol file: `BB:AAAA NAME`, the bank and the
-/// address in hexadecimal (the address in 4 digits).
+/// address in hexadecimal (the address in 4 digits). Other kinds of file
+/// give a value's digits as the address, and no bank (empty).
 struct SymbolLine {
   std::string_view bank, address, name;
 };

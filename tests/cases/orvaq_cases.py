@@ -23,7 +23,11 @@ ORVAQ_HELP = "ORVAQ <infile> <outfile>\n" + (
     "                 with DOS line ends\n"
     "  --syntax=NAME  the form of each line: classic (NAME EQU 0VALUEh, the\n"
     "                 default), rgbasm, wla, sdas or asmotor (hexadecimal values)\n"
-    "  --sym          read <infile> as a linker's symbol file (BB:AAAA NAME lines)\n"
+    "  --sym          read <infile> as a linker's symbol file: rgblink's (BB:AAAA\n"
+    "                 NAME lines), WLA-DX's ([labels], [definitions]) or sdcc's\n"
+    "                 (.noi: DEF name 0xVALUE), told from the content\n"
+    "  --banks        with --sym, also each symbol's bank as NAME_BANK, where the\n"
+    "                 file gives one\n"
     "  --help         show this text;  --version  show the version\n")
 LONGEST_WORD = 65536
 
@@ -90,6 +94,43 @@ def orvaq_cases():
       "symbols left out (names that classic cannot define): 3\n", files={"game.sym": sym},
       expect={"game.inc": include("EntryPoint       EQU 00100h", "Start            EQU 00150h",
                                   "BankedThing      EQU 04000h")})
+    # rgblink's banks, with --banks: a constant NAME_BANK after each symbol.
+    o("sym_banks", ["--sym", "--banks", "--syntax=rgbasm", "game.sym", "game.inc"],
+      "symbols left out (names that rgbasm cannot define): 2\n", files={"game.sym": sym},
+      expect={"game.inc": include("DEF EntryPoint       EQU $0100", "DEF EntryPoint_BANK  EQU $00",
+                                  "DEF Start            EQU $0150", "DEF Start_BANK       EQU $00",
+                                  "DEF BankedThing      EQU $4000", "DEF BankedThing_BANK EQU $01",
+                                  "DEF _under@sc#       EQU $c001", "DEF _under@sc#_BANK  EQU $00")})
+    # WLA-DX (wlalink -S): labels with banks, definitions with 8-digit
+    # values, every other section passed over; the kind from the content.
+    wla = ("; this file was created with wlalink by ville helin <ville.helin@iki.fi>.\n"
+           "; wla symbolic information for \"game.gb\".\n\n[information]\nversion 3\nwlasymbol true\n\n"
+           "[labels]\n00:0150 Start\n00:0151 Start@loop\n02:4000 Far\n\n[definitions]\n"
+           "00000003 _sizeof_Start\n00001234 MAGIC ; a comment\n\n[breakpoints]\n0000 0150\n")
+    o("sym_wla", ["--sym", "--banks", "--syntax=wla", "game.sym", "game.inc"],
+      "symbols left out (names that wla cannot define): 1\n", files={"game.sym": wla},
+      expect={"game.inc": include(".DEFINE Start            $0150", ".DEFINE Start_BANK       $00",
+                                  ".DEFINE Far              $4000", ".DEFINE Far_BANK         $02",
+                                  ".DEFINE _sizeof_Start    $00000003", ".DEFINE MAGIC            $00001234")})
+    # sdcc's NoICE file (sdldgb -j): DEF lines, other commands passed over.
+    noi = "DEF .__.ABS. 0x0\nDEF s__CODE 0x0\nDEF l__CODE 0x4\nDEF CONST 0x1234\nDEF _main 0x150\nLOAD game.ihx\n"
+    o("sym_noi", ["--sym", "--banks", "--syntax=sdas", "game.noi", "game.inc"],
+      "symbols left out (names that sdas cannot define): 1\n", files={"game.noi": noi},
+      expect={"game.inc": include("s__CODE          = 0x0", "l__CODE          = 0x4", "CONST            = 0x1234",
+                                  "_main            = 0x150")})
+    error_cases("orvaq", [
+        ("banks_without_sym", ["--banks", "list.txt", "out.inc"], one,
+         "--banks takes the banks from a symbol file: give --sym too\n", 1, {}, None),
+        ("sym_wla_line_outside_section", ["--sym", "game.sym", "game.inc"],
+         {"game.sym": "[labels]\n00:0150 Start\n[definitions]\n12G4 BAD\n"},
+         "Error in game.sym: line 4 is not a symbol !\n", 1, {}, None),
+        ("sym_wla_unclosed_section", ["--sym", "game.sym", "game.inc"], {"game.sym": "[labels\n00:0150 Start\n"},
+         "Error in game.sym: line 1 is not a symbol !\n", 1, {}, None),
+        ("sym_noi_value_without_0x", ["--sym", "game.noi", "game.inc"], {"game.noi": "DEF _main 0x150\nDEF _x 150\n"},
+         "Error in game.noi: line 2 is not a symbol !\n", 1, {}, None),
+        ("sym_noi_then_rgblink_line", ["--sym", "game.noi", "game.inc"], {"game.noi": "DEF _main 0x150\n00:0150 Start\n"},
+         "Error in game.noi: line 2 is not a symbol !\n", 1, {}, None),
+    ])
     o("sym_every_name_defined", ["--syntax=sdas", "--sym", "game.sym", "game.inc"], "",
       files={"game.sym": "00:0150 Start\n01:4000 Other"},
       expect={"game.inc": include("Start            = 0x0150", "Other            = 0x4000")})
