@@ -49,6 +49,9 @@ const Layout kLayouts[] = {
     {"CtrlZEndsText", "START 0150 VBLANK 40 NAME\x1A" "1234 MORE 5"},
 };
 
+// Shown by its name where a failure or the list of tests gives the case.
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
 class Layouts : public testing::TestWithParam<Layout> {};
 
 TEST_P(Layouts, GiveTheSameFile) {
