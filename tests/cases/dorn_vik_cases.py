@@ -3,8 +3,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from testdata import (Link, analyse, checks_out, header_checksum, left_out, no_cartridge, patched, report,  # noqa: E402
-                      rom)
+from testdata import (Link, analyse, analyse_fixed, checks_out, header_checksum, left_out,  # noqa: E402
+                      no_cartridge, patched, report, rom)
 from case_writer import case, error_cases  # noqa: E402
 
 
@@ -63,6 +63,7 @@ def dorn_vik_cases():
     ])
     short_inputs(d)
     bytes_past_the_banks(d)
+    manual_examples(d)
     # --fix-header and --check.
     def good(size, code, seed):
         """An image whose stored checksums are both right."""
@@ -247,3 +248,44 @@ def bytes_past_the_banks(d):
         d(name, args, report(file) + ("CRC patched !\n" if len(args) > 1 else ""), files=files, expect=expect)
     d("overdump_check", ["--check", "game.gb"], report(good * 2, check=True) + "checksums match\n",
       files=game(good * 2))
+
+
+def manual_rom():
+    """The ROM of the manual page's examples: 32 KiB, size code 0, a stored
+    checksum of 1234 and 0xAB at 0x14D; a header byte, a logo byte and
+    bank 1 are set so that --fix-header gives 6DBE, C2 and 39."""
+    data = bytearray(32768)
+    data[0x100:0x104] = b"\x00\xc3\x50\x01"
+    data[0x134:0x138] = b"GAME"
+    data[0x14A], data[0x14B] = 1, 0x33
+    data[0x14D:0x150] = b"\xab\x12\x34"
+    data[0x150:0x157] = b"\xf3\x31\xfe\xff\x76\x18\xfd"
+    data[0x14C] = next(v for v in range(256) if header_checksum(data[:0x14C] + bytes([v])) == 0x39)
+    data[0x133] = next(v for v in range(256) if (sum(data[0x100:0x133]) + v + sum(data[0x134:0x14D])) & 0xFF == 0xC2)
+    need = (0x6DBE - analyse_fixed(data)["new_crc"]) & 0xFFFF
+    data[0x4000:0x4000 + need // 0xFF] = b"\xff" * (need // 0xFF)
+    data[0x4000 + need // 0xFF] = need % 0xFF
+    return data
+
+
+def manual_examples(d):
+    """The manual page's examples, text for text as the page gives them."""
+    game = manual_rom()
+    game_ok = patched(game, fix_header=True)
+    report_game = "new CRC:6E30 Complement:C2\nold CRC:1234 Complement:AB\n"
+    fixed = report_game.replace("6E30", "6DBE") + "header checksum new:39 old:AB\n"
+    check = "new CRC:6DBE Complement:C2\nold CRC:6DBE Complement:39\nheader checksum new:39 old:39\n"
+    long = game + bytes(range(256)) * 16
+    assert report(game) == report_game and report(game, fix_header=True) == fixed
+    assert report(game_ok, check=True) == check and checks_out(game_ok)
+    assert left_out("long.gb", long) == ("long.gb holds 4096 bytes past the 32768 bytes that its size code 0 gives: "
+                                         "the copy leaves them out !\n")
+    d("manual_report", ["game.gb"], report_game, files={"game.gb": game})
+    d("manual_fix_header", ["--fix-header", "game.gb", "game_ok.gb"], fixed + "CRC patched !\n",
+      files={"game.gb": game}, expect={"game_ok.gb": game_ok})
+    d("manual_check", ["--check", "game_ok.gb"], check + "checksums match\n", files={"game_ok.gb": game_ok})
+    d("manual_twice", ["twice.gb"], report_game, files={"twice.gb": game * 2})
+    d("manual_long", ["long.gb", "out.gb"], report_game + left_out("long.gb", long) + "CRC patched !\n",
+      files={"long.gb": long}, expect={"out.gb": patched(game)}, status=1)
+    d("manual_short", ["short.gb", "out.gb"], "short.gb is no cartridge image: 300 bytes, a header ends at 0x150 !\n",
+      files={"short.gb": game[:300]}, status=1)
