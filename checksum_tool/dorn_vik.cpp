@@ -79,10 +79,11 @@ int64_t position_of(std::FILE* file) {
 }
 
 // Gives the new file `copy` its `length` bytes of blocks at once, before
-// they are written. A file system that allocates blocks only when it writes
-// them out would otherwise be made to write the whole copy out at once when
-// it replaces a file of that name. Where that cannot be done, the writes
-// allocate the blocks as usual.
+// they are written. A file system that allocates blocks only as it writes
+// them out (ext4) writes a new file out at once when it is renamed over an
+// old one, which would cost more than the whole copy; blocks allocated
+// beforehand spare that. Where this cannot be done, the writes allocate
+// the blocks as usual.
 void reserve_blocks(std::FILE* copy, uint64_t length) {
 #if defined(__linux__)
   (void)::fallocate(fileno(copy), 0, 0, off_t(length));
