@@ -443,6 +443,47 @@ TEST(DornVikStreams, EndlessStreamIsComparedAsFarAsItIsCounted) {
 }
 #endif
 
+// Two runs writing one copy at once leave one run's whole copy, never a mix
+// of their banks.
+TEST_F(DornVikFiles, RunsRacingOnOneCopyLeaveOneWholeCopy) {
+  std::vector<uint8_t> images[2];
+  std::string inputs[2], expected[2];
+  for (int k = 0; k < 2; ++k) {
+    images[k].resize(size_t(1) << 20);
+    for (size_t i = 0; i < images[k].size(); ++i) images[k][i] = uint8_t(i * (k ? 7 : 3) + (i >> 12));
+    images[k][0x148] = 5;  // 64 banks, 1 MiB
+    inputs[k] = write(k ? "b.gb" : "a.gb", images[k]);
+  }
+  const std::string out = (dir / "out.gb").string();
+  for (int k = 0; k < 2; ++k) {  // each one's copy, made alone
+    EXPECT_EQ(run_program({"dorn_vik", inputs[k], out}).substr(54), "CRC patched !\n");
+    const std::vector<uint8_t> copy = read_all(out);
+    expected[k].assign(copy.begin(), copy.end());
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  int seen[2] = {0, 0};
+  for (int round = 0; round < 20; ++round) {
+    int statuses[2] = {-1, -1};
+    std::thread runs[2];
+    for (int k = 0; k < 2; ++k)
+      runs[k] = std::thread([&, k] {
+        std::FILE* messages = std::tmpfile();
+        statuses[k] = run_dorn_vik({"dorn_vik", inputs[k], out}, messages);
+        std::fclose(messages);
+      });
+    for (auto& run : runs) run.join();
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_EQ(statuses[1], 0);
+    const std::vector<uint8_t> copy = read_all(out);
+    const std::string got(copy.begin(), copy.end());
+    ASSERT_TRUE(got == expected[0] || got == expected[1]) << "round " << round << ": a copy of neither run";
+    ++seen[got == expected[1]];
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3u);  // a.gb, b.gb, out.gb: no temporary file is left
+}
+
 #if !defined(_WIN32)
 // The file that the messages go to is refused as the copy, by its own name
 // and by another (as `dorn_vik game.gb /dev/stdout > copy.gb` names it): no
@@ -588,6 +629,32 @@ TEST_F(DornVikFiles, StandardInputByTheNameDash) {
   const std::string text = text_of_file(messages);
   EXPECT_EQ(text.substr(text.size() - 26), "Files MUST be different !\n");
   EXPECT_TRUE(read_all(shifted) == behind);
+}
+
+// A run killed while it writes (here by the file size limit's signal, at
+// 40,000 of 65,536 bytes) leaves the file that had the copy's name as it
+// was.
+TEST_F(DornVikFiles, RunKilledWhileWritingLeavesTheOldFile) {
+  std::vector<uint8_t> image(65536, 0x5A);
+  image[0x148] = 1;
+  const std::string in = write("game.gb", image);
+  const std::vector<uint8_t> old(100000, 0xEE);
+  const std::string out = write("out.gb", old);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limited;
+    getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 40000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    std::FILE* messages = std::fopen("/dev/null", "w");
+    std::_Exit(run_dorn_vik({"dorn_vik", in, out}, messages));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run was to be killed, not to end";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_TRUE(read_all(out) == old);
 }
 #endif
 
