@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,11 +18,13 @@ uint64_t load64(const uint8_t* p) {
   return v;
 }
 
-size_t slot_of(const uint8_t* cell) {
-  // Both halves of the cell mixed by multiplication; the top bits index.
+// Both halves of the cell mixed by multiplication; the top bits index.
+uint64_t character_hash(const uint8_t* cell) {
   const uint64_t h = (load64(cell) * 0x9E3779B97F4A7C15u) ^ (load64(cell + 8) * 0xC2B2AE3D27D4EB4Fu);
-  return size_t((h ^ (h >> 29)) * 0x165667B19E3779F9u >> 55) & (slot_count - 1);
+  return (h ^ (h >> 29)) * 0x165667B19E3779F9u;
 }
+
+size_t slot_of(const uint8_t* cell) { return size_t(character_hash(cell) >> 55) & (slot_count - 1); }
 
 // Where each stored character is found by its bytes, in constant time.
 class CharacterIndex {
@@ -79,4 +82,39 @@ bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t scree
     }
   }
   return true;
+}
+
+size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height) {
+  const size_t columns = screen_width / 8;
+  const size_t rows = screen_height / 8;
+  const size_t column_bytes = 2 * size_t(screen_height);
+  // Open addressing over the cells' places in the screen buffer, kept at
+  // most half full: twice as many slots as the most distinct cells, or
+  // grown by doubling as they come.
+  constexpr uint64_t empty = UINT64_MAX;
+  int bits = 10;
+  std::vector<uint64_t> slots(size_t(1) << bits, empty);
+  size_t distinct = 0;
+  const auto insert = [&](std::vector<uint64_t>& table, int table_bits, uint64_t offset, bool check) {
+    const size_t mask = table.size() - 1;
+    for (size_t slot = size_t(character_hash(screen + offset) >> (64 - table_bits));; slot = (slot + 1) & mask) {
+      if (table[slot] == empty) {
+        table[slot] = offset;
+        return true;
+      }
+      if (check && std::memcmp(screen + table[slot], screen + offset, character_size) == 0) return false;
+    }
+  };
+  for (size_t i = 0; i < columns; ++i) {
+    for (size_t j = 0; j < rows; ++j) {
+      if (!insert(slots, bits, i * column_bytes + character_size * j, true)) continue;
+      if (++distinct * 2 <= slots.size()) continue;
+      std::vector<uint64_t> larger(slots.size() * 2, empty);
+      for (uint64_t offset : slots)
+        if (offset != empty) insert(larger, bits + 1, offset, false);
+      slots.swap(larger);
+      ++bits;
+    }
+  }
+  return distinct;
 }
