@@ -54,6 +54,37 @@ bool colour_0_is_darkest(const std::array<uint32_t, 256>& luma, size_t entries, 
   return other;
 }
 
+// What the hint watches for in the pixels' indices: colour 0, a colour
+// lighter than it, and any other (as dark as colour 0 or darker).
+constexpr uint8_t kind_colour_0 = 1, kind_lighter = 2, kind_other = 4;
+
+// Sets the walk to watch the indices placed inside the screen for the
+// hint, each sorted by `kinds` (filled here from the table's brightness).
+// The watch stops at the first colour as dark as colour 0, which rules the
+// hint out; and, where no colour is that dark, once colour 0 and a lighter
+// one are seen, which make it sure.
+void start_hint_watch(RasterWalk& walk, const std::array<uint32_t, 256>& luma, size_t entries,
+                      std::array<uint8_t, 256>& kinds) {
+  kinds.fill(0);  // indices past the table have no colour and do not count
+  kinds[0] = kind_colour_0;
+  bool any_as_dark = false;
+  for (size_t i = 1; i < entries; ++i) {
+    kinds[i] = luma[i] > luma[0] ? kind_lighter : kind_other;
+    any_as_dark |= kinds[i] == kind_other;
+  }
+  walk.kinds = kinds.data();
+  walk.seen = 0;
+  walk.stop_bits = kind_other;
+  walk.stop_value = any_as_dark ? 0xFF : kind_colour_0 | kind_lighter;
+}
+
+// After the image: the hint follows when colour 0 and only lighter ones
+// were placed.
+bool hint_follows(RasterWalk& walk) {
+  walk.kinds = nullptr;
+  return walk.seen == (kind_colour_0 | kind_lighter);
+}
+
 // Decodes each image that the reader hands over into the screen buffer.
 class DecodeIntoScreen : public GifImageSink {
  public:
@@ -87,27 +118,27 @@ class DecodeIntoScreen : public GifImageSink {
     start_walk(run_.walk, run_.screen, rect, image.interlaced, shaded ? shades_.data() : nullptr);
     // The tables hold no value above the widest colour mask of any image.
     run_.walk.below_4 = !shaded && std::max(run_.decoder.widest_mask, colour_mask) <= 3;
-    // Without -c the colours the pixels use are looked at only where the
-    // hint can follow from them.
-    std::array<uint8_t, 256> used{};
+    // Without -c the colours that the pixels use are watched only where the
+    // hint can follow from them, and only until they decide it.
+    bool watch = !run_.options.shades_from_colours && !run_.colour_0_darkest && colours.entries > 0;
     std::array<uint32_t, 256> luma{};
-    bool may_hint = !run_.options.shades_from_colours && !run_.colour_0_darkest && colours.entries > 0;
-    if (may_hint) {
-      luma = table_brightness(colours.rgb, colours.size, colours.entries);
-      may_hint = lighter_than_colour_0(luma, colours.entries);
+    const size_t entries = std::min<size_t>(colours.entries, luma.size());
+    if (watch) {
+      luma = table_brightness(colours.rgb, colours.size, entries);
+      watch = lighter_than_colour_0(luma, entries);
     }
-    if (may_hint) run_.walk.used = used.data();
+    if (watch) start_hint_watch(run_.walk, luma, entries, kinds_);
     decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
-    run_.walk.used = nullptr;
+    if (watch) run_.colour_0_darkest = hint_follows(run_.walk);
     // Values above 3 are told for images whose indices are kept.
     if (shaded) run_.walk.undrawn = undrawn;
-    if (may_hint) run_.colour_0_darkest = colour_0_is_darkest(luma, colours.entries, used.data());
   }
 
  private:
   PeltraRun& run_;
   ShadeTable shades_{};
   std::unique_ptr<LzwDecoder> saved_;
+  std::array<uint8_t, 256> kinds_{};
 };
 
 enum class Input { read, cannot_open, read_failed, not_a_gif, not_a_png, png_too_large };

@@ -79,6 +79,8 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.below_4 = false;
   w.used = nullptr;
   w.survey_only = false;
+  w.kinds = nullptr;
+  w.seen = 0;
   w.screen = screen.bytes.get();
   w.screen_width = screen.width;
   w.screen_height = screen.height;
@@ -99,11 +101,25 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.dirty_end = 0;
 }
 
+namespace {
+
+// ORs the kinds of `count` pixels into `seen`, and stops the watch once it
+// has what it waits for.
+void watch_kinds(RasterWalk& w, const uint8_t* pixels, size_t count) {
+  uint8_t seen = w.seen;
+  for (size_t k = 0; k < count; ++k) seen |= w.kinds[pixels[k]];
+  w.seen = seen;
+  if ((seen & w.stop_bits) != 0 || seen == w.stop_value) w.kinds = nullptr;
+}
+
+}  // namespace
+
 void put_pixel(RasterWalk& w, uint8_t value) {
   if (w.x < w.width && w.y < w.height) {
     const uint32_t column = w.left + w.x, row = w.top + w.y;
     const bool inside = column < w.screen_width && row < w.screen_height;
     if (inside && w.used) w.used[value] = 1;
+    if (inside && w.kinds) watch_kinds(w, &value, 1);
     if (w.shades) value = w.shades[value];
     if (value >= 4 && inside && !w.survey_only) ++w.undrawn;
     if (w.survey_only) value = 0;
@@ -265,6 +281,8 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
       if (w.used) [[unlikely]]
         for (size_t k = 0; k < visible; ++k) w.used[pixels[k]] = 1;
+      if (w.kinds) [[unlikely]]
+        watch_kinds(w, pixels, visible);
       if (!w.survey_only) place_visible(w, row, column, pixels, visible);
     }
     w.x += uint32_t(run);
