@@ -88,33 +88,32 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
   const size_t columns = screen_width / 8;
   const size_t rows = screen_height / 8;
   const size_t column_bytes = 2 * size_t(screen_height);
-  // Open addressing over the cells' places in the screen buffer, kept at
-  // most half full: twice as many slots as the most distinct cells, or
-  // grown by doubling as they come.
-  constexpr uint64_t empty = UINT64_MAX;
+  const auto cell = [&](uint32_t number) { return screen + number / rows * column_bytes + character_size * (number % rows); };
+  // Open addressing over the cells' numbers in scan order (at most 8,191 x
+  // 8,191, so 32 bits hold them), kept at most half full by doubling.
+  constexpr uint32_t empty = UINT32_MAX;
   int bits = 10;
-  std::vector<uint64_t> slots(size_t(1) << bits, empty);
+  std::vector<uint32_t> slots(size_t(1) << bits, empty);
   size_t distinct = 0;
-  const auto insert = [&](std::vector<uint64_t>& table, int table_bits, uint64_t offset, bool check) {
+  // Puts cell `number` in `table` unless an equal cell is there (when `check`).
+  const auto insert = [&](std::vector<uint32_t>& table, int table_bits, uint32_t number, bool check) {
     const size_t mask = table.size() - 1;
-    for (size_t slot = size_t(character_hash(screen + offset) >> (64 - table_bits));; slot = (slot + 1) & mask) {
+    for (size_t slot = size_t(character_hash(cell(number)) >> (64 - table_bits));; slot = (slot + 1) & mask) {
       if (table[slot] == empty) {
-        table[slot] = offset;
+        table[slot] = number;
         return true;
       }
-      if (check && std::memcmp(screen + table[slot], screen + offset, character_size) == 0) return false;
+      if (check && std::memcmp(cell(table[slot]), cell(number), character_size) == 0) return false;
     }
   };
-  for (size_t i = 0; i < columns; ++i) {
-    for (size_t j = 0; j < rows; ++j) {
-      if (!insert(slots, bits, i * column_bytes + character_size * j, true)) continue;
-      if (++distinct * 2 <= slots.size()) continue;
-      std::vector<uint64_t> larger(slots.size() * 2, empty);
-      for (uint64_t offset : slots)
-        if (offset != empty) insert(larger, bits + 1, offset, false);
-      slots.swap(larger);
-      ++bits;
-    }
+  for (uint32_t number = 0; number < columns * rows; ++number) {
+    if (!insert(slots, bits, number, true)) continue;
+    if (++distinct * 2 <= slots.size()) continue;
+    std::vector<uint32_t> larger(slots.size() * 2, empty);
+    for (uint32_t stored : slots)
+      if (stored != empty) insert(larger, bits + 1, stored, false);
+    slots.swap(larger);
+    ++bits;
   }
   return distinct;
 }

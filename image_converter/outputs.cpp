@@ -48,8 +48,8 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
   if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, characters.map.get(), characters.font.get(),
                       characters.font_length)) {
     std::fprintf(target.messages, "gif too komplex to optimize it !\n");
-    std::fprintf(target.messages, "the picture has %zu distinct characters; a font holds 256\n",
-                 count_distinct_chars(screen.bytes.get(), screen.width, screen.height));
+    std::fprintf(target.messages, "the picture has %lu distinct characters; a font holds 256\n",
+                 static_cast<unsigned long>(count_distinct_chars(screen.bytes.get(), screen.width, screen.height)));
     tell_unnamed(target, options.map_unnamed, "map");
     tell_unnamed(target, options.font_unnamed, "font");
     return false;

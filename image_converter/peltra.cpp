@@ -228,7 +228,7 @@ bool tell_findings(const PeltraRun& run, std::FILE* messages) {
     std::fprintf(messages, "%llu pixels above colour 3 not drawn (-c takes shades from the colours)\n",
                  static_cast<unsigned long long>(run.walk.undrawn));
   if (run.merged_colours > 0)
-    std::fprintf(messages, "%zu colours used, a Game Boy shows 4: shades merged\n", run.merged_colours);
+    std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(run.merged_colours));
   if (run.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
   const PeltraOptions& options = run.options;
   const bool characters = !options.map_name.empty() || !options.font_name.empty();
