@@ -92,14 +92,13 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
   const size_t columns = screen_width / 8;
   const size_t rows = screen_height / 8;
   const size_t column_bytes = 2 * size_t(screen_height);
-  const size_t cells = columns * rows;
   const auto cell = [&](uint32_t number) { return screen + number / rows * column_bytes + character_size * (number % rows); };
   // Open addressing over the cells' numbers in scan order (at most 8,191 x
-  // 8,191, so 32 bits hold them), kept at most half full: sized for every
-  // cell up to 2^20 slots (4 MiB), doubled past that as the count grows.
+  // 8,191, so 32 bits hold them), kept at most half full: doubled as the
+  // count grows, so that its memory follows the distinct characters, not
+  // the cells (a drawing repeats most of its characters).
   constexpr uint32_t empty = UINT32_MAX;
   int bits = 10;
-  while (bits < 20 && (size_t(1) << bits) < 2 * cells) ++bits;
   std::vector<uint32_t> slots(size_t(1) << bits, empty);
   size_t distinct = 0;
   // Puts cell `number` (its bytes at `bytes`) in `table` unless an equal

@@ -114,6 +114,7 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
       std::fprintf(target.messages, "error writing %s !\n", name.c_str());
       return false;
   }
+  file.reserve(size);
   const bool written = size == 0 || std::fwrite(data, 1, size, file.stream()) == size;
   if (!written || !file.commit()) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
