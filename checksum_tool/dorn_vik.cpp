@@ -1,11 +1,16 @@
 #include "dorn_vik.hpp"
 
 #include <algorithm>
-#include <array>
+#include <optional>
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
 
 #include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
+#include "output_file.hpp"
+#include "overdump.hpp"
 
 namespace {
 
@@ -24,15 +29,18 @@ constexpr size_t banks_a_chunk = 4;
 constexpr uint64_t never_headered = leading_header_size + (uint64_t(1) << 16) * header_block_size;
 
 constexpr const char* usage_line = "dorn_vik <infile> [<outfile>]\n";
+// The usage line keeps its two names alone; the options have a line each
+// here.
 constexpr const char* help =
     "  <infile>      the cartridge image: banks of 16,384 bytes, maybe behind a\n"
-    "                512-byte copier header\n"
+    "                512-byte copier header; - reads standard input\n"
     "  <outfile>     write a copy with the new checksum at 0x14E (without any\n"
-    "                copier header, cut or filled to the banks of its size code)\n"
+    "                copier header, cut or filled to the banks of its size code);\n"
+    "                it replaces a file of that name only once it is whole\n"
     "  --fix-header  also put the header checksum that the boot ROM checks at 0x14D\n"
-    "                of the copy\n"
+    "                of the copy:  dorn_vik --fix-header <infile> <outfile>\n"
     "  --check       report only, and end with status 1 unless both stored\n"
-    "                checksums are right\n"
+    "                checksums are right:  dorn_vik --check <infile>\n"
     "  --help        show this text;  --version  show the version\n";
 
 // Reads until `bytes` holds `size` bytes or the stream ends; false when a
@@ -46,23 +54,14 @@ bool read_up_to(std::FILE* file, std::vector<uint8_t>& bytes, size_t size) {
   return !std::ferror(file);
 }
 
-// Counts the bytes left in the stream, reading them in small blocks and
-// keeping none; stops at `enough`. False when a read fails.
-bool count_rest(std::FILE* file, uint64_t& count, uint64_t enough) {
-  std::array<uint8_t, 1 << 16> block;
-  while (count < enough) {
-    const size_t got = std::fread(block.data(), 1, block.size(), file);
-    count += got;
-    if (got < block.size()) return !std::ferror(file);
-  }
-  return true;
-}
-
 uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t offset) {
   return offset < bytes.size() ? bytes[offset] : 0;
 }
 
 size_t copied_banks(int32_t bank_count) { return size_t(std::max<int32_t>(bank_count, 1)); }
+
+// The bytes that the copy holds for an image with this size code.
+size_t kept_bytes(uint8_t size_code) { return copied_banks(banks_for_size_code(size_code)) * bank_size; }
 
 uint16_t sum_bytes(const uint8_t* bytes, size_t count) {
   uint32_t wide = 0;  // up to 512 banks of 255s fits in 32 bits
@@ -70,11 +69,37 @@ uint16_t sum_bytes(const uint8_t* bytes, size_t count) {
   return static_cast<uint16_t>(wide);  // wraps at 65,536
 }
 
+// Where a stream stands, as a 64-bit offset; -1 when it cannot tell.
+int64_t position_of(std::FILE* file) {
+#if defined(_WIN32)
+  return int64_t(_ftelli64(file));
+#else
+  return int64_t(ftello(file));
+#endif
+}
+
+// Gives the new file `copy` its `length` bytes of blocks at once, before
+// they are written. A file system that allocates blocks only as it writes
+// them out (ext4) writes a new file out at once when it is renamed over an
+// old one, which would cost more than the whole copy; blocks allocated
+// beforehand spare that. Where this cannot be done, the writes allocate
+// the blocks as usual.
+void reserve_blocks(std::FILE* copy, uint64_t length) {
+#if defined(__linux__)
+  (void)::fallocate(fileno(copy), 0, 0, off_t(length));
+#else
+  (void)copy;
+  (void)length;
+#endif
+}
+
 }  // namespace
 
 int32_t banks_for_size_code(uint8_t size_code) {
   return size_code <= 8 ? int32_t(2) << size_code : 0;
 }
+
+uint64_t kept_length(const ChecksumRun& run) { return uint64_t(copied_banks(run.bank_count)) * bank_size; }
 
 namespace {
 
@@ -106,73 +131,142 @@ bool is_headered(uint64_t size, const uint8_t* first_two) {
   return size >= leading_header_size && (size - leading_header_size) / header_block_size == blocks;
 }
 
-// A regular input, whose size is known before it is read, streamed bank by
-// bank into a regular output: every bank is written as it is read, and the
-// checksum goes into bank 0's place once it is known (bank 0 stays in
-// `run.image`). The memory used is a few banks, whatever the image's size.
-bool stream_image(ChecksumRun& run, std::FILE* file, uint64_t size, std::FILE* copy) {
+// The bytes past the banks of a regular file, from `from` to `to` (offsets
+// in the file): counted from its size, compared as far as they repeat.
+bool check_past_banks(ChecksumRun& run, std::FILE* file, const uint8_t* kept, size_t kept_size, uint64_t from,
+                      uint64_t to) {
+  run.bytes_past = to > from ? to - from : 0;
+  run.past_repeats = true;
+  if (run.bytes_past == 0) return true;
+  RepetitionCheck check(kept, kept_size);
+  const bool read = check_rest_of_file(file, from, to, check);
+  run.past_repeats = check.repeats();
+  return read;
+}
+
+// A regular input, whose size is known before it is read: `size` bytes
+// from `start`, where the stream stands. With a `copy`, every bank is
+// written to it as it is read, and the checksum goes into bank 0's place
+// once it is known (bank 0 stays in `run.image`): the memory used is a few
+// banks, whatever the image's size, and the banks themselves only when
+// bytes follow them, to compare those with. Without one, the banks are held.
+bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t size, std::FILE* copy) {
   run.image.assign(bank_size, 0);
   run.copy_failed = false;
-  // The copy is written in whole chunks: a stream buffer would only split
-  // each write in two.
-  std::setvbuf(copy, nullptr, _IONBF, 0);
+  run.streamed = false;
   uint8_t* bank = run.image.data();
   size_t already = std::fread(bank, 1, 2, file);
   if (std::ferror(file)) return false;
   run.has_header = is_headered(size, bank);
+  uint64_t image_start = start;
   if (run.has_header) {
     uint8_t rest_of_header[leading_header_size - 2];
     (void)std::fread(rest_of_header, 1, sizeof rest_of_header, file);
     if (std::ferror(file)) return false;
     already = 0;
+    image_start += leading_header_size;
   }
   if (!read_bank(file, bank, already)) return false;
+  run.image_length = size - (image_start - start);
+  const size_t kept = kept_bytes(bank[size_code_offset]);
+  const uint64_t kept_end = image_start + kept;
+  const bool followed = run.image_length > kept;  // bytes follow the banks
+
+  if (!copy) {
+    // Held whole; compared with what follows before the analysis clears
+    // the checksum's bytes.
+    run.image.resize(kept, 0);
+    const size_t got = std::fread(run.image.data() + bank_size, 1, kept - bank_size, file);
+    if (std::ferror(file)) return false;
+    std::fill(run.image.begin() + long(bank_size + got), run.image.end(), uint8_t{0});
+    if (followed && !check_past_banks(run, file, run.image.data(), kept, kept_end, start + size)) return false;
+    analyse_bank_0(run, run.image.data());
+    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(run.image.data() + bank_size, kept - bank_size));
+    return true;
+  }
+
+  // The copy is written in whole chunks: a stream buffer would only split
+  // each write in two.
+  std::setvbuf(copy, nullptr, _IONBF, 0);
+  reserve_blocks(copy, kept);
+  std::vector<uint8_t> banks;  // the banks as the file holds them, when bytes follow them
+  if (followed) {
+    banks.resize(kept);
+    std::copy_n(bank, bank_size, banks.begin());
+  }
   analyse_bank_0(run, bank);
   run.streamed = true;
-
-  const size_t banks = copied_banks(run.bank_count);
+  const size_t bank_total = copied_banks(run.bank_count);
   // Bank 0 goes first as it is; its checksum bytes are put in at the end.
   if (std::fwrite(bank, 1, bank_size, copy) != bank_size) run.copy_failed = true;
   // Several banks a read and a write: each system call costs far more than
   // summing a bank.
-  std::vector<uint8_t> chunk(std::min(banks - 1, banks_a_chunk) * bank_size);
-  for (size_t b = 1; b < banks;) {
-    const size_t n = std::min(banks - b, banks_a_chunk) * bank_size;
-    const size_t got = std::fread(chunk.data(), 1, n, file);
+  std::vector<uint8_t> chunk(followed ? 0 : std::min(bank_total - 1, banks_a_chunk) * bank_size);
+  for (size_t b = 1; b < bank_total;) {
+    const size_t n = std::min(bank_total - b, banks_a_chunk) * bank_size;
+    uint8_t* into = followed ? banks.data() + b * bank_size : chunk.data();
+    const size_t got = std::fread(into, 1, n, file);
     if (std::ferror(file)) return false;
-    std::fill(chunk.begin() + long(got), chunk.begin() + long(n), uint8_t{0});
-    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(chunk.data(), got));  // wraps at 65,536
-    if (!run.copy_failed && std::fwrite(chunk.data(), 1, n, copy) != n) run.copy_failed = true;
+    std::fill(into + got, into + n, uint8_t{0});
+    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(into, got));  // wraps at 65,536
+    if (!run.copy_failed && std::fwrite(into, 1, n, copy) != n) run.copy_failed = true;
     b += n / bank_size;
   }
-  return true;
+  return !followed || check_past_banks(run, file, banks.data(), kept, kept_end, start + size);
 }
 
-// Any other input: kept whole, as far as the copy needs it.
-bool hold_image(ChecksumRun& run, std::FILE* file, int64_t regular_size) {
-  // Bank 0 as it lies without and with a leading header; then as many bytes
-  // as the larger of the two readings needs.
+// A stream that cannot tell its size: bank 0 as it lies without and with a
+// leading header, then as many bytes as the larger of the two readings
+// needs, are held; the rest is counted, to learn the size that decides
+// between the two, and compared with both readings' banks on the way.
+bool hold_stream(ChecksumRun& run, std::FILE* file) {
   std::vector<uint8_t> bytes;
   if (!read_up_to(file, bytes, leading_header_size + bank_size)) return false;
-  const size_t plain = copied_banks(banks_for_size_code(byte_at(bytes, size_code_offset))) * bank_size;
-  const size_t headered =
-      leading_header_size +
-      copied_banks(banks_for_size_code(byte_at(bytes, leading_header_size + size_code_offset))) * bank_size;
-  if (!read_up_to(file, bytes, std::max(plain, headered))) return false;
+  const size_t plain = kept_bytes(byte_at(bytes, size_code_offset));
+  const size_t headered = leading_header_size + kept_bytes(byte_at(bytes, leading_header_size + size_code_offset));
+  const size_t held = std::max(plain, headered);
+  if (!read_up_to(file, bytes, held)) return false;
 
-  uint64_t size = uint64_t(regular_size);
-  if (regular_size < 0) {
-    size = bytes.size();
-    if (!count_rest(file, size, never_headered)) return false;
+  // Each reading's check exists when the bytes held hold its banks whole;
+  // else the stream has ended before any byte past them.
+  std::optional<RepetitionCheck> past_plain, past_headered;
+  if (bytes.size() >= plain) {
+    past_plain.emplace(bytes.data(), plain);
+    past_plain->add(bytes.data() + plain, bytes.size() - plain);
   }
+  if (bytes.size() >= headered) {
+    past_headered.emplace(bytes.data() + leading_header_size, headered - leading_header_size);
+    past_headered->add(bytes.data() + headered, bytes.size() - headered);
+  }
+  uint64_t size = bytes.size();
+  if (size == held) {
+    std::vector<uint8_t> block(1 << 16);
+    while (size < never_headered) {
+      const size_t n = size_t(std::min<uint64_t>(block.size(), never_headered - size));
+      const size_t got = std::fread(block.data(), 1, n, file);
+      size += got;
+      past_plain->add(block.data(), got);
+      past_headered->add(block.data(), got);
+      if (got < n) {
+        if (std::ferror(file)) return false;
+        break;
+      }
+    }
+  }
+
   const uint8_t first_two[2] = {byte_at(bytes, 0), byte_at(bytes, 1)};
   run.has_header = is_headered(size, first_two);
+  const std::optional<RepetitionCheck>& past = run.has_header ? past_headered : past_plain;
+  run.image_length = size - (run.has_header ? leading_header_size : 0);
+  run.bytes_past = past ? past->count() : 0;
+  run.past_repeats = past ? past->repeats() : true;
   if (run.has_header) bytes.erase(bytes.begin(), bytes.begin() + long(leading_header_size));
   bytes.resize(run.has_header ? headered - leading_header_size : plain, 0);
   analyse_bank_0(run, bytes.data());
   run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(bytes.data() + bank_size, bytes.size() - bank_size));
   run.image = std::move(bytes);
   run.streamed = false;
+  run.copy_failed = false;
   return true;
 }
 
@@ -180,19 +274,22 @@ bool hold_image(ChecksumRun& run, std::FILE* file, int64_t regular_size) {
 
 bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy) {
   const int64_t regular_size = files::regular_file_size(file);
-  if (copy && regular_size >= 0 && files::regular_file_size(copy) >= 0)
-    return stream_image(run, file, uint64_t(regular_size), copy);
-  return hold_image(run, file, regular_size);
+  if (regular_size < 0) return hold_stream(run, file);
+  // Standard input may stand past the start of its file.
+  const int64_t start = std::max<int64_t>(position_of(file), 0);
+  const uint64_t size = uint64_t(std::max<int64_t>(regular_size - start, 0));
+  if (copy && files::regular_file_size(copy) < 0) copy = nullptr;
+  return read_regular(run, file, uint64_t(start), size, copy);
 }
 
 bool analyse_image(ChecksumRun& run, const std::string& input_name) {
-  std::FILE* file = std::fopen(input_name.c_str(), "rb");
+  std::FILE* file = files::open_input(input_name);
   if (!file) {
     std::fprintf(run.messages, "Error opening %s\n", input_name.c_str());
     return false;
   }
   const bool read = read_image(run, file);
-  std::fclose(file);
+  files::close_input(file);
   if (!read) std::fprintf(run.messages, "Error reading %s\n", input_name.c_str());
   return read;
 }
@@ -228,9 +325,19 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
   return true;
 }
 
-// The length of the copy: every bank it holds.
-uint64_t copy_size(const ChecksumRun& run) {
-  return run.streamed ? uint64_t(copied_banks(run.bank_count)) * bank_size : run.image.size();
+// The report's two lines, and the line for bytes that the copy leaves out
+// right after them; false when there is that line.
+bool print_report(const ChecksumRun& run, const std::string& input_name, std::FILE* messages) {
+  std::fprintf(messages, "new CRC:%.4X Complement:%.2X\nold CRC:%.4X Complement:%.2X\n",
+               unsigned(run.new_crc), unsigned(run.new_complement), unsigned(run.old_crc),
+               unsigned(run.old_complement));
+  if (!leaves_out(run)) return true;
+  // Counts of 64 bits: unsigned long has 32 on some systems.
+  std::fprintf(messages,
+               "%s holds %llu bytes past the %llu bytes that its size code %u gives: the copy leaves them out !\n",
+               input_name.c_str(), static_cast<unsigned long long>(run.bytes_past),
+               static_cast<unsigned long long>(kept_length(run)), unsigned(run.image[size_code_offset]));
+  return false;
 }
 
 int check_and_copy(const DornVikOptions& options, const std::string& input_name, const std::string* output,
@@ -239,64 +346,70 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
   run.messages = messages;
   const bool copy_wanted = output != nullptr;
   const std::string output_name = copy_wanted ? *output : std::string();
-  // One file under two names would be emptied before it is read.
-  const bool same_names =
-      copy_wanted && (dos::equal_ignoring_case(input_name, output_name) || files::same_file(input_name, output_name));
 
-  std::FILE* in = std::fopen(input_name.c_str(), "rb");
+  std::FILE* in = files::open_input(input_name);
   if (!in) {
     std::fprintf(messages, "Error opening %s\n", input_name.c_str());
     return 1;
   }
+  // The copy never replaces the image that it is made from, by any name.
+  const bool same_names =
+      copy_wanted && (dos::equal_ignoring_case(input_name, output_name) ||
+                      (files::is_standard_input(input_name) ? files::names_stream(output_name, in)
+                                                            : files::same_file(input_name, output_name)));
   // A regular input is copied while it is read, so the copy is opened
-  // first; a failure to open it is told after the report, as always.
-  std::FILE* out = nullptr;
+  // first; what its opening gave is told after the report, as always. The
+  // copy replaces the file of its name only once it is whole.
+  files::OutputFile out;
+  files::OutputStatus out_status = files::OutputStatus::failed;
   bool out_tried = false;
   if (copy_wanted && !same_names && files::regular_file_size(in) >= 0) {
-    out = files::open_output(output_name);
+    out_status = out.open(output_name, messages);
     out_tried = true;
   }
-  const bool read = read_image(run, in, out);
-  std::fclose(in);
+  const bool streaming = out_tried && out_status == files::OutputStatus::opened && out.replaces_file();
+  const bool read = read_image(run, in, streaming ? out.stream() : nullptr);
+  files::close_input(in);
   if (!read) {
-    if (out) {
-      // No part of a copy is left behind for an input that cannot be read.
-      const bool regular = files::regular_file_size(out) >= 0;
-      std::fclose(out);
-      if (regular) std::remove(output_name.c_str());
-    }
     std::fprintf(messages, "Error reading %s\n", input_name.c_str());
+    return 1;  // no part of a copy is left behind
+  }
+  if (run.image_length < cartridge_header_end) {
+    std::fprintf(messages, "%s is no cartridge image: %lu bytes, a header ends at 0x150 !\n", input_name.c_str(),
+                 static_cast<unsigned long>(run.image_length));
     return 1;
   }
   const uint8_t header = header_checksum(run.image.data());
   if (options.fix_header) fix_header_checksum(run);
-  std::fprintf(messages, "new CRC:%.4X Complement:%.2X\nold CRC:%.4X Complement:%.2X\n",
-               unsigned(run.new_crc), unsigned(run.new_complement), unsigned(run.old_crc),
-               unsigned(run.old_complement));
+  const int status = print_report(run, input_name, messages) ? 0 : 1;
   if (options.fix_header || options.check)
     std::fprintf(messages, "header checksum new:%.2X old:%.2X\n", unsigned(header), unsigned(run.old_complement));
   if (options.check) {
     const bool match = run.old_crc == run.new_crc && run.old_complement == header;
     std::fputs(match ? "checksums match\n" : "checksums differ !\n", messages);
-    return match ? 0 : 1;
+    return match ? status : 1;
   }
-  if (!copy_wanted) return 0;
+  if (!copy_wanted) return status;
   if (same_names) {
     std::fprintf(messages, "Files MUST be different !\n");
     return 1;
   }
-  if (!out_tried) out = files::open_output(output_name);
-  if (!out) {
+  if (!out_tried) out_status = out.open(output_name, messages);
+  if (out_status == files::OutputStatus::is_messages) {
+    std::fprintf(messages, "Error writing %s: the messages go there\n", output_name.c_str());
+    return 1;
+  }
+  if (out_status != files::OutputStatus::opened) {
     std::fprintf(messages, "Error opening %s\n", output_name.c_str());
     return 1;
   }
-  const bool written = write_copy(run, out);
-  if (!files::close_output(out, copy_size(run)) || !written) {
+  if (!write_copy(run, out.stream()) || !out.commit()) {
+    out.discard();
     std::fprintf(messages, "Error writing %s\n", output_name.c_str());
     return 1;
   }
   std::fprintf(messages, "CRC patched !\n");
-  return 0;
+  return status;
 }
 
 }  // namespace

@@ -25,7 +25,25 @@ struct ChecksumRun {
   std::vector<uint8_t> image;
   bool streamed = false;     // the copy holds every byte already but the checksum
   bool copy_failed = false;  // writing a streamed bank failed
+  /// Bytes of the image that the file holds, after any copier header (a
+  /// stream of unknown size is counted to its end or to 512 MiB and 512
+  /// bytes in all, past which nothing is read).
+  uint64_t image_length = 0;
+  /// Of those, the bytes past the banks that the copy holds, and whether
+  /// they repeat the banks (an overdump, which loses nothing).
+  uint64_t bytes_past = 0;
+  bool past_repeats = true;
 };
+
+/// Bytes of the image that a cartridge header needs: it ends at 0x150.
+constexpr uint64_t cartridge_header_end = 0x150;
+
+/// The length of the copy: every bank that it holds.
+uint64_t kept_length(const ChecksumRun& run);
+
+/// True when the file holds bytes past the copy's banks that are no
+/// repetition of them: the copy leaves data out.
+inline bool leaves_out(const ChecksumRun& run) { return run.bytes_past > 0 && !run.past_repeats; }
 
 /// What the command line asks for besides the report and the copy.
 struct DornVikOptions {
@@ -44,20 +62,22 @@ void fix_header_checksum(ChecksumRun& run);
 /// Banks for a size code: 2 << code for codes 0 to 8, none beyond.
 int32_t banks_for_size_code(uint8_t size_code);
 
-/// Reads the image from `file` front to back, once, as far as the banks that
-/// the copy needs, and sets the run's values. A stream that is not a
-/// regular file is read to its end (or far enough to rule out a leading
-/// header) to learn its size, and the banks are held. When both `file` and
-/// `copy` are regular files the banks are written to `copy` as they are
-/// read, all but the checksum. False when a read fails.
+/// Reads the image from `file` front to back, once, and sets the run's
+/// values. A regular file tells its size, so it is read as far as the banks
+/// that the copy needs, and on only while the bytes past them repeat them
+/// (holes of a sparse file are not read). A stream that is not a regular
+/// file is read to its end (or far enough to rule out a leading header) to
+/// learn its size, comparing as it counts, and the banks are held. When
+/// both `file` and `copy` are regular files the banks are written to `copy`
+/// as they are read, all but the checksum. False when a read fails.
 bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy = nullptr);
 
 /// Writes what the copy still lacks after `read_image`, with the new
 /// checksum in bank 0; false when a write failed.
 bool write_copy(ChecksumRun& run, std::FILE* copy);
 
-/// Opens and reads the named image; false (reported) when the file cannot
-/// be opened or read.
+/// Opens and reads the named image ("-": standard input); false (reported)
+/// when the file cannot be opened or read.
 bool analyse_image(ChecksumRun& run, const std::string& input_name);
 
 /// The whole run: arguments (program name first) in, exit status out: 0

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -132,9 +133,31 @@ OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   return stream_ ? OutputStatus::opened : OutputStatus::failed;
 }
 
+void OutputFile::reserve(uint64_t bytes) {
+#if defined(__linux__)
+  // The file's length stays what is written; a file system that cannot set
+  // room aside just allocates as it goes.
+  // A failed attempt may still have set some room aside: it is given back
+  // all the same.
+  if (stream_ && !temporary_.empty() && bytes > 0 && bytes <= uint64_t(INT64_MAX)) {
+    (void)::fallocate(fileno(stream_), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+    reserved_ = true;
+  }
+#else
+  (void)bytes;
+#endif
+}
+
 bool OutputFile::commit() {
   if (!stream_) return false;
-  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+#if defined(__linux__)
+  // Cutting a file to its own length gives back the room set aside past it.
+  struct stat status;
+  if (written && reserved_)
+    written = ::fstat(fileno(stream_), &status) == 0 && ::ftruncate(fileno(stream_), status.st_size) == 0;
+  reserved_ = false;
+#endif
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (temporary_.empty()) return written && closed;
@@ -145,6 +168,7 @@ bool OutputFile::commit() {
 }
 
 void OutputFile::discard() {
+  reserved_ = false;
   if (stream_) std::fclose(stream_);
   stream_ = nullptr;
   if (!temporary_.empty()) std::remove(temporary_.c_str());

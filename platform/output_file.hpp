@@ -38,6 +38,13 @@ class OutputFile {
   /// sought in; false for a device or a FIFO written directly.
   bool replaces_file() const { return !temporary_.empty(); }
 
+  /// Sets aside room for about `bytes` bytes in the temporary file, where
+  /// the file system can: filling blocks set aside at once costs less than
+  /// having each allocated as it is written, and the file replaced is
+  /// then not flushed early. Room left unwritten is given back by `commit`;
+  /// writing more than `bytes` is fine. Does nothing for a device or FIFO.
+  void reserve(uint64_t bytes);
+
   /// Flushes and closes the stream and renames the temporary file over the
   /// name. False when any of that failed, or when a write to the stream had
   /// failed before: the temporary file is removed then.
@@ -50,6 +57,7 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
   std::string target_;     // the file that the name leads to
   std::string temporary_;  // empty when the name is written directly
+  bool reserved_ = false;  // room was set aside past what is written
 };
 
 /// True when `name` leads to the file that `stream` is open on (the same

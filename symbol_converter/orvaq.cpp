@@ -149,6 +149,10 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
     std::fprintf(messages, "Error opening %s !", include_name.c_str());
     return 1;
   }
+  // An include file is about as long as its list, a little more for the
+  // fixed parts of its lines.
+  const int64_t list_size = files::regular_file_size(list);
+  if (list_size > 0) include.reserve(2 * uint64_t(list_size));
   const ConversionResult result = convert_symbols(list, include.stream(), options);
   files::close_input(list);
   if (result.status != ConversionResult::converted) {

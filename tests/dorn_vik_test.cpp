@@ -3,10 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+#include "output_file.hpp"
+#include "overdump.hpp"
 
 namespace {
 
@@ -203,6 +216,446 @@ TEST_P(LargeImages, AreSummedAndCopiedWhole) {
   EXPECT_EQ(again.substr(8, 4), again.substr(again.find("old CRC:") + 8, 4)) << again;
 }
 
-INSTANTIATE_TEST_SUITE_P(DornVik, LargeImages, testing::Values(uint8_t{6}, uint8_t{7}, uint8_t{8}));
+INSTANTIATE_TEST_SUITE_P(DornVik, LargeImages, testing::Values(uint8_t{6}, uint8_t{7}, uint8_t{8}),
+                         [](const testing::TestParamInfo<uint8_t>& info) {
+                           return "SizeCode" + std::to_string(unsigned(info.param));
+                         });
+
+// ------------------------------------------------ bytes past the banks
+
+// The plain rule: every byte past the kept ones equals the kept byte at its
+// offset modulo the kept length.
+bool repeats_by_rule(const std::vector<uint8_t>& kept, const std::vector<uint8_t>& past) {
+  for (size_t i = 0; i < past.size(); ++i)
+    if (past[i] != kept[i % kept.size()]) return false;
+  return true;
+}
+
+// One byte changed anywhere in three repetitions of the kept bytes is found
+// however the bytes are cut into blocks: at a block's first or last byte, at
+// the kept length's end, at the very last byte.
+TEST(RepetitionCheck, OneChangedByteIsFoundAcrossBlockBoundaries) {
+  const std::vector<uint8_t> kept = {3, 0, 7, 7, 9};
+  std::vector<uint8_t> past;
+  for (int k = 0; k < 3; ++k) past.insert(past.end(), kept.begin(), kept.end());
+  for (size_t block : {size_t(1), size_t(2), size_t(4), size_t(5), size_t(6), size_t(15)}) {
+    for (int changed = -1; changed < int(past.size()); ++changed) {
+      std::vector<uint8_t> bytes = past;
+      if (changed >= 0) bytes[size_t(changed)] ^= 0x80;
+      RepetitionCheck check(kept.data(), kept.size());
+      for (size_t at = 0; at < bytes.size(); at += block)
+        check.add(bytes.data() + at, std::min(block, bytes.size() - at));
+      EXPECT_EQ(check.repeats(), changed < 0) << "blocks of " << block << ", byte " << changed << " changed";
+      EXPECT_EQ(check.count(), bytes.size());
+    }
+  }
+}
+
+// Blocks and holes of every length, against kept bytes of many lengths that
+// are mostly zero (so that holes may repeat them), give what the plain rule
+// gives for the bytes they add up to.
+TEST(RepetitionCheck, BlocksAndHolesAgreeWithThePlainRule) {
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int repeating = 0, differing = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::vector<uint8_t> kept(1 + next(round % 16 == 0 ? 20000 : 40));
+    const uint32_t density = 1 + next(6);
+    for (auto& b : kept) b = next(density * 4) == 0 ? uint8_t(1 + next(255)) : 0;
+    RepetitionCheck check(kept.data(), kept.size());
+    std::vector<uint8_t> past;
+    const uint32_t pieces = next(8);
+    for (uint32_t k = 0; k < pieces; ++k) {
+      const size_t n = next(4) == 0 ? kept.size() * (1 + next(3)) + next(3) : next(uint32_t(kept.size()) + 3);
+      if (next(3) == 0) {  // a hole
+        check.add_zeros(n);
+        past.insert(past.end(), n, uint8_t{0});
+        continue;
+      }
+      std::vector<uint8_t> block(n);
+      for (size_t i = 0; i < n; ++i) block[i] = kept[(past.size() + i) % kept.size()];
+      if (n > 0 && next(6) == 0) block[next(uint32_t(n))] ^= uint8_t(1 + next(255));
+      check.add(block.data(), n);
+      past.insert(past.end(), block.begin(), block.end());
+    }
+    const bool rule = repeats_by_rule(kept, past);
+    (rule ? repeating : differing) += 1;
+    EXPECT_EQ(check.repeats(), rule) << "round " << round;
+    EXPECT_EQ(check.count(), past.size()) << "round " << round;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(repeating, 1000);
+  EXPECT_GT(differing, 1000);
+}
+
+// The values that the bytes past the banks give, read from a stream that
+// cannot tell its size.
+std::unique_ptr<ChecksumRun> from_stream(std::vector<uint8_t>& bytes) {
+  auto run = std::make_unique<ChecksumRun>();
+  static uint8_t nothing = 0;
+  std::FILE* stream = bytes.empty() ? fmemopen(&nothing, 0, "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
+  EXPECT_TRUE(stream);
+  EXPECT_TRUE(read_image(*run, stream));
+  std::fclose(stream);
+  return run;
+}
+
+// Overdumps and longer files, plain and behind a copier header: a regular
+// file (read as far as the bytes repeat) and a stream (counted to its end,
+// comparing both readings of the header) give the same count and verdict.
+TEST_F(DornVikFiles, BytesPastTheBanksFromFileAndStream) {
+  std::vector<uint8_t> banks(32768);
+  for (size_t k = 0; k < banks.size(); ++k) banks[k] = uint8_t(k * 3 + (k >> 9));
+  banks[0x148] = 0;
+  struct Layout {
+    const char* name;
+    size_t repetitions;  // of the banks, then
+    size_t extra;        // bytes of a further repetition
+    long changed;        // a byte past the banks changed at this offset of the image, or -1
+    bool headered;
+  };
+  const Layout layouts[] = {
+      {"banks alone", 1, 0, -1, false},        {"overdump", 2, 0, -1, false},
+      {"overdump cut short", 3, 1000, -1, false}, {"first byte past changed", 2, 0, 32768, false},
+      {"last byte changed", 4, 0, 4 * 32768 - 1, false},
+      {"overdump behind a header", 2, 0, -1, true},  {"changed behind a header", 2, 5, 65536 + 3, true},
+  };
+  for (const Layout& layout : layouts) {
+    std::vector<uint8_t> image;
+    for (size_t k = 0; k < layout.repetitions; ++k) image.insert(image.end(), banks.begin(), banks.end());
+    image.insert(image.end(), banks.begin(), banks.begin() + long(layout.extra));
+    if (layout.changed >= 0) image[size_t(layout.changed)] ^= 0x21;
+    std::vector<uint8_t> file = image;
+    if (layout.headered) {
+      file.assign(leading_header_size, 0);
+      file[0] = uint8_t(image.size() / 8192);
+      file.insert(file.end(), image.begin(), image.end());
+    }
+
+    auto from_file = std::make_unique<ChecksumRun>();
+    ASSERT_TRUE(analyse_image(*from_file, write("game.gb", file))) << layout.name;
+    auto streamed = from_stream(file);
+    for (const ChecksumRun* run : {from_file.get(), streamed.get()}) {
+      EXPECT_EQ(run->has_header, layout.headered) << layout.name;
+      EXPECT_EQ(run->image_length, image.size()) << layout.name;
+      EXPECT_EQ(run->bytes_past, image.size() - 32768) << layout.name;
+      EXPECT_EQ(leaves_out(*run), layout.changed >= 0) << layout.name;
+    }
+  }
+}
+
+// Holes of a sparse file count as the zeros that they read as, without
+// being read: the result is that of the same bytes read from a stream,
+// where the banks are zero at the holes' offsets and where they are not.
+TEST_F(DornVikFiles, SparseFileGivesWhatItsBytesGive) {
+  constexpr size_t kept = 32768, size = size_t(8) << 20, data = 4096;
+  std::vector<uint8_t> banks(kept, 0);  // data in the first 4 KiB, zeros after
+  for (size_t k = 0; k < data; ++k) banks[k] = uint8_t(k * 5 + 1);
+  banks[0x148] = 0;
+  struct Layout {
+    const char* name;
+    bool data_repeated;  // the 4 KiB at each multiple of the banks' length, holes between
+    long changed;        // an offset changed after, or -1
+    bool repeats;
+  };
+  const Layout layouts[] = {
+      {"holes where the banks are zero", true, -1, true},
+      {"a byte of the last repetition changed", true, long(size - kept + 17), false},
+      {"a byte written into a hole", true, long(size - 10), false},
+      {"the banks, then one hole", false, -1, false},
+  };
+  for (const Layout& layout : layouts) {
+    std::vector<uint8_t> bytes(size, 0);
+    const std::string name = (dir / "sparse.gb").string();
+    std::filesystem::remove(name);
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_TRUE(f);
+    for (size_t at = 0; at < (layout.data_repeated ? size : 1); at += kept) {
+      ASSERT_EQ(std::fseek(f, long(at), SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(banks.data(), 1, data, f), data);
+      std::copy_n(banks.begin(), data, bytes.begin() + long(at));
+    }
+    if (layout.changed >= 0) {
+      bytes[size_t(layout.changed)] ^= 0x44;
+      ASSERT_EQ(std::fseek(f, layout.changed, SEEK_SET), 0);
+      ASSERT_EQ(std::fputc(bytes[size_t(layout.changed)], f), bytes[size_t(layout.changed)]);
+    }
+    std::fclose(f);
+    std::filesystem::resize_file(name, size);
+
+    auto from_file = std::make_unique<ChecksumRun>();
+    ASSERT_TRUE(analyse_image(*from_file, name)) << layout.name;
+    auto streamed = from_stream(bytes);
+    for (const ChecksumRun* run : {from_file.get(), streamed.get()}) {
+      EXPECT_EQ(run->bytes_past, size - kept) << layout.name;
+      EXPECT_EQ(run->past_repeats, layout.repeats) << layout.name;
+    }
+  }
+}
+
+#if defined(__GLIBC__)
+// A stream that never ends: the banks over and over, with one byte changed
+// at `changed` (or none).
+struct Endless {
+  const std::vector<uint8_t>* banks;
+  uint64_t at = 0;
+  uint64_t changed = UINT64_MAX;
+};
+
+ssize_t read_endless(void* cookie, char* buffer, size_t size) {
+  Endless& endless = *static_cast<Endless*>(cookie);
+  const std::vector<uint8_t>& banks = *endless.banks;
+  for (size_t k = 0; k < size;) {
+    const size_t offset = size_t(endless.at % banks.size());
+    const size_t n = std::min(size - k, banks.size() - offset);
+    std::memcpy(buffer + k, banks.data() + offset, n);
+    if (endless.changed >= endless.at && endless.changed < endless.at + n)
+      buffer[k + size_t(endless.changed - endless.at)] ^= 1;
+    k += n;
+    endless.at += n;
+  }
+  return ssize_t(size);
+}
+
+// A stream of unknown size is read, and compared, only to 512 MiB and 512
+// bytes (past which no copier header can match): an endless repetition is
+// an overdump, an endless stream with a byte changed before there is not.
+TEST(DornVikStreams, EndlessStreamIsComparedAsFarAsItIsCounted) {
+  std::vector<uint8_t> banks(32768);
+  for (size_t k = 0; k < banks.size(); ++k) banks[k] = uint8_t(k ^ (k >> 8));
+  banks[0x148] = 0;
+  const uint64_t counted = (uint64_t(512) << 20) + 512;
+  for (const uint64_t changed : {UINT64_MAX, uint64_t(300) << 20}) {
+    Endless endless{&banks, 0, changed};
+    std::FILE* stream = fopencookie(&endless, "rb", cookie_io_functions_t{read_endless, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(stream);
+    auto run = std::make_unique<ChecksumRun>();
+    ASSERT_TRUE(read_image(*run, stream));
+    std::fclose(stream);
+    EXPECT_FALSE(run->has_header);
+    EXPECT_EQ(run->image_length, counted);
+    EXPECT_EQ(run->bytes_past, counted - 32768);
+    EXPECT_EQ(run->past_repeats, changed == UINT64_MAX);
+  }
+}
+#endif
+
+// Two runs writing one copy at once leave one run's whole copy, never a mix
+// of their banks.
+TEST_F(DornVikFiles, RunsRacingOnOneCopyLeaveOneWholeCopy) {
+  std::vector<uint8_t> images[2];
+  std::string inputs[2], expected[2];
+  for (int k = 0; k < 2; ++k) {
+    images[k].resize(size_t(1) << 20);
+    for (size_t i = 0; i < images[k].size(); ++i) images[k][i] = uint8_t(i * (k ? 7 : 3) + (i >> 12));
+    images[k][0x148] = 5;  // 64 banks, 1 MiB
+    inputs[k] = write(k ? "b.gb" : "a.gb", images[k]);
+  }
+  const std::string out = (dir / "out.gb").string();
+  for (int k = 0; k < 2; ++k) {  // each one's copy, made alone
+    EXPECT_EQ(run_program({"dorn_vik", inputs[k], out}).substr(54), "CRC patched !\n");
+    const std::vector<uint8_t> copy = read_all(out);
+    expected[k].assign(copy.begin(), copy.end());
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  int seen[2] = {0, 0};
+  for (int round = 0; round < 20; ++round) {
+    int statuses[2] = {-1, -1};
+    std::thread runs[2];
+    for (int k = 0; k < 2; ++k)
+      runs[k] = std::thread([&, k] {
+        std::FILE* messages = std::tmpfile();
+        statuses[k] = run_dorn_vik({"dorn_vik", inputs[k], out}, messages);
+        std::fclose(messages);
+      });
+    for (auto& run : runs) run.join();
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_EQ(statuses[1], 0);
+    const std::vector<uint8_t> copy = read_all(out);
+    const std::string got(copy.begin(), copy.end());
+    ASSERT_TRUE(got == expected[0] || got == expected[1]) << "round " << round << ": a copy of neither run";
+    ++seen[got == expected[1]];
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 3u);  // a.gb, b.gb, out.gb: no temporary file is left
+}
+
+#if !defined(_WIN32)
+// The file that the messages go to is refused as the copy, by its own name
+// and by another (as `dorn_vik game.gb /dev/stdout > copy.gb` names it): no
+// byte of the copy gets among the messages.
+TEST_F(DornVikFiles, OutputWhereTheMessagesGoIsRefused) {
+  std::vector<uint8_t> image(32768, 0xFF);
+  image[0x148] = 0;
+  const std::string in = write("game.gb", image);
+  const std::string messages_name = (dir / "copy.gb").string();
+  for (int by_descriptor = 0; by_descriptor < 2; ++by_descriptor) {
+    std::FILE* messages = std::fopen(messages_name.c_str(), "w+b");
+    ASSERT_TRUE(messages);
+    const std::string output = by_descriptor ? "/dev/fd/" + std::to_string(fileno(messages)) : messages_name;
+    EXPECT_EQ(run_dorn_vik({"dorn_vik", in, output}, messages), 1);
+    EXPECT_EQ(text_of(messages), "new CRC:7D03 Complement:B4\nold CRC:FFFF Complement:FF\nError writing " + output +
+                                     ": the messages go there\n");
+    std::fclose(messages);
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2u);  // game.gb and copy.gb, no temporary file
+}
+
+// A copy that cannot be written whole (the file size limit stops it
+// partway) is removed, for a streamed and for a held copy, and the file that
+// had its name keeps its bytes.
+TEST_F(DornVikFiles, CopyCutShortLeavesTheOldFile) {
+  std::vector<uint8_t> image(65536);
+  for (size_t k = 0; k < image.size(); ++k) image[k] = uint8_t(k * 11);
+  image[0x148] = 1;
+  const std::string in = write("game.gb", image);
+  const std::string out = write("out.gb", {'o', 'l', 'd'});
+  const std::string messages_name = (dir / "messages.txt").string();
+  for (const bool streamed : {true, false}) {
+    std::FILE* messages = std::fopen(messages_name.c_str(), "w+b");
+    ASSERT_TRUE(messages);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 40000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // A FIFO would be held too; a stream of the same bytes is.
+    int status;
+    if (streamed) {
+      status = run_dorn_vik({"dorn_vik", in, out}, messages);
+    } else {
+      auto run = std::make_unique<ChecksumRun>();
+      std::FILE* stream = fmemopen(image.data(), image.size(), "rb");
+      ASSERT_TRUE(read_image(*run, stream));
+      std::fclose(stream);
+      files::OutputFile copy;
+      ASSERT_EQ(copy.open(out, messages), files::OutputStatus::opened);
+      status = write_copy(*run, copy.stream()) && copy.commit() ? 0 : 1;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(status, 1) << streamed;
+    if (streamed) {
+      const std::string text = text_of(messages);
+      EXPECT_EQ(text.substr(text.find('\n', 30) + 1), "Error writing " + out + "\n");
+    }
+    std::fclose(messages);
+    EXPECT_TRUE(read_all(out) == std::vector<uint8_t>({'o', 'l', 'd'})) << streamed;
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 3u) << streamed;  // no temporary file is left
+  }
+}
+
+// Runs dorn_vik in a child process whose standard input is `input`, with
+// the messages written to the file `messages`; its exit status. A child of
+// its own, since a stream once read keeps state that another input under
+// the same descriptor would not match.
+int run_with_standard_input(int input, const std::vector<std::string>& arguments, const std::string& messages,
+                            int close_in_child = -1) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (close_in_child >= 0) ::close(close_in_child);
+    ::dup2(input, 0);
+    std::FILE* out = std::fopen(messages.c_str(), "wb");
+    const int status = out ? run_dorn_vik(arguments, out) : 99;
+    if (out) std::fclose(out);
+    std::_Exit(status);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string text_of_file(const std::string& path) {
+  const std::vector<uint8_t> bytes = read_all(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// "-" reads standard input: a pipe (held and compared while counted), and a
+// regular file (copied while read, from where it stands), give what the
+// file by its name gives, the name "-" in the messages.
+TEST_F(DornVikFiles, StandardInputByTheNameDash) {
+  std::vector<uint8_t> image(65536);
+  for (size_t k = 0; k < image.size(); ++k) image[k] = uint8_t(k * 13 + (k >> 10));
+  image[0x148] = 0;  // 32 KiB kept: the second half is left out
+  const std::string in = write("game.gb", image);
+  const std::string messages = (dir / "messages.txt").string();
+  const std::string by_name = (dir / "by_name.gb").string(), copy = (dir / "copy.gb").string();
+  std::FILE* out = std::fopen(messages.c_str(), "wb");
+  ASSERT_EQ(run_dorn_vik({"dorn_vik", in, by_name}, out), 1);
+  std::fclose(out);
+  // The messages name the input once, in the line for the bytes left out.
+  const std::string by_name_text = text_of_file(messages);
+  const size_t named = by_name_text.find(in);
+  ASSERT_NE(named, std::string::npos);
+  const std::string expected = by_name_text.substr(0, named) + "-" + by_name_text.substr(named + in.size());
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::thread writer([&] {
+    EXPECT_EQ(::write(pipe_ends[1], image.data(), image.size()), ssize_t(image.size()));
+    ::close(pipe_ends[1]);
+  });
+  EXPECT_EQ(run_with_standard_input(pipe_ends[0], {"dorn_vik", "-", copy}, messages, pipe_ends[1]), 1);
+  writer.join();
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(text_of_file(messages), expected);
+  EXPECT_TRUE(read_all(copy) == read_all(by_name));
+  std::filesystem::remove(copy);
+
+  // A regular file read from offset 512 on: the image is what follows.
+  std::vector<uint8_t> behind(512, 0x77);
+  behind.insert(behind.end(), image.begin(), image.end());
+  const std::string shifted = write("shifted.gb", behind);
+  const int fd = ::open(shifted.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 512, SEEK_SET), 512);
+  EXPECT_EQ(run_with_standard_input(fd, {"dorn_vik", "-", copy}, messages), 1);
+  EXPECT_EQ(text_of_file(messages), expected);
+  EXPECT_TRUE(read_all(copy) == read_all(by_name));
+
+  // The file that standard input reads is no copy's name.
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  EXPECT_EQ(run_with_standard_input(fd, {"dorn_vik", "-", shifted}, messages), 1);
+  ::close(fd);
+  const std::string text = text_of_file(messages);
+  EXPECT_EQ(text.substr(text.size() - 26), "Files MUST be different !\n");
+  EXPECT_TRUE(read_all(shifted) == behind);
+}
+
+// A run killed while it writes (here by the file size limit's signal, at
+// 40,000 of 65,536 bytes) leaves the file that had the copy's name as it
+// was.
+TEST_F(DornVikFiles, RunKilledWhileWritingLeavesTheOldFile) {
+  std::vector<uint8_t> image(65536, 0x5A);
+  image[0x148] = 1;
+  const std::string in = write("game.gb", image);
+  const std::vector<uint8_t> old(100000, 0xEE);
+  const std::string out = write("out.gb", old);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limited;
+    getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 40000;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    std::FILE* messages = std::fopen("/dev/null", "w");
+    std::_Exit(run_dorn_vik({"dorn_vik", in, out}, messages));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run was to be killed, not to end";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_TRUE(read_all(out) == old);
+}
+#endif
 
 }  // namespace

@@ -141,6 +141,28 @@ TEST(OutputFile, AppearsWholeOrNotAtAll) {
   }
 }
 
+#if !defined(_WIN32)
+// Room set aside and not written is given back: the file holds what was
+// written and takes no more blocks than that needs. Writing past the room
+// set aside is fine.
+TEST(OutputFile, RoomSetAsideIsGivenBack) {
+  const std::string folder = fresh_folder("output_reserve");
+  const std::string name = folder + "/out.bin";
+  for (const auto& [reserved, size] : {std::pair<uint64_t, size_t>{64 << 20, 5000}, {1000, 300000}, {300000, 300000}}) {
+    const Bytes bytes = counting(size);
+    files::OutputFile output;
+    ASSERT_EQ(output.open(name, nullptr), files::OutputStatus::opened);
+    output.reserve(reserved);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, size, output.stream()), size);
+    ASSERT_TRUE(output.commit());
+    EXPECT_EQ(contents_of(name), bytes) << reserved;
+    struct stat status;
+    ASSERT_EQ(stat(name.c_str(), &status), 0);
+    EXPECT_LT(uint64_t(status.st_blocks) * 512, uint64_t(size) + (1 << 20)) << reserved;
+  }
+}
+#endif
+
 // An output that is never committed (a run that returns early) is removed
 // with its object; a file that had the name stays.
 TEST(OutputFile, UncommittedOutputIsRemoved) {

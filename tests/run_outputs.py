@@ -122,6 +122,7 @@ def races(found):
     """Two runs writing one name at once leave one run's whole file."""
     for label, program, folder, args_a, args_b, output, want_a, want_b in found:
         path = os.path.join(folder, output)
+        before = set(os.listdir(folder))
         results = []
         for _ in range(12):
             one = start(program, *args_a, cwd=folder)
@@ -132,7 +133,7 @@ def races(found):
             got = read(path)
             results.append((statuses, got == want_a or got == want_b))
         expect(f"{label}: two runs at once, each result one run's whole file", results, [((0, 0), True)] * 12)
-        expect(f"{label}: no temporary file after the races", leftovers(folder, os.listdir(folder)), [])
+        expect(f"{label}: no temporary file after the races", leftovers(folder, before | {output}), [])
         os.remove(path)
 
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The tools' outputs taken by real Game Boy toolchains: include files made
 by ORVAQ assembled and linked by RGBDS, WLA-DX and sdcc's assembler, a
-linker's symbol file turned back into definitions, and dorn_vik's header
-checksum beside rgbfix's. Each group needs its programs on PATH and skips
+linker's symbol file turned back into definitions, dorn_vik's header
+checksum beside rgbfix's, and a linked ROM longer than its size code. Each group needs its programs on PATH and skips
 (status 77, with a line saying what is missing) when one is not there.
 
   run_peers.py rgbds|wla|sdcc ORVAQ DORN_VIK
@@ -138,6 +138,34 @@ wName@2#: ds 2
             result = run(dorn_vik, "--check", "bad.gb", cwd=work, check=False)
             expect(f"--check of a ROM changed at {offset:#x}", (result.returncode, result.stdout[-19:]),
                    (1, b"checksums differ !\n"))
+
+
+    # A ROM of four banks whose size code says two: the bytes past 32 KiB
+    # are data that the copy leaves out, which dorn_vik must tell. The same
+    # two banks read twice over (a copier's overdump) stay silent.
+    write(os.path.join(work, "long.asm"),
+          'SECTION "Header", ROM0[$100]\n    nop\n    jp $150\n    ds $148 - @, 0\n    db 0\n'
+          'SECTION "Code", ROM0[$150]\n    ds $40, $76\n'
+          'SECTION "Low", ROMX, BANK[1]\n    db "kept"\n'
+          'SECTION "Level", ROMX, BANK[2]\n    ds $100, $C9\n'
+          'SECTION "Music", ROMX, BANK[3]\n    db "left out"\n')
+    run("rgbasm", "-o", "long.o", "long.asm", cwd=work)
+    run("rgblink", "-o", "long.gb", "long.o", cwd=work)
+    long = read(os.path.join(work, "long.gb"))
+    expect("rgblink ROM of four banks", (len(long), long[0x148]), (65536, 0))
+    line = b"long.gb holds 32768 bytes past the 32768 bytes that its size code 0 gives: the copy leaves them out !\n"
+    result = run(dorn_vik, "long.gb", "out.gb", cwd=work, check=False)
+    expect("dorn_vik on rgblink's ROM longer than its size code", (result.returncode, result.stdout),
+           (1, testdata.report(long).encode() + line + b"CRC patched !\n"))
+    expect("its copy holds the two banks", read(os.path.join(work, "out.gb")), testdata.patched(long))
+    result = run(dorn_vik, "--check", "long.gb", cwd=work, check=False)
+    expect("--check on rgblink's ROM longer than its size code", (result.returncode, result.stdout),
+           (1, testdata.report(long, check=True).replace("header", line.decode() + "header", 1).encode()
+            + b"checksums differ !\n"))
+    write(os.path.join(work, "over.gb"), long[:32768] * 2)
+    result = run(dorn_vik, "over.gb", "out.gb", cwd=work, check=False)
+    expect("dorn_vik on an overdump of rgblink's ROM", (result.returncode, result.stdout),
+           (0, testdata.report(long[:32768]).encode() + b"CRC patched !\n"))
 
 
 def wla(orvaq, dorn_vik, work):

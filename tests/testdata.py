@@ -218,9 +218,15 @@ def analyse(file):
     new_crc = sum(copy) & 0xFFFF
     new_complement = sum(copy[0x100:0x14D]) & 0xFF
     copy[0x14E], copy[0x14F] = new_crc >> 8, new_crc & 0xFF
+    # The bytes past the kept banks repeat them when each equals the kept
+    # byte at its offset modulo the kept length (an overdump).
+    past = body[size:]
+    repeats = past == (body[:size] * (len(past) // size + 1))[:len(past)]
     return {"has_header": has_header, "banks": banks, "new_crc": new_crc,
             "new_complement": new_complement, "old_crc": old_crc,
-            "old_complement": old_complement, "copy": bytes(copy)}
+            "old_complement": old_complement, "copy": bytes(copy),
+            "code": code, "image_length": len(body), "kept": size, "past": len(past),
+            "repeats": repeats}
 
 
 def header_checksum(bank_0):
@@ -254,6 +260,23 @@ def report(file, fix_header=False, check=False):
         text += f"header checksum new:{header_checksum(a['copy']) if not fix_header else a['header']:02X} " \
                 f"old:{a['old_complement']:02X}\n"
     return text
+
+
+def no_cartridge(name, file):
+    """The line that replaces the report for a file whose image is shorter
+    than a cartridge header, or "" when it is long enough."""
+    length = analyse(file)["image_length"]
+    return f"{name} is no cartridge image: {length} bytes, a header ends at 0x150 !\n" if length < 0x150 else ""
+
+
+def left_out(name, file):
+    """The line after the report for bytes past the kept banks that are no
+    repetition of them, or "" when there are none."""
+    a = analyse(file)
+    if not a["past"] or a["repeats"]:
+        return ""
+    return (f"{name} holds {a['past']} bytes past the {a['kept']} bytes that its size code {a['code']} gives: "
+            "the copy leaves them out !\n")
 
 
 def checks_out(file):
