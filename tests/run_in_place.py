@@ -68,7 +68,7 @@ def same_as_copy(dorn_vik, work):
     copy cuts, fills or pads, behind a copier header or not."""
     images = {
         "plain": rom(1, 65536, 1),
-        "padded": rom(2, 40000, 0),
+        "filled to its size code": rom(2, 40000, 1),
         "behind a copier header": b"\x04\x00" + bytes(510) + rom(3, 32768, 0),
         "longer than its size code": rom(4, 65536, 0),
         "shorter than its size code": rom(5, 40000, 1),
@@ -80,7 +80,9 @@ def same_as_copy(dorn_vik, work):
             copy_status, copy_out, _ = run(dorn_vik, *options, "game.gb", "copy.gb", cwd=work)
             status, out, err = run(dorn_vik, "--in-place", *options, "game.gb", cwd=work)
             copy = read(os.path.join(work, "copy.gb"))
-            if label == "longer than its size code" and "--pad" not in " ".join(options):
+            expect(f"{what}: left out only without padding", "the copy leaves them out !" in copy_out,
+                   label == "longer than its size code" and "--pad" not in " ".join(options))
+            if "the copy leaves them out !" in copy_out:
                 # The copy leaves bytes out, and says so; over the image
                 # itself that would lose them: the image is left as it is.
                 lines = out.splitlines()
