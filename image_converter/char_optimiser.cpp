@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -17,11 +18,17 @@ uint64_t load64(const uint8_t* p) {
   return v;
 }
 
-size_t slot_of(const uint8_t* cell) {
-  // Both halves of the cell mixed by multiplication; the top bits index.
+// Both halves of the cell mixed by multiplication; the top bits index.
+uint64_t character_hash(const uint8_t* cell) {
   const uint64_t h = (load64(cell) * 0x9E3779B97F4A7C15u) ^ (load64(cell + 8) * 0xC2B2AE3D27D4EB4Fu);
-  return size_t((h ^ (h >> 29)) * 0x165667B19E3779F9u >> 55) & (slot_count - 1);
+  return (h ^ (h >> 29)) * 0x165667B19E3779F9u;
 }
+
+bool same_character(const uint8_t* a, const uint8_t* b) {
+  return ((load64(a) ^ load64(b)) | (load64(a + 8) ^ load64(b + 8))) == 0;
+}
+
+size_t slot_of(const uint8_t* cell) { return size_t(character_hash(cell) >> 55) & (slot_count - 1); }
 
 // Where each stored character is found by its bytes, in constant time.
 class CharacterIndex {
@@ -79,4 +86,50 @@ bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t scree
     }
   }
   return true;
+}
+
+size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height) {
+  const size_t columns = screen_width / 8;
+  const size_t rows = screen_height / 8;
+  const size_t column_bytes = 2 * size_t(screen_height);
+  const size_t cells = columns * rows;
+  const auto cell = [&](uint32_t number) { return screen + number / rows * column_bytes + character_size * (number % rows); };
+  // Open addressing over the cells' numbers in scan order (at most 8,191 x
+  // 8,191, so 32 bits hold them), kept at most half full: sized for every
+  // cell up to 2^20 slots (4 MiB), doubled past that as the count grows.
+  constexpr uint32_t empty = UINT32_MAX;
+  int bits = 10;
+  while (bits < 20 && (size_t(1) << bits) < 2 * cells) ++bits;
+  std::vector<uint32_t> slots(size_t(1) << bits, empty);
+  size_t distinct = 0;
+  // Puts cell `number` (its bytes at `bytes`) in `table` unless an equal
+  // cell is there already (looked for when `check`).
+  const auto insert = [&](std::vector<uint32_t>& table, int table_bits, uint32_t number, const uint8_t* bytes,
+                          bool check) {
+    const size_t mask = table.size() - 1;
+    for (size_t slot = size_t(character_hash(bytes) >> (64 - table_bits));; slot = (slot + 1) & mask) {
+      if (table[slot] == empty) {
+        table[slot] = number;
+        return true;
+      }
+      if (check && same_character(cell(table[slot]), bytes)) return false;
+    }
+  };
+  uint32_t number = 0;
+  const uint8_t* previous = nullptr;  // neighbouring cells often repeat a character
+  for (size_t i = 0; i < columns; ++i) {
+    for (size_t j = 0; j < rows; ++j, ++number) {
+      const uint8_t* bytes = screen + i * column_bytes + character_size * j;
+      const bool repeated = previous && same_character(previous, bytes);
+      previous = bytes;
+      if (repeated || !insert(slots, bits, number, bytes, true)) continue;
+      if (++distinct * 2 <= slots.size()) continue;
+      std::vector<uint32_t> larger(slots.size() * 2, empty);
+      for (uint32_t stored : slots)
+        if (stored != empty) insert(larger, bits + 1, stored, cell(stored), false);
+      slots.swap(larger);
+      ++bits;
+    }
+  }
+  return distinct;
 }

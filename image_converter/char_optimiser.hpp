@@ -16,3 +16,7 @@ size_t map_size_for(uint16_t screen_width, uint16_t screen_height);
 /// False at the first cell that would need a 257th character.
 bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
                     uint8_t* map, uint8_t* font, uint16_t& font_length);
+
+/// The number of distinct characters among the cells, however many: for
+/// telling how far a picture is past what a font holds.
+size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height);

@@ -43,16 +43,23 @@ bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& sc
   return true;
 }
 
-void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink) {
+GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink) {
+  GifScan scan;
   while (position < bytes.size()) {
     const uint8_t block = bytes[position++];
     if (block == block_trailer) break;
     if (block == block_extension) {
       position = skip_extension(bytes, position);
     } else if (block == block_image) {
+      ++scan.images;
       ImageDescriptor image;
-      if (!read_image_descriptor(bytes, position, image)) break;
-      const std::span<const uint8_t> data = join_image_data(bytes, position);
+      if (!read_image_descriptor(bytes, position, image)) {
+        scan.cut_short = true;
+        break;
+      }
+      bool complete = false;
+      const std::span<const uint8_t> data = join_image_data(bytes, position, complete);
+      scan.cut_short = !complete;
       const uint8_t colour_mask = image.local_colour_table ? mask_for(image.local_colour_bits) : screen.colour_mask;
       ColourTable colours;
       if (image.local_colour_table)
@@ -63,6 +70,7 @@ void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescript
     }
     // Any other byte between blocks is passed over.
   }
+  return scan;
 }
 
 size_t skip_extension(std::span<const uint8_t> bytes, size_t position) {
@@ -97,12 +105,16 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
   return true;
 }
 
-std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position) {
+std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position, bool& complete) {
   const size_t start = position;
   size_t joined = start;  // never past `position`: the bytes move towards the start
+  complete = false;
   while (position < bytes.size()) {
     const uint8_t size = bytes[position++];
-    if (size == 0) break;
+    if (size == 0) {
+      complete = true;
+      break;
+    }
     const size_t present = std::min<size_t>(size, bytes.size() - position);
     std::memmove(&bytes[joined], &bytes[position], present);
     joined += present;

@@ -58,10 +58,17 @@ class GifImageSink {
 /// after the global colour table.
 bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position);
 
+/// What a walk over the blocks found.
+struct GifScan {
+  uint32_t images = 0;     // image blocks met, the last one cut short included
+  bool cut_short = false;  // the bytes end inside image `images`, before its chain's terminating zero
+};
+
 /// Reads blocks from `position` up to the trailer or the end of the bytes,
-/// handing every image to `sink`. The images' data sub-blocks are joined
-/// in place, so the bytes after `position` are changed.
-void scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink);
+/// handing every image to `sink` (one cut short too, with the data that is
+/// there, once its descriptor is whole). The images' data sub-blocks are
+/// joined in place, so the bytes after `position` are changed.
+GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink);
 
 /// Passes over an extension that starts right after its 0x21; returns the
 /// position after it.
@@ -74,5 +81,6 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
 /// Joins the chain of data sub-blocks at `position` in place: their bytes
 /// move together to the chain's start, over the size bytes. Returns the
 /// joined data (a sub-block cut short by the end holds what is there) and
-/// moves `position` after the chain's terminating zero.
-std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position);
+/// moves `position` after the chain's terminating zero. `complete` tells
+/// whether that zero was there, or the bytes ended first.
+std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position, bool& complete);

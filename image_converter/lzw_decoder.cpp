@@ -1,7 +1,13 @@
 #include "lzw_decoder.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+// Codes are read from one 8-byte load with the first byte lowest, and a
+// string's pixels are stored from the 64-bit tail of `LzwString` with its
+// first pixel in the lowest byte: both need little-endian byte order.
+static_assert(std::endian::native == std::endian::little, "the decoder's loads and stores are little-endian");
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "dos.hpp"
 #include "files.hpp"
+#include "output_file.hpp"
 
 namespace {
 
@@ -51,20 +52,26 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
   const char* a = argument.c_str();
   if (a[0] != '-' && a[0] != '/') return false;
   std::string* name = nullptr;
+  bool* unnamed = nullptr;
   const char* extension = nullptr;
   switch (dos::to_lower(a[1])) {
-    case 'p': name = &options.screen_name; extension = ".p"; break;
-    case 'm': name = &options.map_name; extension = ".m"; break;
-    case 'f': name = &options.font_name; extension = ".f"; break;
-    case 'v': name = &options.preview_name; extension = ".preview.png"; break;
+    case 'p': name = &options.screen_name; unnamed = &options.screen_unnamed; extension = ".p"; break;
+    case 'm': name = &options.map_name; unnamed = &options.map_unnamed; extension = ".m"; break;
+    case 'f': name = &options.font_name; unnamed = &options.font_unnamed; extension = ".f"; break;
+    case 'v': name = &options.preview_name; unnamed = &options.preview_unnamed; extension = ".preview.png"; break;
     case 's': return parse_size(options, a + 2);
     case 'c': options.shades_from_colours = true; return true;
     default: return true;  // any other option is accepted and does nothing
   }
-  if (a[2] == '=')
+  *unnamed = false;
+  if (a[2] == '=') {
     *name = argument.substr(3);
-  else
+  } else if (files::is_standard_input(input_name)) {
+    name->clear();
+    *unnamed = true;
+  } else {
     *name = default_name(input_name, extension);
+  }
   return true;
 }
 

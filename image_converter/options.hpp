@@ -16,6 +16,12 @@ struct PeltraOptions {
   std::string font_name;
   std::string preview_name;         // -v: a PNG of the picture as a Game Boy shows it
   bool shades_from_colours = false;  // -c: values from the colours' brightness, not the indices
+  // Outputs asked for without `=<name>` while the input is standard input,
+  // whose name gives no default: their names stay empty and they are told.
+  bool screen_unnamed = false;
+  bool map_unnamed = false;
+  bool font_unnamed = false;
+  bool preview_unnamed = false;
 };
 
 /// A logical screen size raised to the next multiple of 8; sizes above
@@ -26,7 +32,9 @@ uint16_t round_up_to_8(uint16_t size);
 /// '.' after the last folder separator on), plus `extension`.
 std::string default_name(const std::string& input_name, const char* extension);
 
-/// Applies one option argument; false when it is rejected.
+/// Applies one option argument; false when it is rejected. With the input
+/// `-` (standard input) a name left to its default stays empty and the
+/// output is marked unnamed.
 bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument);
 
 /// Applies every argument from the second on, printing a syntax error line

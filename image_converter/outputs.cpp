@@ -5,9 +5,16 @@
 
 #include "char_optimiser.hpp"
 #include "files.hpp"
+#include "output_file.hpp"
 #include "preview.hpp"
 
 namespace {
+
+// An output asked for without a name while the input has none to give it.
+bool tell_unnamed(const OutputTarget& target, bool unnamed, const char* what) {
+  if (unnamed) std::fprintf(target.messages, "give the %s a name: standard input has none !\n", what);
+  return !unnamed;
+}
 
 constexpr size_t screen_file_size = 4096;
 
@@ -41,15 +48,20 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
   if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, characters.map.get(), characters.font.get(),
                       characters.font_length)) {
     std::fprintf(target.messages, "gif too komplex to optimize it !\n");
+    std::fprintf(target.messages, "the picture has %lu distinct characters; a font holds 256\n",
+                 static_cast<unsigned long>(count_distinct_chars(screen.bytes.get(), screen.width, screen.height)));
+    tell_unnamed(target, options.map_unnamed, "map");
+    tell_unnamed(target, options.font_unnamed, "font");
     return false;
   }
   characters.made = true;
   std::fprintf(target.messages, "optimized using %u chars\n", unsigned(characters.font_length / character_size));
-  bool written = true;
+  bool written = tell_unnamed(target, options.map_unnamed, "map");
   if (!options.map_name.empty()) {
     std::fprintf(target.messages, "writing map %s ...\n", options.map_name.c_str());
     written &= write_file(target, options.map_name, characters.map.get(), map_size);
   }
+  written &= tell_unnamed(target, options.font_unnamed, "font");
   if (!options.font_name.empty()) {
     std::fprintf(target.messages, "writing font %s ...\n", options.font_name.c_str());
     written &= write_file(target, options.font_name, characters.font.get(), characters.font_length);
@@ -82,19 +94,28 @@ bool write_preview(const OutputTarget& target, const std::string& name, const Sc
 
 bool write_file(const OutputTarget& target, const std::string& name, const uint8_t* data, size_t size) {
   // The input was read whole before this, but replacing it would still
-  // destroy the user's picture.
-  if (name == target.input_name || files::same_file(name, target.input_name)) {
+  // destroy the user's picture. Standard input is known by the file it is
+  // open on; a file named "-" is no input then.
+  const bool is_input = files::is_standard_input(target.input_name)
+                            ? files::names_stream(name, stdin)
+                            : name == target.input_name || files::same_file(name, target.input_name);
+  if (is_input) {
     std::fprintf(target.messages, "error writing %s: it is the input file !\n", name.c_str());
     return false;
   }
-  std::FILE* file = files::open_output(name);
-  if (!file) {
-    std::fprintf(target.messages, "error writing %s !\n", name.c_str());
-    return false;
+  // The file appears under its name only once every byte is in it.
+  files::OutputFile file;
+  switch (file.open(name, target.messages)) {
+    case files::OutputStatus::opened: break;
+    case files::OutputStatus::is_messages:
+      std::fprintf(target.messages, "error writing %s: the messages go there !\n", name.c_str());
+      return false;
+    case files::OutputStatus::failed:
+      std::fprintf(target.messages, "error writing %s !\n", name.c_str());
+      return false;
   }
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  const bool closed = files::close_output(file, size);
-  if (!written || !closed) {
+  const bool written = size == 0 || std::fwrite(data, 1, size, file.stream()) == size;
+  if (!written || !file.commit()) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
     return false;
   }
@@ -102,11 +123,16 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
 }
 
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
-  bool written = true;
+  bool written = tell_unnamed(target, options.screen_unnamed, "screen file");
   if (!options.screen_name.empty()) written &= write_screen_file(target, options.screen_name, screen);
   Characters characters;
-  if (!options.map_name.empty() || !options.font_name.empty())
+  if (!options.map_name.empty() || !options.font_name.empty()) {
     written &= write_characters(target, options, screen, characters);
+  } else {
+    written &= tell_unnamed(target, options.map_unnamed, "map");
+    written &= tell_unnamed(target, options.font_unnamed, "font");
+  }
+  written &= tell_unnamed(target, options.preview_unnamed, "preview");
   if (!options.preview_name.empty()) written &= write_preview(target, options.preview_name, screen, characters);
   return written;
 }

@@ -1,9 +1,12 @@
 #include "peltra.hpp"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "command_line.hpp"
 #include "files.hpp"
+#include "output_file.hpp"
 #include "outputs.hpp"
 #include "shades.hpp"
 
@@ -21,8 +24,66 @@ constexpr const char* help =
     "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
     "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
     "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
-    "               (default .preview.png)\n"
+    "               (default: <file> up to its extension, plus .preview.png)\n"
+    "  -            as <file>: read the picture from standard input; every\n"
+    "               output then needs its =<name>\n"
+    "  options start with - or /, in either case; -s with anything but =w,h\n"
+    "  and an argument without - or / are syntax errors; other letters are\n"
+    "  accepted and do nothing\n"
     "  --help       show this text;  --version  show the version\n";
+
+// True when some colour of the table is lighter than colour 0: only then
+// can a picture that uses colour 0 have it as its darkest.
+bool lighter_than_colour_0(const std::array<uint32_t, 256>& luma, size_t entries) {
+  for (size_t i = 1; i < entries; ++i)
+    if (luma[i] > luma[0]) return true;
+  return false;
+}
+
+// True when the pixels use colour 0 and at least one other colour, and
+// colour 0 is darker than every other one they use: a Game Boy shows value
+// 0 as its lightest shade, so such a picture is likely shown inverted.
+bool colour_0_is_darkest(const std::array<uint32_t, 256>& luma, size_t entries, const uint8_t* used) {
+  if (!used[0]) return false;
+  bool other = false;
+  for (size_t i = 1; i < entries; ++i) {
+    if (!used[i]) continue;
+    if (luma[i] <= luma[0]) return false;
+    other = true;
+  }
+  return other;
+}
+
+// What the hint watches for in the pixels' indices: colour 0, a colour
+// lighter than it, and any other (as dark as colour 0 or darker).
+constexpr uint8_t kind_colour_0 = 1, kind_lighter = 2, kind_other = 4;
+
+// Sets the walk to watch the indices placed inside the screen for the
+// hint, each sorted by `kinds` (filled here from the table's brightness).
+// The watch stops at the first colour as dark as colour 0, which rules the
+// hint out; and, where no colour is that dark, once colour 0 and a lighter
+// one are seen, which make it sure.
+void start_hint_watch(RasterWalk& walk, const std::array<uint32_t, 256>& luma, size_t entries,
+                      std::array<uint8_t, 256>& kinds) {
+  kinds.fill(0);  // indices past the table have no colour and do not count
+  kinds[0] = kind_colour_0;
+  bool any_as_dark = false;
+  for (size_t i = 1; i < entries; ++i) {
+    kinds[i] = luma[i] > luma[0] ? kind_lighter : kind_other;
+    any_as_dark |= kinds[i] == kind_other;
+  }
+  walk.kinds = kinds.data();
+  walk.seen = 0;
+  walk.stop_bits = kind_other;
+  walk.stop_value = any_as_dark ? 0xFF : kind_colour_0 | kind_lighter;
+}
+
+// After the image: the hint follows when colour 0 and only lighter ones
+// were placed.
+bool hint_follows(RasterWalk& walk) {
+  walk.kinds = nullptr;
+  return walk.seen == (kind_colour_0 | kind_lighter);
+}
 
 // Decodes each image that the reader hands over into the screen buffer.
 class DecodeIntoScreen : public GifImageSink {
@@ -31,21 +92,53 @@ class DecodeIntoScreen : public GifImageSink {
   void take_image(const ImageDescriptor& image, uint8_t colour_mask, const ColourTable& colours,
                   const uint8_t* data, size_t length) override {
     if (image.min_code_size > largest_min_code_size) return;  // codes would be wider than 12 bits
-    init_decoder(run_.decoder, image.min_code_size);
-    // With -c each image's own table gives its shades; an image with no
-    // table at all keeps its indices.
+    const ImageRect rect{image.left, image.top, image.width, image.height};
+    // With -c each image's own table gives its shades, ranked from the
+    // colours that its pixels use inside the screen: a first decoding
+    // finds them, from the decoder's state as it was, which the second
+    // one starts from again. An image with no table at all keeps its
+    // indices.
     const bool shaded = run_.options.shades_from_colours && colours.entries > 0;
-    if (shaded) shades_ = shades_from_colours(colours.rgb, colours.size, colours.entries);
-    start_walk(run_.walk, run_.screen, ImageRect{image.left, image.top, image.width, image.height},
-               image.interlaced, shaded ? shades_.data() : nullptr);
+    if (shaded) {
+      std::array<uint8_t, 256> used{};
+      if (!saved_) saved_ = std::make_unique<LzwDecoder>();
+      *saved_ = run_.decoder;
+      init_decoder(run_.decoder, image.min_code_size);
+      start_walk(run_.walk, run_.screen, rect, image.interlaced);
+      run_.walk.used = used.data();
+      run_.walk.survey_only = true;
+      decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
+      run_.decoder = *saved_;
+      size_t distinct = 0;
+      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct);
+      if (distinct > 4) run_.merged_colours = std::max(run_.merged_colours, distinct);
+    }
+    init_decoder(run_.decoder, image.min_code_size);
+    const uint64_t undrawn = run_.walk.undrawn;
+    start_walk(run_.walk, run_.screen, rect, image.interlaced, shaded ? shades_.data() : nullptr);
     // The tables hold no value above the widest colour mask of any image.
     run_.walk.below_4 = !shaded && std::max(run_.decoder.widest_mask, colour_mask) <= 3;
+    // Without -c the colours that the pixels use are watched only where the
+    // hint can follow from them, and only until they decide it.
+    bool watch = !run_.options.shades_from_colours && !run_.colour_0_darkest && colours.entries > 0;
+    std::array<uint32_t, 256> luma{};
+    const size_t entries = std::min<size_t>(colours.entries, luma.size());
+    if (watch) {
+      luma = table_brightness(colours.rgb, colours.size, entries);
+      watch = lighter_than_colour_0(luma, entries);
+    }
+    if (watch) start_hint_watch(run_.walk, luma, entries, kinds_);
     decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
+    if (watch) run_.colour_0_darkest = hint_follows(run_.walk);
+    // Values above 3 are told for images whose indices are kept.
+    if (shaded) run_.walk.undrawn = undrawn;
   }
 
  private:
   PeltraRun& run_;
   ShadeTable shades_{};
+  std::unique_ptr<LzwDecoder> saved_;
+  std::array<uint8_t, 256> kinds_{};
 };
 
 enum class Input { read, cannot_open, read_failed, not_a_gif, not_a_png, png_too_large };
@@ -59,18 +152,18 @@ bool starts_a_picture(PeltraRun& run) {
 // nor PNG is not read further. A PNG is decoded here, so that a damaged
 // one is told before anything else.
 Input read_input(PeltraRun& run) {
-  std::FILE* file = std::fopen(run.input_name.c_str(), "rb");
+  std::FILE* file = files::open_input(run.input_name);
   if (!file) return Input::cannot_open;
   constexpr size_t header_size = 13;
   files::ReadStatus status = files::read_to_end(file, run.input, header_size);
   if (status == files::ReadStatus::too_large) {
     if (!starts_a_picture(run)) {
-      std::fclose(file);
+      files::close_input(file);
       return Input::not_a_gif;
     }
     status = files::read_to_end(file, run.input, SIZE_MAX);
   }
-  std::fclose(file);
+  files::close_input(file);
   if (status == files::ReadStatus::failed) return Input::read_failed;
   if (is_png(run.input)) {
     run.format = PictureFormat::png;
@@ -84,13 +177,65 @@ Input read_input(PeltraRun& run) {
   return Input::read;
 }
 
-// Places the decoded PNG; with -c an indexed one takes its palette's shades.
+// Places the decoded PNG. With -c an indexed one takes its palette's
+// shades and a colour one the shades of its pixels' colours, each ranked
+// from the colours used inside the screen; without -c an indexed one is
+// looked at for the hint where it can follow.
 void convert_png(PeltraRun& run) {
-  ShadeTable shades{};
-  const bool shaded = run.options.shades_from_colours && run.png.header.indexed;
-  if (shaded) shades = shades_from_colours(run.png.palette.data(), run.png.palette.size(), run.png.palette.size() / 3);
-  place_png(run.png, shaded ? shades.data() : nullptr, run.screen, run.walk);
+  const PngPicture& png = run.png;
+  const std::vector<uint8_t>& palette = png.palette;
+  const size_t entries = palette.size() / 3;
+  std::array<uint8_t, 256> used{};
+  if (run.options.shades_from_colours && png.header.indexed && entries > 0) {
+    mark_used_indices(png, run.screen, used.data());
+    size_t distinct = 0;
+    const ShadeTable shades = shades_from_used_colours(palette.data(), palette.size(), entries, used.data(), distinct);
+    if (distinct > 4) run.merged_colours = distinct;
+    place_png(png, shades.data(), run.screen, run.walk);
+    run.walk.undrawn = 0;  // indices past the palette: no colour, not an index kept
+  } else if (run.options.shades_from_colours && !png.header.indexed) {
+    UsedBrightnesses levels;
+    add_brightnesses(png, run.screen, levels);
+    levels.rank();
+    if (levels.distinct() > 4) run.merged_colours = levels.distinct();
+    place_png(png, nullptr, run.screen, run.walk, &levels);
+  } else {
+    if (!run.options.shades_from_colours && png.header.indexed && entries > 0) {
+      const std::array<uint32_t, 256> luma = table_brightness(palette.data(), palette.size(), entries);
+      if (lighter_than_colour_0(luma, entries)) {
+        mark_used_indices(png, run.screen, used.data());
+        run.colour_0_darkest = colour_0_is_darkest(luma, entries, used.data());
+      }
+    }
+    place_png(png, nullptr, run.screen, run.walk);
+  }
   run.png.pixels.reset();
+}
+
+// What the decoding found, told before the first writing line; true when
+// the picture is whole.
+bool tell_findings(const PeltraRun& run, std::FILE* messages) {
+  bool whole = true;
+  if (run.format == PictureFormat::gif && run.scan.cut_short) {
+    std::fprintf(messages, "%s ends inside image %lu: the picture is incomplete !\n", run.input_name.c_str(),
+                 static_cast<unsigned long>(run.scan.images));
+    whole = false;
+  } else if (run.format == PictureFormat::gif && run.scan.images == 0) {
+    std::fprintf(messages, "%s holds no image !\n", run.input_name.c_str());
+    whole = false;
+  }
+  if (run.walk.undrawn > 0)
+    std::fprintf(messages, "%llu pixels above colour 3 not drawn (-c takes shades from the colours)\n",
+                 static_cast<unsigned long long>(run.walk.undrawn));
+  if (run.merged_colours > 0)
+    std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(run.merged_colours));
+  if (run.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
+  const PeltraOptions& options = run.options;
+  const bool characters = !options.map_name.empty() || !options.font_name.empty();
+  if (characters && (options.screen_width % 8 != 0 || options.screen_height % 8 != 0))
+    std::fprintf(messages, "the last %u columns and %u rows are no whole characters: left out of the map and font\n",
+                 unsigned(options.screen_width % 8), unsigned(options.screen_height % 8));
+  return whole;
 }
 
 int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
@@ -137,20 +282,18 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   else
     convert_gif(run);
   std::vector<uint8_t>().swap(run.input);  // decoded: the outputs need the memory more
-  if (!run.options.shades_from_colours && run.walk.undrawn > 0)
-    std::fprintf(messages, "%llu pixels above colour 3 not drawn (-c takes shades from the colours)\n",
-                 static_cast<unsigned long long>(run.walk.undrawn));
+  const bool whole = tell_findings(run, messages);
 
   const OutputTarget target{run.input_name, messages};
   const bool written = write_outputs(target, run.options, run.screen);
-  return options_read && written ? 0 : 1;
+  return options_read && whole && written ? 0 : 1;
 }
 
 }  // namespace
 
 void convert_gif(PeltraRun& run) {
   DecodeIntoScreen sink(run);
-  scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
+  run.scan = scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
 }
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {

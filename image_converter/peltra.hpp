@@ -27,10 +27,14 @@ struct PeltraRun {
   ScreenBuffer screen;
   LzwDecoder decoder;
   RasterWalk walk;
+  GifScan scan;                 // what the walk over the GIF's blocks found
+  size_t merged_colours = 0;    // with -c: the most distinct brightnesses an image uses, when above 4
+  bool colour_0_darkest = false;  // without -c: an image that uses colour 0 has it darker than its others
 };
 
 /// Decodes every image of the GIF bytes into the run's screen buffer (the
-/// bytes are used up in doing so).
+/// bytes are used up in doing so), noting in the run what the messages
+/// after the decoding tell.
 void convert_gif(PeltraRun& run);
 
 /// The whole run: arguments (program name first) in, exit status out: 0

@@ -8,7 +8,6 @@
 
 #include <stb_image.h>
 
-#include "shades.hpp"
 #include "stb_codecs.hpp"
 
 namespace {
@@ -81,6 +80,31 @@ size_t allocation_limit_for(const PngHeader& header, size_t file_size) {
   return size_t(2 * std::max({rows, pixels, uint64_t(file_size)}) + (1u << 20));
 }
 
+// The decoder counts its blocks in int: the filtered rows and the picture
+// at the file's own depth (with an alpha channel added for a transparent
+// colour) must each stay within INT_MAX bytes.
+bool decoder_can_hold(const PngHeader& header, bool transparency) {
+  constexpr uint8_t samples_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t samples = header.colour_type < 7 ? samples_of_type[header.colour_type] : 4;
+  const uint64_t out_samples = samples + (transparency && (header.colour_type == 0 || header.colour_type == 2));
+  const uint64_t depth = header.bit_depth;
+  const uint64_t rows = uint64_t(header.height) * (1 + (uint64_t(header.width) * samples * depth + 7) / 8);
+  const uint64_t picture = uint64_t(header.width) * header.height * out_samples * (depth > 8 ? 2 : 1);
+  return std::max(rows, picture) <= uint64_t(INT_MAX);
+}
+
+// The brightness of a colour picture's pixel `p`; false for a fully
+// transparent one, which is 0 whatever its colour.
+inline bool pixel_brightness(const uint8_t* p, int channels, uint32_t& luma) {
+  if (channels == 1) {
+    luma = brightness(p[0], p[0], p[0]);
+    return true;
+  }
+  if (channels == 4 && p[3] == 0) return false;
+  luma = brightness(p[0], p[1], p[2]);
+  return true;
+}
+
 }  // namespace
 
 void FreePixels::operator()(uint8_t* p) const { stbi_image_free(p); }
@@ -97,6 +121,7 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
   header.width = read_be32(chunk + 8);
   header.height = read_be32(chunk + 12);
   header.colour_type = chunk[17];
+  header.bit_depth = chunk[16];
   header.indexed = header.colour_type == colour_type_indexed;
   if (header.width == 0 || header.height == 0) return PngStatus::damaged;
   if (header.width > largest_png_side || header.height > largest_png_side) return PngStatus::too_large;
@@ -108,6 +133,7 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
   bool transparency = false;
   if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
+  if (!decoder_can_hold(picture.header, transparency)) return PngStatus::too_large;
   if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
   limit_decoder_allocations(allocation_limit_for(picture.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
@@ -133,7 +159,8 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
   return PngStatus::read;
 }
 
-void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk) {
+void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk,
+               const UsedBrightnesses* ranking) {
   const uint32_t width = picture.header.width, height = picture.header.height;
   if (picture.header.indexed) {
     start_walk(walk, screen, ImageRect{0, 0, width, height}, false, shades);
@@ -146,11 +173,36 @@ void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& s
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* p = picture.pixels.get() + size_t(y) * width * size_t(channels);
     for (uint32_t x = 0; x < width; ++x, p += channels) {
-      if (channels == 1)
-        row[x] = nearest_shade(brightness(p[0], p[0], p[0]));
+      uint32_t luma = 0;
+      if (!pixel_brightness(p, channels, luma))
+        row[x] = 0;
       else
-        row[x] = channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[1], p[2]));
+        row[x] = ranking ? ranking->shade(luma) : nearest_shade(luma);
     }
     put_pixels(&walk, row.data(), row.size());
+  }
+}
+
+void mark_used_indices(const PngPicture& picture, const ScreenBuffer& screen, uint8_t* used) {
+  const size_t width = picture.header.width;
+  const size_t columns = std::min<size_t>(width, screen.width);
+  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* p = picture.pixels.get() + y * width;
+    for (size_t x = 0; x < columns; ++x) used[p[x]] = 1;
+  }
+}
+
+void add_brightnesses(const PngPicture& picture, const ScreenBuffer& screen, UsedBrightnesses& used) {
+  const size_t width = picture.header.width;
+  const size_t channels = size_t(picture.channels);
+  const size_t columns = std::min<size_t>(width, screen.width);
+  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* p = picture.pixels.get() + y * width * channels;
+    for (size_t x = 0; x < columns; ++x, p += channels) {
+      uint32_t luma = 0;
+      if (pixel_brightness(p, int(channels), luma)) used.add(luma);
+    }
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen_buffer.hpp"
+#include "shades.hpp"
 
 /// The largest picture taken: 65,535 pixels each way, and at most 2^28
 /// pixels in all (1 GiB as 4 bytes a pixel, what the decoder holds).
@@ -24,6 +25,7 @@ struct PngHeader {
   uint32_t height = 0;
   bool indexed = false;  // colour type 3: a palette index a pixel
   uint8_t colour_type = 0;
+  uint8_t bit_depth = 8;
 };
 
 struct FreePixels {
@@ -47,11 +49,23 @@ bool is_png(std::span<const uint8_t> bytes);
 PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header);
 
 /// Decodes the whole picture (its header already read). The bytes are used
-/// up in doing so.
+/// up in doing so. Too large also where the decoder would need a block of
+/// more than 2^31 - 1 bytes: 16-bit samples with alpha, 8 bytes a pixel,
+/// of about 2^28 pixels.
 PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture);
 
 /// Places every pixel of the picture on the screen from its top left
 /// corner. Indexed pixels are values through `shades` when given, else
-/// their indices; colours are always shades of their brightness, and a
-/// fully transparent pixel is 0.
-void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk);
+/// their indices; colours are shades of their brightness, ranked by
+/// `ranking` when given, else each the nearest level, and a fully
+/// transparent pixel is 0.
+void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk,
+               const UsedBrightnesses* ranking = nullptr);
+
+/// Flags (among 256) the indices of an indexed picture's pixels that lie
+/// inside the screen.
+void mark_used_indices(const PngPicture& picture, const ScreenBuffer& screen, uint8_t* used);
+
+/// Adds the brightness of each pixel of a colour picture that lies inside
+/// the screen (fully transparent ones have none).
+void add_brightnesses(const PngPicture& picture, const ScreenBuffer& screen, UsedBrightnesses& used);

@@ -8,6 +8,11 @@
 #include <emmintrin.h>
 #endif
 
+// A pixel row's 8 values are read as one 64-bit word, the first in its
+// lowest byte, and two plane bytes are stored as one 16-bit word, plane 0
+// first: both take the machine's byte order to be little-endian.
+static_assert(std::endian::native == std::endian::little, "the gathers of pixels and planes are little-endian");
+
 namespace {
 
 struct Pass {
@@ -72,6 +77,10 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
                 const uint8_t* shades) {
   w.shades = shades;
   w.below_4 = false;
+  w.used = nullptr;
+  w.survey_only = false;
+  w.kinds = nullptr;
+  w.seen = 0;
   w.screen = screen.bytes.get();
   w.screen_width = screen.width;
   w.screen_height = screen.height;
@@ -92,11 +101,28 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.dirty_end = 0;
 }
 
+namespace {
+
+// ORs the kinds of `count` pixels into `seen`, and stops the watch once it
+// has what it waits for.
+void watch_kinds(RasterWalk& w, const uint8_t* pixels, size_t count) {
+  uint8_t seen = w.seen;
+  for (size_t k = 0; k < count; ++k) seen |= w.kinds[pixels[k]];
+  w.seen = seen;
+  if ((seen & w.stop_bits) != 0 || seen == w.stop_value) w.kinds = nullptr;
+}
+
+}  // namespace
+
 void put_pixel(RasterWalk& w, uint8_t value) {
   if (w.x < w.width && w.y < w.height) {
-    if (w.shades) value = w.shades[value];
     const uint32_t column = w.left + w.x, row = w.top + w.y;
-    if (value >= 4 && column < w.screen_width && row < w.screen_height) ++w.undrawn;
+    const bool inside = column < w.screen_width && row < w.screen_height;
+    if (inside && w.used) w.used[value] = 1;
+    if (inside && w.kinds) watch_kinds(w, &value, 1);
+    if (w.shades) value = w.shades[value];
+    if (value >= 4 && inside && !w.survey_only) ++w.undrawn;
+    if (w.survey_only) value = 0;
     plot(w.screen, w.screen_width, w.screen_height, column, row, value);
     ++w.x;
   }
@@ -223,6 +249,26 @@ void flush_band(RasterWalk& w) {
 
 }  // namespace
 
+namespace {
+
+// Places `visible` pixels of one row, from (column, row) on, all inside the screen.
+inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const uint8_t* pixels, size_t visible) {
+  if (row / 8 != w.band_row) {
+    flush_band(w);
+    w.band_row = row / 8;
+  }
+  // The column within the band: a whole number of characters off.
+  const uint32_t band_column = column - w.band_column * 8;
+  w.dirty_first = std::min<size_t>(w.dirty_first, band_column / 8);
+  w.dirty_end = std::max<size_t>(w.dirty_end, (band_column + visible + 7) / 8);
+  uint8_t* row_bytes = w.band.data() + 2 * size_t(row % 8);
+  w.undrawn += w.shades     ? place_shaded_run(row_bytes, band_stride, band_column, pixels, visible, w.shades)
+               : w.below_4 ? place_run<true>(row_bytes, band_stride, band_column, pixels, visible)
+                           : place_run<false>(row_bytes, band_stride, band_column, pixels, visible);
+}
+
+}  // namespace
+
 void put_pixels(void* context, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
   while (count > 0) {
@@ -233,18 +279,11 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
     const uint32_t column = w.left + w.x;
     if (row < w.screen_height && column < w.screen_width) {
       const size_t visible = std::min<size_t>(run, w.screen_width - column);
-      if (row / 8 != w.band_row) {
-        flush_band(w);
-        w.band_row = row / 8;
-      }
-      // The column within the band: a whole number of characters off.
-      const uint32_t band_column = column - w.band_column * 8;
-      w.dirty_first = std::min<size_t>(w.dirty_first, band_column / 8);
-      w.dirty_end = std::max<size_t>(w.dirty_end, (band_column + visible + 7) / 8);
-      uint8_t* row_bytes = w.band.data() + 2 * size_t(row % 8);
-      w.undrawn += w.shades     ? place_shaded_run(row_bytes, band_stride, band_column, pixels, visible, w.shades)
-                   : w.below_4 ? place_run<true>(row_bytes, band_stride, band_column, pixels, visible)
-                               : place_run<false>(row_bytes, band_stride, band_column, pixels, visible);
+      if (w.used) [[unlikely]]
+        for (size_t k = 0; k < visible; ++k) w.used[pixels[k]] = 1;
+      if (w.kinds) [[unlikely]]
+        watch_kinds(w, pixels, visible);
+      if (!w.survey_only) place_visible(w, row, column, pixels, visible);
     }
     w.x += uint32_t(run);
     pixels += run;

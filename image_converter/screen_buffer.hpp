@@ -35,6 +35,18 @@ struct RasterWalk {
   const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
   bool below_4 = false;  // every value is known to be 0 to 3 (no shades): none to leave out
   uint64_t undrawn = 0;  // pixels inside the screen with values of 4 and more, over every image
+  // When set, each pixel's index (before `shades`) that lands inside the
+  // screen sets its flag among these 256; with `survey_only` nothing is
+  // placed then. Both are cleared by `start_walk`.
+  uint8_t* used = nullptr;
+  bool survey_only = false;
+  // When set, each pixel's index that lands inside the screen ORs its bits
+  // from these 256 into `seen`, until `seen` holds `stop_bits` or equals
+  // `stop_value`: then `kinds` is cleared. Cleared by `start_walk`.
+  const uint8_t* kinds = nullptr;
+  uint8_t seen = 0;
+  uint8_t stop_bits = 0;
+  uint8_t stop_value = 0;
   // One character row of the image's columns on the screen, 16 bytes a
   // character: `put_pixels` sets bits here and ORs the band into the screen
   // when the row changes and before it returns, so that a pixel row's

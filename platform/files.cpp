@@ -1,11 +1,6 @@
 #include "files.hpp"
 
 #include <sys/stat.h>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -64,28 +59,6 @@ ReadStatus read_to_end(std::FILE* file, std::vector<uint8_t>& bytes, size_t limi
     if (bytes.size() > limit) return ReadStatus::too_large;
     if (got < room) return std::ferror(file) ? ReadStatus::failed : ReadStatus::complete;
   }
-}
-
-std::FILE* open_output(const std::string& name) {
-  // Only a regular file is opened for update: a FIFO opened so would not
-  // wait for its reader, and a device has no length to cut.
-  std::error_code error;
-  if (std::filesystem::is_regular_file(std::filesystem::path(name), error))
-    if (std::FILE* file = std::fopen(name.c_str(), "r+b")) return file;
-  return std::fopen(name.c_str(), "wb");
-}
-
-bool close_output(std::FILE* file, uint64_t length) {
-  bool done = std::fflush(file) == 0;
-  const int64_t size = regular_file_size(file);
-  if (done && size >= 0 && uint64_t(size) > length) {
-#if defined(_WIN32)
-    done = _chsize_s(_fileno(file), int64_t(length)) == 0;
-#else
-    done = ftruncate(fileno(file), off_t(length)) == 0;
-#endif
-  }
-  return std::fclose(file) == 0 && done;
 }
 
 }  // namespace files

@@ -1,7 +1,6 @@
 // File questions the standard streams cannot answer portably: whether two
 // names lead to one file, how long a regular file is, where a file's own
-// name begins in a path, reading a stream to its end, and writing a file
-// over in place.
+// name begins in a path, and reading a stream to its end.
 #pragma once
 
 #include <cstddef>
@@ -36,17 +35,5 @@ enum class ReadStatus { complete, failed, too_large };
 /// bytes (the one byte more is kept). A regular file is read into a buffer
 /// of its own size. Running out of memory throws std::bad_alloc.
 ReadStatus read_to_end(std::FILE* file, std::vector<uint8_t>& bytes, size_t limit);
-
-/// Opens `name` to be written from its start, as "wb" does, except that an
-/// existing regular file is written over in place: emptying it first makes
-/// the file system free its blocks and allocate them again (ext4 also
-/// writes them out at the close), which costs more than the writing. Close
-/// it with `close_output`, which cuts it to the length written.
-std::FILE* open_output(const std::string& name);
-
-/// Cuts a regular file opened by `open_output` to `length` bytes (what the
-/// old file held past them goes) and closes it; false when flushing,
-/// cutting or closing fails. Other streams are just closed.
-bool close_output(std::FILE* file, uint64_t length);
 
 }  // namespace files

@@ -163,3 +163,30 @@ TEST(CharOptimiser, HashedSearchEqualsLinearSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The count goes on past what a font holds: a picture of 64 x 64 cells with
+// 3,000 distinct characters (each repeated once more further on) has 3,000,
+// whatever the table had to grow to on the way.
+TEST(CharOptimiser, DistinctCharactersAreCountedPastTheFont) {
+  Picture picture(512, 512);
+  for (size_t n = 0; n < 64 * 64; ++n) {
+    const size_t k = n < 3000 ? n : n - 3000;  // the last 1,096 cells repeat earlier ones
+    Character c{};
+    c[0] = uint8_t(k);
+    c[15] = uint8_t(k >> 8);
+    picture.set_cell(n / 64, n % 64, c);
+  }
+  EXPECT_EQ(count_distinct_chars(picture.screen.data(), picture.width, picture.height), 3000u);
+  EXPECT_FALSE(picture.optimise());
+}
+
+TEST(CharOptimiser, DistinctCountOfEmptyAndPartialPictures) {
+  Picture empty(160, 144);
+  EXPECT_EQ(count_distinct_chars(empty.screen.data(), empty.width, empty.height), 1u);
+  Picture none(7, 144);  // no whole cell
+  EXPECT_EQ(count_distinct_chars(none.screen.data(), none.width, none.height), 0u);
+}
+
+}  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -30,10 +33,28 @@ TEST_P(Signatures, CompareWithoutCase) {
   EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), screen, position), GetParam().accepted);
 }
 
+// A readable name for each signature: its bytes, letters as they are and
+// any other byte in hex.
+std::string signature_name(const testing::TestParamInfo<SignatureCase>& info) {
+  std::string name;
+  for (const char* p = info.param.signature; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      name += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "x%02X", unsigned(c));
+      name += hex;
+    }
+  }
+  return name + (info.param.accepted ? "_Accepted" : "_Refused");
+}
+
 INSTANTIATE_TEST_SUITE_P(GifReader, Signatures,
                          testing::Values(SignatureCase{"GIF", true}, SignatureCase{"gif", true},
                                          SignatureCase{"Gif", true}, SignatureCase{"gIF", true},
-                                         SignatureCase{"GIX", false}, SignatureCase{"\xC7IF", false}));
+                                         SignatureCase{"GIX", false}, SignatureCase{"\xC7IF", false}),
+                         signature_name);
 
 TEST(GifReader, ShortHeaderIsNoGif) {
   Bytes h = header("GIF", 8, 8, 0);
@@ -138,7 +159,9 @@ TEST(GifReader, JoinPutsSubBlocksEndToEnd) {
   chain.push_back(0);
   chain.push_back(0x3B);
   size_t position = 0;
-  const std::span<const uint8_t> data = join_image_data(chain, position);
+  bool complete = false;
+  const std::span<const uint8_t> data = join_image_data(chain, position, complete);
+  EXPECT_TRUE(complete);
   ASSERT_EQ(data.size(), 520u);
   for (size_t k = 0; k < data.size(); ++k) ASSERT_EQ(data[k], uint8_t(k < 510 ? k % 255 : k - 510)) << k;
   EXPECT_EQ(chain[position], 0x3B);  // right after the terminating zero
@@ -146,15 +169,66 @@ TEST(GifReader, JoinPutsSubBlocksEndToEnd) {
 
 TEST(GifReader, JoinOfEmptyChainAndOfCutChain) {
   size_t position = 0;
+  bool complete = false;
   Bytes empty{0, 0x3B};
-  EXPECT_TRUE(join_image_data(empty, position).empty());
+  EXPECT_TRUE(join_image_data(empty, position, complete).empty());
+  EXPECT_TRUE(complete);
   EXPECT_EQ(position, 1u);
 
   Bytes cut{3, 1, 2, 3, 200, 4, 5};  // the second sub-block is cut short
   position = 0;
-  const std::span<const uint8_t> data = join_image_data(cut, position);
+  const std::span<const uint8_t> data = join_image_data(cut, position, complete);
   EXPECT_EQ(Bytes(data.begin(), data.end()), (Bytes{1, 2, 3, 4, 5}));
   EXPECT_EQ(position, cut.size());
+  EXPECT_FALSE(complete);
+
+  Bytes no_zero{2, 1, 2};  // whole sub-blocks, but the terminating zero is missing
+  position = 0;
+  EXPECT_EQ(join_image_data(no_zero, position, complete).size(), 2u);
+  EXPECT_FALSE(complete);
+}
+
+// Where the bytes end decides what the scan reports: before any image, no
+// image; inside one (descriptor, local table, minimum code size, chain),
+// that image cut short; after an image's terminating zero, a whole file,
+// trailer or not.
+TEST(GifReader, ScanTellsWhereTheBytesEnd) {
+  Bytes gif = header("GIF", 8, 8, 0x01);                          // no global table: 13 bytes
+  gif.insert(gif.end(), {0x21, 0xFE, 1, 'x', 0});                 // 13..17, a comment
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 2, 2, 0x44, 0x01, 0});  // 18..32
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80});    // 33..42, a local table of 2 colours
+  gif.insert(gif.end(), {9, 9, 9, 8, 8, 8});                      // 43..48
+  gif.insert(gif.end(), {2, 1, 0x44, 0, 0x3B});                   // 49..53
+  for (size_t n = 0; n <= gif.size(); ++n) {
+    Bytes cut(gif.begin(), gif.begin() + long(n));
+    ScreenDescriptor screen;
+    size_t position = 0;
+    if (!read_screen_descriptor(cut, screen, position)) {
+      EXPECT_LT(n, 13u);
+      continue;
+    }
+    Recorder recorder;
+    const GifScan scan = scan_blocks(cut, position, screen, recorder);
+    SCOPED_TRACE(n);
+    if (n <= 18) {
+      EXPECT_EQ(scan.images, 0u);
+      EXPECT_FALSE(scan.cut_short);
+    } else if (n < 33) {
+      EXPECT_EQ(scan.images, 1u);
+      EXPECT_TRUE(scan.cut_short);
+      EXPECT_EQ(recorder.images.size(), n < 29 ? 0u : 1u);  // handed over once its minimum code size is there
+    } else if (n == 33) {
+      EXPECT_EQ(scan.images, 1u);
+      EXPECT_FALSE(scan.cut_short);
+    } else if (n < 53) {
+      EXPECT_EQ(scan.images, 2u);
+      EXPECT_TRUE(scan.cut_short);
+    } else {
+      EXPECT_EQ(scan.images, 2u);
+      EXPECT_FALSE(scan.cut_short);
+      EXPECT_EQ(recorder.images.size(), 2u);
+    }
+  }
 }
 
 TEST(GifReader, DescriptorPassesOverLocalColourTable) {
@@ -183,29 +257,53 @@ TEST(GifReader, DescriptorCutShortIsRefused) {
 
 // Decodes `bytes` as a whole file into a screen buffer of exactly the
 // program's size for the file's logical screen, so that the sanitizers see
-// any write past it.
-void decode_all(const Bytes& bytes) {
+// any write past it. Null when the bytes are no GIF.
+std::unique_ptr<PeltraRun> decode_all(const Bytes& bytes) {
   auto run = std::make_unique<PeltraRun>();
   run->input = bytes;
-  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return;
+  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return nullptr;
   run->screen = create_screen_buffer(round_up_to_8(run->screen_descriptor.width),
                                      round_up_to_8(run->screen_descriptor.height));
-  ASSERT_TRUE(run->screen.bytes);
+  if (!run->screen.bytes) return nullptr;
   convert_gif(*run);
+  return run;
+}
+
+Bytes screen_file_of(const PeltraRun& run) {
+  Bytes screen(run.screen.bytes.get(), run.screen.bytes.get() + std::min<size_t>(run.screen.size, 4096));
+  screen.resize(4096, 0);
+  return screen;
 }
 
 // Every prefix of a small file, and damaged bytes in it, must decode without
-// fault; run under the sanitizers this checks every read and write.
+// fault (run under the sanitizers this checks every read and write); each
+// prefix is reported as what it is, and the whole file gives its pixels.
 TEST(GifReader, EveryTruncationAndDamageIsSafe) {
   // 8 x 8, four colours, image at (0, 0) of 8 x 8, data: clear, 1, 6, end.
   Bytes gif = header("GIF", 8, 8, 0x81);
   gif.insert(gif.end(), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});
   gif.insert(gif.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});
   gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0x40, 2, 2, 0x8C, 0x0B, 0, 0x3B});
+  constexpr size_t image_start = 33, chain_end = 48;  // the 0x2C; the byte after the chain's zero
   for (size_t n = 0; n <= gif.size(); ++n) {
-    for (int flip = -1; flip < int(n); ++flip) {
+    const auto run = decode_all(Bytes(gif.begin(), gif.begin() + long(n)));
+    SCOPED_TRACE(n);
+    if (n < 13) {
+      EXPECT_FALSE(run);
+      continue;
+    }
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->scan.images, n <= image_start ? 0u : 1u);
+    EXPECT_EQ(run->scan.cut_short, n > image_start && n < chain_end);
+    if (n >= chain_end) {
+      // Pixels 1, 1, 1 at the left of row 0: plane 0 only.
+      Bytes want(4096, 0);
+      want[0] = 0xE0;
+      EXPECT_EQ(screen_file_of(*run), want);
+    }
+    for (size_t flip = 0; flip < n; ++flip) {
       Bytes damaged(gif.begin(), gif.begin() + long(n));
-      if (flip >= 0) damaged[size_t(flip)] ^= 0xFF;
+      damaged[flip] ^= 0xFF;
       decode_all(damaged);
     }
   }
@@ -219,16 +317,51 @@ Bytes read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// The files of real encoders, cut at every byte and with bytes damaged.
+struct RealFile {
+  const char* name;  // the case folder under tests/cases/peltra, and the file's stem
+  uint32_t images;
+};
+
+// The files of real encoders: whole, each gives the screen file that giflib's
+// decoding gave its case; cut at every byte, each is told as having no image
+// or as cut short inside an image whose number never goes down, except where
+// the cut falls after a whole image; with bytes damaged, each is safe.
 TEST(GifReader, RealFilesCutAndDamagedAreSafe) {
   const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
-  int files = 0;
-  for (const char* name : {"gif_animation/files/animation.gif", "gif_interlaced/files/interlaced.gif",
-                           "gif_two_colours/files/two_colours.gif", "gif_wide_table/files/wide_table.gif"}) {
-    const Bytes gif = read_file(cases / name);
-    ASSERT_FALSE(gif.empty()) << name;
-    ++files;
-    for (size_t n = 0; n < gif.size(); ++n) decode_all(Bytes(gif.begin(), gif.begin() + long(n)));
+  for (const RealFile& file : {RealFile{"animation", 3}, RealFile{"interlaced", 1}, RealFile{"two_colours", 1},
+                               RealFile{"wide_table", 1}}) {
+    SCOPED_TRACE(file.name);
+    const std::string folder = std::string("gif_") + file.name;
+    const Bytes gif = read_file(cases / folder / "files" / (std::string(file.name) + ".gif"));
+    const Bytes want = read_file(cases / folder / "expect" / (std::string(file.name) + ".p"));
+    ASSERT_FALSE(gif.empty());
+    ASSERT_EQ(want.size(), 4096u);
+    const auto whole = decode_all(gif);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->scan.images, file.images);
+    EXPECT_FALSE(whole->scan.cut_short);
+    EXPECT_EQ(screen_file_of(*whole), want);
+    // The trailer alone missing: a whole file all the same.
+    const auto no_trailer = decode_all(Bytes(gif.begin(), gif.end() - 1));
+    ASSERT_TRUE(no_trailer);
+    EXPECT_FALSE(no_trailer->scan.cut_short);
+    EXPECT_EQ(screen_file_of(*no_trailer), want);
+
+    uint32_t last_image = 0;
+    size_t whole_cuts = 0;
+    for (size_t n = 13; n + 1 < gif.size(); ++n) {
+      const auto cut = decode_all(Bytes(gif.begin(), gif.begin() + long(n)));
+      ASSERT_TRUE(cut) << n;
+      EXPECT_GE(cut->scan.images, last_image) << n;
+      EXPECT_LE(cut->scan.images, file.images) << n;
+      if (cut->scan.images > 0 && !cut->scan.cut_short) ++whole_cuts;
+      last_image = cut->scan.images;
+    }
+    // Only the cuts right after an image's terminating zero (and stray bytes
+    // or extensions after it) hold every image they began.
+    EXPECT_GE(whole_cuts, file.images - 1);
+    EXPECT_LT(whole_cuts, gif.size() / 8);
+
     uint32_t seed = 7;
     for (int round = 0; round < 300; ++round) {
       Bytes damaged = gif;
@@ -236,10 +369,10 @@ TEST(GifReader, RealFilesCutAndDamagedAreSafe) {
         seed = seed * 1103515245u + 12345u;
         damaged[13 + (seed >> 8) % (damaged.size() - 13)] = uint8_t(seed >> 3);
       }
-      decode_all(damaged);
+      const auto run = decode_all(damaged);
+      ASSERT_TRUE(run);  // the header is never damaged
     }
   }
-  EXPECT_EQ(files, 4);
 }
 
 }  // namespace

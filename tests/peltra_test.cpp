@@ -110,3 +110,86 @@ TEST(PeltraOptions, LogicalScreenRoundsUpWithoutWrapping) {
 }
 
 }  // namespace
+
+#include "png_reader.hpp"
+
+namespace {
+
+// With standard input there is no name to take a default from: the output
+// stays unnamed until a name is given, and a later bare option unnames it
+// again.
+TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
+  PeltraOptions options;
+  EXPECT_TRUE(parse_option(options, "-", "-p"));
+  EXPECT_EQ(options.screen_name, "");
+  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_TRUE(parse_option(options, "-", "-p=x.p"));
+  EXPECT_EQ(options.screen_name, "x.p");
+  EXPECT_FALSE(options.screen_unnamed);
+  EXPECT_TRUE(parse_option(options, "-", "-P"));
+  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_TRUE(parse_option(options, "-", "-p="));  // turned off: nothing to name
+  EXPECT_FALSE(options.screen_unnamed);
+  for (const char* option : {"-m", "-f", "-v"}) EXPECT_TRUE(parse_option(options, "-", option));
+  EXPECT_TRUE(options.map_unnamed && options.font_unnamed && options.preview_unnamed);
+  EXPECT_TRUE(options.map_name.empty() && options.font_name.empty() && options.preview_name.empty());
+  // A file whose name merely contains a dash has a name.
+  PeltraOptions named;
+  EXPECT_TRUE(parse_option(named, "-.gif", "-p"));
+  EXPECT_EQ(named.screen_name, "-.p");
+  EXPECT_FALSE(named.screen_unnamed);
+}
+
+std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> chunk{uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                             uint8_t(data.size())};
+  for (int k = 0; k < 4; ++k) chunk.push_back(uint8_t(type[k]));
+  for (uint8_t byte : data) chunk.push_back(byte);
+  for (int k = 0; k < 4; ++k) chunk.push_back(0);  // the CRC, which nothing here checks
+  return chunk;
+}
+
+// A PNG header of the given size, depth and colour type, with no pixels.
+std::vector<uint8_t> png_of(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, bool trns) {
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const std::vector<uint8_t> ihdr{uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                                  uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
+                                  depth, colour_type, 0, 0, 0};
+  for (const auto& chunk : {png_chunk("IHDR", ihdr), png_chunk(trns ? "tRNS" : "tEXt", std::vector<uint8_t>(6)),
+                            png_chunk("IEND", {})})
+    for (uint8_t byte : chunk) png.push_back(byte);
+  return png;
+}
+
+struct LargePngCase {
+  const char* name;
+  uint8_t depth, colour_type;
+  bool trns;
+  bool too_large;
+};
+
+// 16,384 x 16,384 pixels lie within the limits; those whose decoding needs
+// a block above 2^31 - 1 bytes (8 bytes a pixel) are too large, the others
+// go on to be decoded (and are damaged here, having no pixels).
+const LargePngCase kLargePngs[] = {
+    {"Rgba16", 16, 6, false, true},
+    {"Rgb16WithTransparentColour", 16, 2, true, true},
+    {"Rgb16", 16, 2, false, false},
+    {"GreyAlpha16", 16, 4, false, false},
+    {"Rgba8", 8, 6, false, false},
+};
+
+class LargePngs : public testing::TestWithParam<LargePngCase> {};
+
+TEST_P(LargePngs, AreTooLargeOnlyPastTheDecodersBlocks) {
+  const LargePngCase& c = GetParam();
+  std::vector<uint8_t> bytes = png_of(16384, 16384, c.depth, c.colour_type, c.trns);
+  PngPicture picture;
+  ASSERT_EQ(read_png_header(bytes, picture.header), PngStatus::read);
+  EXPECT_EQ(decode_png(bytes, picture), c.too_large ? PngStatus::too_large : PngStatus::damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -118,8 +118,9 @@ def hard_links(dorn_vik, orvaq, peltra, work):
     write(os.path.join(work, "pic.gif"), tiny)
     os.link(os.path.join(work, "pic.gif"), os.path.join(work, "hard.p"))
     expect("PELTRA through a hard link", run(peltra, "pic.gif", "-p=hard.p", cwd=work),
-           (1, b"converting gif pic.gif with the size 8*8\nwriting screen hard.p ...\n"
-               b"error writing hard.p: it is the input file !\n"))
+           (1, b"converting gif pic.gif with the size 8*8\n"
+               b"hint: colour 0 is the darkest here; -c takes shades from the colours\n"
+               b"writing screen hard.p ...\nerror writing hard.p: it is the input file !\n"))
     expect("pic.gif unchanged", read(os.path.join(work, "pic.gif")), tiny)
 
 

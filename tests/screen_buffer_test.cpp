@@ -192,3 +192,34 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A survey flags each index that lands inside the screen and places
+// nothing; flags go on being set beside a placing walk.
+TEST(RasterWalk, SurveyFlagsIndicesInsideTheScreenOnly) {
+  Screen screen(16, 8);
+  RasterWalk walk;
+  std::array<uint8_t, 256> used{};
+  start_walk(walk, screen.buffer, ImageRect{12, 6, 6, 3}, false);
+  walk.used = used.data();
+  walk.survey_only = true;
+  // Rows 6 and 7 are inside, columns 12 to 15; row 8 and columns 16, 17 are not.
+  const std::vector<uint8_t> pixels{1, 2, 3, 4, 200, 201, 5, 6, 7, 8, 202, 203, 250, 251, 252, 253, 254, 255};
+  put_pixels(&walk, pixels.data(), pixels.size());
+  EXPECT_EQ(screen.snapshot(), std::vector<uint8_t>(screen.buffer.size, 0));
+  EXPECT_EQ(walk.undrawn, 0u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(used[size_t(i)], (i >= 1 && i <= 8) ? 1 : 0) << i;
+
+  std::array<uint8_t, 256> placed{};
+  start_walk(walk, screen.buffer, ImageRect{0, 0, 2, 1}, false);
+  EXPECT_EQ(walk.used, nullptr);  // a new walk starts without flags
+  walk.used = placed.data();
+  put_pixel(walk, 3);
+  put_pixel(walk, 9);
+  EXPECT_EQ(screen.snapshot()[0], 0x80);
+  EXPECT_EQ(walk.undrawn, 1u);
+  EXPECT_EQ(placed[3] + placed[9], 2);
+}
+
+}  // namespace

@@ -3,8 +3,21 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from testdata import Link, gif, image, roots, single_pixel  # noqa: E402
+import testdata  # noqa: E402
+from testdata import Link, image, roots, single_pixel  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
+
+# The four Game Boy greys, lightest first, as a Game Boy shows values 0 to
+# 3: the cases' pictures are drawn the right way round, so no hint comes.
+LIGHT4 = bytes([255, 255, 255, 170, 170, 170, 85, 85, 85, 0, 0, 0])
+# The same greys darkest first, as many editors number them.
+DARK4 = testdata.GREYS4
+
+
+def gif(*blocks, **fields):
+    fields.setdefault("table", LIGHT4)
+    return testdata.gif(*blocks, **fields)
+
 
 
 # Codes clear, 0, 1, 2 (3 bits), 3, end (4 bits): the pixels 0, 1, 2, 3.
@@ -25,6 +38,29 @@ def conv(name, w, h):
     return f"converting gif {name} with the size {w}*{h}\n"
 
 
+def cut_short(name, number):
+    return f"{name} ends inside image {number}: the picture is incomplete !\n"
+
+
+def no_image(name):
+    return f"{name} holds no image !\n"
+
+
+def merged(count):
+    return f"{count} colours used, a Game Boy shows 4: shades merged\n"
+
+
+HINT = "hint: colour 0 is the darkest here; -c takes shades from the colours\n"
+
+
+def left_out(columns, rows):
+    return f"the last {columns} columns and {rows} rows are no whole characters: left out of the map and font\n"
+
+
+def unnamed(what):
+    return f"give the {what} a name: standard input has none !\n"
+
+
 PELTRA_HELP = USAGE + (
     "  <file>       the GIF or PNG picture to convert\n"
     "  -s=w,h       the picture's width and height in pixels (default: the GIF's\n"
@@ -36,7 +72,12 @@ PELTRA_HELP = USAGE + (
     "  -m[=<name>]  write the map file: a character number a cell (default .m)\n"
     "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
     "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
-    "               (default .preview.png)\n"
+    "               (default: <file> up to its extension, plus .preview.png)\n"
+    "  -            as <file>: read the picture from standard input; every\n"
+    "               output then needs its =<name>\n"
+    "  options start with - or /, in either case; -s with anything but =w,h\n"
+    "  and an argument without - or / are syntax errors; other letters are\n"
+    "  accepted and do nothing\n"
     "  --help       show this text;  --version  show the version\n")
 
 
@@ -111,16 +152,23 @@ def peltra_cases():
       "writing map TINY.m ...\nwriting font TINY.f ...\n",
       files={"TINY.GIF": TINY},
       expect={"TINY.p": SCREEN_0123, "TINY.m": b"\x00", "TINY.f": CHAR_0123})
-    p("size_rounded_up", ["odd.gif"], conv("odd.gif", 152, 144),
-      files={"odd.gif": gif(150, 140)})
+    odd = gif(150, 140, image(0, 0, 1, 1, single_pixel(0)))
+    p("size_rounded_up", ["odd.gif"], conv("odd.gif", 152, 144), files={"odd.gif": odd})
     p("size_option_as_typed", ["odd.gif", "-s=150,140", "-s=16,16,8"], conv("odd.gif", 16, 16),
-      files={"odd.gif": gif(150, 140)})
+      files={"odd.gif": odd})
     p("size_with_spaces_and_plus", ["odd.gif", "-s= +24,\t+16"], conv("odd.gif", 24, 16),
-      files={"odd.gif": gif(150, 140)})
+      files={"odd.gif": odd})
+    # Cells that the size leaves part-filled are told when a map or font is
+    # made: 150 x 100 has 18 x 12 whole cells.
+    p("size_leaves_cells_out", ["tiny.gif", "-s=150,100", "-m"],
+      conv("tiny.gif", 150, 100) + left_out(6, 4) + "optimized using 2 chars\nwriting map tiny.m ...\n",
+      files=tiny, expect={"tiny.m": b"\x00" + b"\x01" * 215})
+    p("size_leaves_cells_out_no_characters_asked", ["tiny.gif", "-s=150,100", "-p"],
+      conv("tiny.gif", 150, 100) + "writing screen tiny.p ...\n", files=tiny, expect={"tiny.p": SCREEN_0123})
     # W of 4 keeps the partial character column: the pixels are there, but
     # no cell is whole, so the font is empty.
     p("partial_column_kept", ["tiny.gif", "-s=4,8", "-p", "-m", "-f"],
-      conv("tiny.gif", 4, 8) + "writing screen tiny.p ...\noptimized using 0 chars\n"
+      conv("tiny.gif", 4, 8) + left_out(4, 0) + "writing screen tiny.p ...\noptimized using 0 chars\n"
       "writing map tiny.m ...\nwriting font tiny.f ...\n",
       files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"", "tiny.f": b""})
     # Default names cut the file's own extension only.
@@ -165,12 +213,18 @@ def peltra_cases():
     p("later_option_restores_default", ["tiny.gif", "-p=", "-p"],
       conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n",
       files=tiny, expect={"tiny.p": SCREEN_0123})
-    # No image at all: one empty character for all 360 cells.
+    # No image at all is told; the outputs are written as before: one empty
+    # character for all 360 cells.
     p("no_image", ["blank.gif", "-p", "-m", "-f"],
-      conv("blank.gif", 160, 144) + "writing screen blank.p ...\noptimized using 1 chars\n"
+      conv("blank.gif", 160, 144) + no_image("blank.gif") + "writing screen blank.p ...\noptimized using 1 chars\n"
       "writing map blank.m ...\nwriting font blank.f ...\n",
       files={"blank.gif": gif(160, 144)},
-      expect={"blank.p": bytes(4096), "blank.m": bytes(360), "blank.f": bytes(16)})
+      expect={"blank.p": bytes(4096), "blank.m": bytes(360), "blank.f": bytes(16)}, status=1)
+    # A text that begins with "GIF" holds no image either (bytes 6 to 9,
+    # "le" and "s ", give a screen of 25,964 x 8,307: -s keeps it small).
+    p("text_beginning_with_gif", ["notes.txt", "-s=8,8", "-m"],
+      conv("notes.txt", 8, 8) + no_image("notes.txt") + "optimized using 1 chars\nwriting map notes.m ...\n",
+      files={"notes.txt": b"GIF files are pictures and this is none\n"}, expect={"notes.m": b"\x00"}, status=1)
     # 65,535 rounds up to 65,528, the largest multiple of 8 in 16 bits, not
     # to 0: the picture is kept. (Its map would be 64 MiB, so no -m here.)
     p("largest_logical_screen", ["big.gif", "-p", "-f"],
@@ -187,14 +241,28 @@ def peltra_cases():
       files={"pic.gif": gif(8, 8, extensions, b"\x00\xff", image(0, 0, 8, 8, ROW_0123), b"\x00",
                             trailer=True) + late},
       expect={"pic.p": SCREEN_0123})
+    # Only the trailer missing: the picture is whole, and nothing is told.
     p("no_trailer", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
       files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, ROW_0123), trailer=False)},
       expect={"pic.p": SCREEN_0123})
-    p("descriptor_cut_short", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
-      files={"pic.gif": TINY[:len(TINY) - 12]}, expect={"pic.p": bytes(4096)})
+    # A file that ends inside an image is told, and what was decoded is
+    # written.
+    p("descriptor_cut_short", ["pic.gif", "-p"],
+      conv("pic.gif", 8, 8) + cut_short("pic.gif", 1) + "writing screen pic.p ...\n",
+      files={"pic.gif": TINY[:len(TINY) - 12]}, expect={"pic.p": bytes(4096)}, status=1)
     # A chain cut inside its data: the bytes present are decoded.
-    p("chain_cut_short", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
-      files={"pic.gif": TINY[:len(TINY) - 3]}, expect={"pic.p": SCREEN_0123})
+    p("chain_cut_short", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + cut_short("pic.gif", 1) + "writing screen pic.p ...\n",
+      files={"pic.gif": TINY[:len(TINY) - 3]}, expect={"pic.p": SCREEN_0123}, status=1)
+    # The chain whole but for its terminating zero.
+    p("chain_without_terminator", ["pic.gif", "-p"],
+      conv("pic.gif", 8, 8) + cut_short("pic.gif", 1) + "writing screen pic.p ...\n",
+      files={"pic.gif": TINY[:len(TINY) - 2]}, expect={"pic.p": SCREEN_0123}, status=1)
+    # The second image ends in its local colour table; the first is whole.
+    two_images = gif(8, 8, image(0, 0, 8, 8, ROW_0123), image(0, 0, 1, 1, single_pixel(1), packed=0x81,
+                                                              local_table=LIGHT4))
+    p("local_table_cut_short", ["pic.gif", "-p"],
+      conv("pic.gif", 8, 8) + cut_short("pic.gif", 2) + "writing screen pic.p ...\n",
+      files={"pic.gif": two_images[:len(TINY) - 1 + 10 + 5]}, expect={"pic.p": SCREEN_0123}, status=1)
     # Minimum code size 12 is passed over; the next image is decoded.
     p("min_code_size_too_large", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
       files={"pic.gif": gif(8, 8, image(0, 0, 8, 8, b"\x00\x10\xff\xff", min_code_size=12),
@@ -240,10 +308,65 @@ def peltra_cases():
             ("shades_from_colours_upper_case", "/C", "", b"\x0f\x0f" + bytes(4094))):
         p(name, ["pic.gif", "-p", option], conv("pic.gif", 8, 8) + stdout + "writing screen pic.p ...\n",
           files={"pic.gif": half_outside}, expect={"pic.p": screen})
-    # An image with no colour table at all keeps its indices under -c.
+    # An image with no colour table at all keeps its indices under -c, and
+    # its values above 3 are told as without -c.
     p("shades_without_colour_table", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
       files={"pic.gif": gif(8, 8, image(0, 0, 1, 1, single_pixel(3)), packed=0x01, table=b"")},
       expect={"pic.p": b"\x80\x80" + bytes(4094)})
+    p("shades_without_colour_table_not_drawn", ["pic.gif", "-p", "-c"],
+      conv("pic.gif", 8, 8) + undrawn(1) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 2, 1, roots(5, 3, m=3), min_code_size=3), packed=0x02, table=b"")},
+      expect={"pic.p": b"\x40\x40" + bytes(4094)})
+    # -c ranks the colours that the pixels use, not the table: three greys
+    # used of eight (255, 192, 128) are ranked 0, 1 (192 is nearer 255) and
+    # 3; nearest levels would have merged 192 and 128.
+    greys8 = bytes(v for g in (255, 192, 128, 64, 0, 0, 0, 0) for v in (g, g, g))
+    p("shades_ranked_from_colours_used", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 3, 1, roots(0, 1, 2, m=3), min_code_size=3), packed=0x82,
+                            table=greys8)},
+      expect={"pic.p": b"\x60\x20" + bytes(4094)})
+    # Five greys used: each to its nearest level, 192 and 128 both to 1,
+    # and told. Values 0, 1, 1, 2, 3 from the left.
+    p("shades_merged_told", ["pic.gif", "-p", "-c"],
+      conv("pic.gif", 8, 8) + merged(5) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(0, 0, 5, 1, roots(0, 1, 2, 3, 4, m=3), min_code_size=3), packed=0x82,
+                            table=greys8)},
+      expect={"pic.p": b"\x68\x18" + bytes(4094)})
+    # Colours above the screen's edge are not among those used: the fifth
+    # grey lies outside an 8-pixel screen.
+    p("shades_used_inside_screen_only", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": gif(8, 8, image(4, 0, 5, 1, roots(0, 1, 2, 3, 4, m=3), min_code_size=3), packed=0x82,
+                            table=greys8)},
+      expect={"pic.p": bytes([0x05, 0x03]) + bytes(4094)})
+    # Colour 0 darker than every other colour used: the picture is likely
+    # inverted on a Game Boy, and -c is hinted at (once, for two images).
+    dark_tiny = testdata.gif(8, 8, image(0, 0, 8, 8, ROW_0123), image(0, 0, 8, 8, ROW_0123), table=DARK4)
+    p("hint_colour_0_darkest", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + HINT + "writing screen pic.p ...\n",
+      files={"pic.gif": dark_tiny}, expect={"pic.p": SCREEN_0123})
+    # The hint comes after the count of values not drawn.
+    p("hint_after_not_drawn", ["pic.gif", "-p"],
+      conv("pic.gif", 8, 8) + undrawn(1) + HINT + "writing screen pic.p ...\n",
+      files={"pic.gif": testdata.gif(8, 8, image(0, 0, 2, 1, roots(0, 5, m=3), min_code_size=3), packed=0x82,
+                                     table=bytes(3) + bytes([255] * 21))},
+      expect={"pic.p": bytes(4096)})
+    # Colour 0 alone is no sign of anything; with -c no hint is needed.
+    p("no_hint_for_colour_0_alone", ["pic.gif", "-p"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": testdata.gif(8, 8, image(0, 0, 1, 1, single_pixel(0)), table=DARK4)},
+      expect={"pic.p": bytes(4096)})
+    p("no_hint_with_shades", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
+      files={"pic.gif": dark_tiny}, expect={"pic.p": bytes([0xA0, 0xC0]) + bytes(4094)})
+    # Standard input by the name "-" (here empty): a file named "-" is not read.
+    p("standard_input_by_dash", ["-", "-p=out.p"], "- not a gif-file !\n", files={"-": TINY}, status=1)
+    # An output that leads to where the messages go is refused.
+    p("output_is_messages", ["tiny.gif", "-p=/dev/stdout", "-m"],
+      conv("tiny.gif", 8, 8) + "writing screen /dev/stdout ...\nerror writing /dev/stdout: the messages go there !\n"
+      "optimized using 1 chars\nwriting map tiny.m ...\n", files=tiny, expect={"tiny.m": b"\x00"}, status=1,
+      only="posix")
+    # An output name that is a symbolic link: the file it leads to gets the
+    # bytes, and the link stays.
+    p("output_through_link", ["tiny.gif", "-p=out.p"], conv("tiny.gif", 8, 8) + "writing screen out.p ...\n",
+      files={**tiny, "out.p": Link("real/target.p"), "real/target.p": b"old"},
+      expect={"out.p": SCREEN_0123, "real/target.p": SCREEN_0123}, only="posix")
     # A preview is refused where it would hold no pixel, and never replaces
     # the input.
     p("preview_of_no_pixels", ["tiny.gif", "-s=0,0", "-v"],
