@@ -65,7 +65,8 @@ def clear_temporaries(folder):
 
 def same_as_copy(dorn_vik, work):
     """A whole run gives the copy's bytes and messages, for images that the
-    copy cuts, fills or pads, behind a copier header or not."""
+    copy cuts, fills or pads, behind a copier header or not; and so does
+    the same image read from a pipe."""
     images = {
         "plain": rom(1, 65536, 1),
         "filled to its size code": rom(2, 40000, 1),
@@ -95,7 +96,15 @@ def same_as_copy(dorn_vik, work):
                 expect(f"{what}: status and messages as the copy's", (status, out, err), (copy_status, copy_out, ""))
                 expect(f"{what}: the bytes of the copy", read(os.path.join(work, "game.gb")) == copy, True)
             expect(f"{what}: no temporary file left", temporaries(work), [])
+            # From a pipe, which tells no size (with --pad it is held whole):
+            # the copy's bytes and messages, the name aside.
+            piped = subprocess.run([dorn_vik, *options, "-", "piped.gb"], cwd=work, input=data, capture_output=True)
+            expect(f"{what}: from a pipe as from the file",
+                   (piped.returncode, piped.stdout.decode().replace("- holds", "game.gb holds"),
+                    read(os.path.join(work, "piped.gb")) == copy),
+                   (copy_status, copy_out, True))
             os.remove(os.path.join(work, "copy.gb"))
+            os.remove(os.path.join(work, "piped.gb"))
 
 
 def killed(dorn_vik, work):
