@@ -41,8 +41,8 @@ constexpr const char* help =
     "                it replaces a file of that name only once it is whole\n"
     "  --fix-header  also put the header checksum that the boot ROM checks at 0x14D\n"
     "                of the copy:  dorn_vik --fix-header <infile> <outfile>\n"
-    "  --check       report only, with a line for each problem of the header, and\n"
-    "                end with status 1 unless there is none:  dorn_vik --check <infile>\n"
+    "  --check       report only, with a line for each problem of the header; status\n"
+    "                1 unless there is none:  dorn_vik --check <infile>\n"
     "  --fix         all that the boot ROM checks: the boot logo and the header\n"
     "                checksum, and the global checksum\n"
     "  --fix-logo    write the boot logo at 0x104\n"
@@ -58,7 +58,7 @@ constexpr const char* help =
     "  --old-licensee=N  the old licensee code at 0x14B\n"
     "  --mbc=NAME|N  the cartridge type at 0x147: MBC1, MBC5+RAM+BATTERY, ...\n"
     "                (case, _, + and spaces alike; an unknown name lists them)\n"
-    "  --ram=N       the RAM size at 0x149: a code 0 to 5, or 0, 8, 32, 64 or 128 KiB\n"
+    "  --ram=N       the RAM size at 0x149: a code 0 to 5, or 0, 8, 32, 64, 128 KiB\n"
     "  --japanese, --overseas  the destination at 0x14A: 0x00 or 0x01\n"
     "  --version=N   the ROM version at 0x14C\n"
     "                (N and BYTE: decimal, or hexadecimal after 0x or $)\n"
@@ -476,7 +476,8 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
   }
   if (run.fields_refused) return 1;  // told as the fields were written
   if (run.too_large) {
-    std::fprintf(messages, "%s holds more than the %llu bytes that the largest size code gives: --pad has no size to pad to !\n",
+    std::fprintf(messages,
+                 "%s holds more than the %llu bytes that the largest size code gives: --pad has no size to pad to !\n",
                  input_name.c_str(), static_cast<unsigned long long>(largest_rom));
     return 1;
   }
