@@ -400,6 +400,19 @@ def main():
         filled = work.sdcc("sdcc_filled", "")
         # Its other header bytes stay 0xFF, which --check calls wrong.
         compare_requests(work, "sdcc, header of FF", filled, PADDED_REQUESTS[:2], False, checked=False)
+        # Naming the fields that makebin filled gives a header with no
+        # problem, which starts (the title fills its room with zeros, where
+        # rgbfix -t would leave the filler's bytes after the text).
+        result = work.run(dorn_vik, "--fix", "--pad", "--title=GAME", "--mbc=ROM", "--ram=0", filled, "named.gb")
+        expect("sdcc, header of FF, fields named: patched", result.stdout.endswith("CRC patched !\n"), True)
+        expect("sdcc, header of FF, fields named: title", read(work.path("named.gb"))[0x134:0x144],
+               b"GAME" + bytes(12))
+        status, lines = work.check("named.gb")
+        expect("sdcc, header of FF, fields named: --check", (status, lines[-1:]), (0, ["checksums match"]))
+        if boots_too:
+            screen = work.boots("named.gb")
+            expect("sdcc, header of FF, fields named: shows its picture", screen is not None and shows_bands(screen),
+                   True)
     return checks.finish("ROM headers beside rgbfix")
 
 
