@@ -397,7 +397,7 @@ def main():
         compare_requests(work, "rgblink, bank 0 alone", short, PADDED_REQUESTS, boots_too)
         # makebin's own filler (0xFF) in the header: the size code is 0xFF
         # until padding sets it.
-        filled = work.sdcc("sdcc_filled", "")
+        filled = work.sdcc("sdcc_filled", "        .org    0x150")
         # Its other header bytes stay 0xFF, which --check calls wrong.
         compare_requests(work, "sdcc, header of FF", filled, PADDED_REQUESTS[:2], False, checked=False)
         # Naming the fields that makebin filled gives a header with no
