@@ -398,6 +398,7 @@ def main():
         # makebin's own filler (0xFF) in the header: the size code is 0xFF
         # until padding sets it.
         filled = work.sdcc("sdcc_filled", "        .org    0x150")
+        expect("sdcc, header of FF: filled by makebin", read(work.path(filled))[0x104:0x150], b"\xff" * 0x4C)
         # Its other header bytes stay 0xFF, which --check calls wrong.
         compare_requests(work, "sdcc, header of FF", filled, PADDED_REQUESTS[:2], False, checked=False)
         # Naming the fields that makebin filled gives a header with no
