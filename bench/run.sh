@@ -69,6 +69,34 @@ PY
        "(its usage line alone: $(peak_kib "$b/checksum_tool/dorn_vik") KiB), cp $(peak_kib cp "$work/rom$mib.gb" "$work/cp$mib.gb") KiB"
 done
 
+echo "== dorn_vik --fix --pad beside rgbfix -v -p 0xFF, and --in-place beside the copy, wall time"
+if command -v rgbfix >/dev/null; then
+  for kib in 32 1024 8192; do
+    python3 - "$work/fix$kib.gb" "$kib" <<'PY'
+import sys
+size = int(sys.argv[2]) << 10
+data = bytearray((k * 131 + (k >> 14)) & 0xFF for k in range(size))
+data[0x100:0x150] = bytes(0x50)  # a header as a linker leaves it
+open(sys.argv[1], "wb").write(data)
+PY
+    cp "$work/fix$kib.gb" "$work/in_place$kib.gb"
+    cp "$work/fix$kib.gb" "$work/rgbfix_in_place$kib.gb"
+    # Copies side by side, then each tool over its own file (the file keeps
+    # its length, so every run does the same work).
+    m=($(python3 bench/alternate.py --runs 4 -- \
+      "$b/checksum_tool/dorn_vik --fix --pad $work/fix$kib.gb $work/out$kib.gb" \
+      "rgbfix -v -p 0xFF -o $work/rgbfix_out$kib.gb $work/fix$kib.gb" \
+      "$b/checksum_tool/dorn_vik --fix --pad --in-place $work/in_place$kib.gb" \
+      "rgbfix -v -p 0xFF $work/rgbfix_in_place$kib.gb"))
+    awk -v d="${m[0]}" -v r="${m[1]}" -v i="${m[2]}" -v ri="${m[3]}" -v n="$kib" 'BEGIN {
+      printf "%s KiB: copy: dorn_vik %.2f ms, rgbfix %.2f ms, ratio %.2f; in place: dorn_vik %.2f ms, rgbfix %.2f ms, ratio %.2f; dorn_vik in place/copy %.2f\n",
+        n, d * 1e3, r * 1e3, d / r, i * 1e3, ri * 1e3, i / ri, i / d }'
+    cmp -s "$work/out$kib.gb" "$work/rgbfix_out$kib.gb" || echo "  the two copies differ!"
+  done
+else
+  echo "rgbfix (../shared/peers/bin) is missing: the header fix is not measured"
+fi
+
 echo "== ORVAQ: 1,000,000 pairs beside awk and cat, wall time"
 awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "SYMBOL_%07d %04X\n", i, i % 65536 }' > "$work/list.txt"
 m=($(python3 bench/alternate.py --shell --rounds 4 --runs 3 -- \

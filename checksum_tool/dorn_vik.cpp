@@ -9,8 +9,10 @@
 #include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
+#include "header_check.hpp"
 #include "output_file.hpp"
 #include "overdump.hpp"
+#include "padding.hpp"
 
 namespace {
 
@@ -39,8 +41,27 @@ constexpr const char* help =
     "                it replaces a file of that name only once it is whole\n"
     "  --fix-header  also put the header checksum that the boot ROM checks at 0x14D\n"
     "                of the copy:  dorn_vik --fix-header <infile> <outfile>\n"
-    "  --check       report only, and end with status 1 unless both stored\n"
-    "                checksums are right:  dorn_vik --check <infile>\n"
+    "  --check       report only, with a line for each problem of the header; status\n"
+    "                1 unless there is none:  dorn_vik --check <infile>\n"
+    "  --fix         all that the boot ROM checks: the boot logo and the header\n"
+    "                checksum, and the global checksum\n"
+    "  --fix-logo    write the boot logo at 0x104\n"
+    "  --pad[=BYTE]  pad the copy with BYTE (0xFF) to the next power of two from\n"
+    "                32 KiB, and set the size code at 0x148 to its length\n"
+    "  --in-place    write the result over <infile> (give no <outfile>), once whole\n"
+    "  --title=TEXT  the title at 0x134, zeros after it: at most 16 characters,\n"
+    "                15 beside a Game Boy Color flag, 11 with --maker\n"
+    "  --maker=XXXX  the maker code at 0x13F\n"
+    "  --cgb=compatible|only  the Game Boy Color flag at 0x143: 0x80 or 0xC0\n"
+    "  --sgb         the Super Game Boy flag at 0x146 (0x03), old licensee 0x33\n"
+    "  --licensee=XX     the new licensee code at 0x144, old licensee 0x33\n"
+    "  --old-licensee=N  the old licensee code at 0x14B\n"
+    "  --mbc=NAME|N  the cartridge type at 0x147: MBC1, MBC5+RAM+BATTERY, ...\n"
+    "                (case, _, + and spaces alike; an unknown name lists them)\n"
+    "  --ram=N       the RAM size at 0x149: a code 0 to 5, or 0, 8, 32, 64, 128 KiB\n"
+    "  --japanese, --overseas  the destination at 0x14A: 0x00 or 0x01\n"
+    "  --version=N   the ROM version at 0x14C\n"
+    "                (N and BYTE: decimal, or hexadecimal after 0x or $)\n"
     "  --help        show this text;  --version  show the version\n";
 
 // Reads until `bytes` holds `size` bytes or the stream ends; false when a
@@ -104,15 +125,34 @@ uint64_t kept_length(const ChecksumRun& run) { return uint64_t(copied_banks(run.
 namespace {
 
 // Reads up to one bank into `bank`, after the `already` bytes there; the
-// rest of the bank becomes zero. False when a read fails.
-bool read_bank(std::FILE* file, uint8_t* bank, size_t already) {
+// rest of the bank becomes `fill`. False when a read fails.
+bool read_bank(std::FILE* file, uint8_t* bank, size_t already, uint8_t fill) {
   const size_t got = std::fread(bank + already, 1, bank_size - already, file);
-  std::fill(bank + already + got, bank + bank_size, uint8_t{0});
+  std::fill(bank + already + got, bank + bank_size, fill);
   return !std::ferror(file);
 }
 
+bool padding(const ChecksumRun& run) { return run.fields && run.fields->pad; }
+
+// The byte that fills the copy past the file's end: the padding's, or zero.
+uint8_t fill_byte(const ChecksumRun& run) { return padding(run) ? *run.fields->pad : 0; }
+
+// The padded length of the image, or 0 (and `too_large`) when no size code
+// gives enough; only with padding asked for.
+uint64_t padded_image(ChecksumRun& run) {
+  const uint64_t padded = padded_length(run.image_length);
+  run.too_large = padded == 0;
+  return padded;
+}
+
 // The values that bank 0 alone gives; the sum goes on over the other banks.
-void analyse_bank_0(ChecksumRun& run, uint8_t* bank) {
+// Bank 0 first gets the fields asked for (and with padding the size code of
+// `padded` bytes), so that the values are those of the copy.
+void analyse_bank_0(ChecksumRun& run, uint8_t* bank, uint64_t padded = 0) {
+  if (run.fields) {
+    if (padded) bank[size_code_offset] = size_code_of(padded);
+    if (!apply_fields(*run.fields, bank, run.input_name, run.messages)) run.fields_refused = true;
+  }
   run.bank_count = banks_for_size_code(bank[size_code_offset]);
   run.old_crc = uint16_t(bank[checksum_high] << 8 | bank[checksum_low]);
   run.old_complement = bank[complement_offset];
@@ -166,9 +206,12 @@ bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t si
     already = 0;
     image_start += leading_header_size;
   }
-  if (!read_bank(file, bank, already)) return false;
   run.image_length = size - (image_start - start);
-  const size_t kept = kept_bytes(bank[size_code_offset]);
+  const uint8_t fill = fill_byte(run);
+  const uint64_t padded = padding(run) ? padded_image(run) : 0;
+  if (run.too_large) return true;
+  if (!read_bank(file, bank, already, fill)) return false;
+  const size_t kept = padded ? size_t(padded) : kept_bytes(bank[size_code_offset]);
   const uint64_t kept_end = image_start + kept;
   const bool followed = run.image_length > kept;  // bytes follow the banks
 
@@ -178,9 +221,9 @@ bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t si
     run.image.resize(kept, 0);
     const size_t got = std::fread(run.image.data() + bank_size, 1, kept - bank_size, file);
     if (std::ferror(file)) return false;
-    std::fill(run.image.begin() + long(bank_size + got), run.image.end(), uint8_t{0});
+    std::fill(run.image.begin() + long(bank_size + got), run.image.end(), fill);
     if (followed && !check_past_banks(run, file, run.image.data(), kept, kept_end, start + size)) return false;
-    analyse_bank_0(run, run.image.data());
+    analyse_bank_0(run, run.image.data(), padded);
     run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(run.image.data() + bank_size, kept - bank_size));
     return true;
   }
@@ -194,7 +237,7 @@ bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t si
     banks.resize(kept);
     std::copy_n(bank, bank_size, banks.begin());
   }
-  analyse_bank_0(run, bank);
+  analyse_bank_0(run, bank, padded);
   run.streamed = true;
   const size_t bank_total = copied_banks(run.bank_count);
   // Bank 0 goes first as it is; its checksum bytes are put in at the end.
@@ -207,12 +250,36 @@ bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t si
     uint8_t* into = followed ? banks.data() + b * bank_size : chunk.data();
     const size_t got = std::fread(into, 1, n, file);
     if (std::ferror(file)) return false;
-    std::fill(into + got, into + n, uint8_t{0});
-    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(into, got));  // wraps at 65,536
+    std::fill(into + got, into + n, fill);
+    run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(into, fill ? n : got));  // wraps at 65,536
     if (!run.copy_failed && std::fwrite(into, 1, n, copy) != n) run.copy_failed = true;
     b += n / bank_size;
   }
   return !followed || check_past_banks(run, file, banks.data(), kept, kept_end, start + size);
+}
+
+// A stream that cannot tell its size, to be padded: held whole, as far as
+// the largest size code gives behind a copier header, since its length
+// decides the copy's. A longer one is too large to pad, whether it carries
+// a copier header or not.
+bool hold_padded_stream(ChecksumRun& run, std::FILE* file) {
+  std::vector<uint8_t> bytes;
+  if (!read_up_to(file, bytes, size_t(leading_header_size + largest_rom + 1))) return false;
+  const uint8_t first_two[2] = {byte_at(bytes, 0), byte_at(bytes, 1)};
+  run.has_header = bytes.size() <= leading_header_size + largest_rom && is_headered(bytes.size(), first_two);
+  if (run.has_header) bytes.erase(bytes.begin(), bytes.begin() + long(leading_header_size));
+  run.image_length = bytes.size();
+  run.bytes_past = 0;
+  run.past_repeats = true;
+  run.streamed = false;
+  run.copy_failed = false;
+  const uint64_t padded = padded_image(run);
+  if (run.too_large) return true;
+  bytes.resize(size_t(padded), fill_byte(run));
+  analyse_bank_0(run, bytes.data(), padded);
+  run.new_crc = static_cast<uint16_t>(run.new_crc + sum_bytes(bytes.data() + bank_size, bytes.size() - bank_size));
+  run.image = std::move(bytes);
+  return true;
 }
 
 // A stream that cannot tell its size: bank 0 as it lies without and with a
@@ -274,7 +341,7 @@ bool hold_stream(ChecksumRun& run, std::FILE* file) {
 
 bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy) {
   const int64_t regular_size = files::regular_file_size(file);
-  if (regular_size < 0) return hold_stream(run, file);
+  if (regular_size < 0) return padding(run) ? hold_padded_stream(run, file) : hold_stream(run, file);
   // Standard input may stand past the start of its file.
   const int64_t start = std::max<int64_t>(position_of(file), 0);
   const uint64_t size = uint64_t(std::max<int64_t>(regular_size - start, 0));
@@ -317,12 +384,33 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
     } else if (argument == "--check") {
       options.check = true;
     } else {
-      std::fprintf(messages, "unknown option %s\n", argument.c_str());
-      std::fputs(usage_line, messages);
-      return false;
+      const FieldOption field = read_field_option(argument, options.fields, messages);
+      if (field == FieldOption::refused) return false;
+      if (field == FieldOption::not_a_field) {
+        std::fprintf(messages, "unknown option %s\n", argument.c_str());
+        std::fputs(usage_line, messages);
+        return false;
+      }
     }
   }
+  // --fix is all that the boot ROM checks: the logo and the header checksum
+  // (the global checksum is in every copy).
+  if (options.fields.fix) options.fix_header = true;
   return true;
+}
+
+// --check: a line for each problem of the header, then the verdict; 0 only
+// when there is none.
+int print_problems(const ChecksumRun& run, std::FILE* messages) {
+  const ImageFacts facts{run.old_crc, run.new_crc, run.image_length, run.past_repeats};
+  const std::vector<std::string> problems = header_problems(run.image.data(), facts);
+  for (const std::string& line : problems) std::fputs(line.c_str(), messages);
+  if (problems.empty()) {
+    std::fputs("checksums match\n", messages);
+    return 0;
+  }
+  std::fprintf(messages, "header has %u problems !\n", unsigned(problems.size()));
+  return 1;
 }
 
 // The report's two lines, and the line for bytes that the copy leaves out
@@ -344,17 +432,29 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
                    std::FILE* messages) {
   ChecksumRun run;
   run.messages = messages;
-  const bool copy_wanted = output != nullptr;
-  const std::string output_name = copy_wanted ? *output : std::string();
+  run.input_name = input_name;
+  const HeaderFields& fields = options.fields;
+  const bool changes = fields.sets_bytes() || fields.pad;
+  if (changes) run.fields = &fields;
+  // In place, the copy is written over the input, through a temporary file
+  // like any copy: the input stays whole until the copy replaces it.
+  const bool in_place = fields.in_place;
+  const bool copy_wanted = output != nullptr || in_place;
+  const std::string output_name = in_place ? input_name : output ? *output : std::string();
 
   std::FILE* in = files::open_input(input_name);
   if (!in) {
     std::fprintf(messages, "Error opening %s\n", input_name.c_str());
     return 1;
   }
+  if (in_place && (files::is_standard_input(input_name) || files::regular_file_size(in) < 0)) {
+    std::fprintf(messages, "--in-place needs a regular file to write over: %s is none !\n", input_name.c_str());
+    files::close_input(in);
+    return 1;
+  }
   // The copy never replaces the image that it is made from, by any name.
   const bool same_names =
-      copy_wanted && (dos::equal_ignoring_case(input_name, output_name) ||
+      copy_wanted && !in_place && (dos::equal_ignoring_case(input_name, output_name) ||
                       (files::is_standard_input(input_name) ? files::names_stream(output_name, in)
                                                             : files::same_file(input_name, output_name)));
   // A regular input is copied while it is read, so the copy is opened
@@ -374,6 +474,13 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
     std::fprintf(messages, "Error reading %s\n", input_name.c_str());
     return 1;  // no part of a copy is left behind
   }
+  if (run.fields_refused) return 1;  // told as the fields were written
+  if (run.too_large) {
+    std::fprintf(messages,
+                 "%s holds more than the %llu bytes that the largest size code gives: --pad has no size to pad to !\n",
+                 input_name.c_str(), static_cast<unsigned long long>(largest_rom));
+    return 1;
+  }
   if (run.image_length < cartridge_header_end) {
     std::fprintf(messages, "%s is no cartridge image: %lu bytes, a header ends at 0x150 !\n", input_name.c_str(),
                  static_cast<unsigned long>(run.image_length));
@@ -384,14 +491,20 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
   const int status = print_report(run, input_name, messages) ? 0 : 1;
   if (options.fix_header || options.check)
     std::fprintf(messages, "header checksum new:%.2X old:%.2X\n", unsigned(header), unsigned(run.old_complement));
-  if (options.check) {
-    const bool match = run.old_crc == run.new_crc && run.old_complement == header;
-    std::fputs(match ? "checksums match\n" : "checksums differ !\n", messages);
-    return match ? status : 1;
+  if (options.check) return print_problems(run, messages);
+  if (!copy_wanted) {
+    if (!changes) return status;
+    std::fprintf(messages, "nothing written: give an <outfile>, or --in-place to write over %s !\n",
+                 input_name.c_str());
+    return 1;
   }
-  if (!copy_wanted) return status;
   if (same_names) {
     std::fprintf(messages, "Files MUST be different !\n");
+    return 1;
+  }
+  if (in_place && leaves_out(run)) {
+    std::fprintf(messages, "--in-place leaves %s as it is: the bytes past its banks would be lost !\n",
+                 input_name.c_str());
     return 1;
   }
   if (!out_tried) out_status = out.open(output_name, messages);
@@ -431,11 +544,18 @@ int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages)
   if (command_line::answer_help_or_version({"dorn_vik", usage_line, help}, arguments, messages)) return 0;
   DornVikOptions options;
   size_t first_name = 1;
-  if (!read_options(arguments, first_name, options, messages)) return 1;
+  if (!read_options(arguments, first_name, options, messages) || !fields_agree(options.fields, messages)) return 1;
   const size_t names = arguments.size() - first_name;
+  const HeaderFields& fields = options.fields;
   // --check only reports; it fixes nothing and writes no copy.
-  if (names == 0 || (options.check && (names > 1 || options.fix_header))) {
+  const bool changes = options.fix_header || fields.sets_bytes() || fields.pad || fields.in_place;
+  if (names == 0 || (options.check && (names > 1 || changes))) {
     std::fputs(usage_line, messages);
+    return 1;
+  }
+  if (fields.in_place && names > 1) {
+    std::fprintf(messages, "--in-place writes the result over %s: give no second name !\n",
+                 arguments[first_name].c_str());
     return 1;
   }
   const std::string* output = names >= 2 ? &arguments[first_name + 1] : nullptr;

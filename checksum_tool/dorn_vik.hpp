@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "header_fields.hpp"
+
 constexpr size_t bank_size = 16384;
 constexpr size_t leading_header_size = 512;
 
@@ -33,6 +35,13 @@ struct ChecksumRun {
   /// they repeat the banks (an overdump, which loses nothing).
   uint64_t bytes_past = 0;
   bool past_repeats = true;
+  /// Header fields to write into bank 0 before the checksums are computed,
+  /// and the padding: with `pad`, the copy holds the image padded with that
+  /// byte to the next power of two from 32 KiB, and the size code says so.
+  const HeaderFields* fields = nullptr;
+  std::string input_name;       // for the fields' messages
+  bool fields_refused = false;  // the fields could not be written (reported)
+  bool too_large = false;       // the image is longer than any size code gives: nothing to pad to
 };
 
 /// Bytes of the image that a cartridge header needs: it ends at 0x150.
@@ -48,7 +57,8 @@ inline bool leaves_out(const ChecksumRun& run) { return run.bytes_past > 0 && !r
 /// What the command line asks for besides the report and the copy.
 struct DornVikOptions {
   bool fix_header = false;  // the copy gets the header checksum at 0x14D
-  bool check = false;       // report only; the status tells whether the checksums are right
+  bool check = false;       // report only; the status tells whether the header has problems
+  HeaderFields fields;      // the header's fields, the logo, padding, writing over the input
 };
 
 /// The header checksum that the boot ROM checks, over 0x134 to 0x14C of

@@ -15,6 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import testdata  # noqa: E402
+from header_model import verdict  # noqa: E402
 
 SKIPPED = 77
 NEEDS = {"rgbds": ["rgbasm", "rgblink", "rgbfix"], "wla": ["wla-gb", "wlalink"],
@@ -127,17 +128,29 @@ wName@2#: ds 2
         run(dorn_vik, "--fix-header", "rom.img", "out.gb", cwd=work, check=False)
         expect(f"--fix-header behind a copier header, size code {code}",
                read(os.path.join(work, "out.gb")) == fixed, True)
-        # --check: rgbfix's ROM is right; a changed byte anywhere is not.
+        # --check: the header checksum alone leaves the boot logo out, which
+        # --check tells; rgbfix's ROM with the logo too is right; a changed
+        # byte anywhere is not.
         result = run(dorn_vik, "--check", "fixed.gb", cwd=work, check=False)
-        expect(f"--check of rgbfix's ROM, size code {code}", (result.returncode, result.stdout[-16:]),
+        expect(f"--check of rgbfix -f hg's ROM, size code {code}", (result.returncode, result.stdout),
+               (1, testdata.report(fixed, check=True).encode() + verdict(fixed)[0].encode()))
+        expect(f"rgbfix -f hg's ROM has no boot logo, size code {code}", verdict(fixed)[0].split(":")[0],
+               "boot logo at 0x104")
+        shutil.copy(os.path.join(work, "rom.gb"), os.path.join(work, "whole.gb"))
+        run("rgbfix", "-v", "whole.gb", cwd=work)
+        whole = read(os.path.join(work, "whole.gb"))
+        result = run(dorn_vik, "--check", "whole.gb", cwd=work, check=False)
+        expect(f"--check of rgbfix -v's ROM, size code {code}", (result.returncode, result.stdout[-16:]),
                (0, b"checksums match\n"))
-        for offset in (0x134, 0x14D, 0x14F, len(fixed) - 1):
-            bad = bytearray(fixed)
+        for offset in (0x134, 0x14D, 0x14F, len(whole) - 1):
+            bad = bytearray(whole)
             bad[offset] ^= 0x01
             write(os.path.join(work, "bad.gb"), bad)
             result = run(dorn_vik, "--check", "bad.gb", cwd=work, check=False)
-            expect(f"--check of a ROM changed at {offset:#x}", (result.returncode, result.stdout[-19:]),
-                   (1, b"checksums differ !\n"))
+            tail, status = verdict(bad)
+            expect(f"--check of a ROM changed at {offset:#x}", (result.returncode, result.stdout),
+                   (1, testdata.report(bad, check=True).encode() + tail.encode()))
+            expect(f"--check of a ROM changed at {offset:#x}: a problem", status, 1)
 
 
     # A ROM of four banks whose size code says two: the bytes past 32 KiB
@@ -161,7 +174,7 @@ wName@2#: ds 2
     result = run(dorn_vik, "--check", "long.gb", cwd=work, check=False)
     expect("--check on rgblink's ROM longer than its size code", (result.returncode, result.stdout),
            (1, testdata.report(long, check=True).replace("header", line.decode() + "header", 1).encode()
-            + b"checksums differ !\n"))
+            + verdict(long)[0].encode()))
     write(os.path.join(work, "over.gb"), long[:32768] * 2)
     result = run(dorn_vik, "over.gb", "out.gb", cwd=work, check=False)
     expect("dorn_vik on an overdump of rgblink's ROM", (result.returncode, result.stdout),

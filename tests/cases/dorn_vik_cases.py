@@ -5,6 +5,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from testdata import (Link, analyse, analyse_fixed, checks_out, header_checksum, left_out,  # noqa: E402
                       no_cartridge, patched, report, rom)
+from header_model import BOOT_LOGO, startable, verdict, with_logo  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 
 
@@ -16,8 +17,27 @@ DORN_VIK_HELP = "dorn_vik <infile> [<outfile>]\n" + (
     "                it replaces a file of that name only once it is whole\n"
     "  --fix-header  also put the header checksum that the boot ROM checks at 0x14D\n"
     "                of the copy:  dorn_vik --fix-header <infile> <outfile>\n"
-    "  --check       report only, and end with status 1 unless both stored\n"
-    "                checksums are right:  dorn_vik --check <infile>\n"
+    "  --check       report only, with a line for each problem of the header; status\n"
+    "                1 unless there is none:  dorn_vik --check <infile>\n"
+    "  --fix         all that the boot ROM checks: the boot logo and the header\n"
+    "                checksum, and the global checksum\n"
+    "  --fix-logo    write the boot logo at 0x104\n"
+    "  --pad[=BYTE]  pad the copy with BYTE (0xFF) to the next power of two from\n"
+    "                32 KiB, and set the size code at 0x148 to its length\n"
+    "  --in-place    write the result over <infile> (give no <outfile>), once whole\n"
+    "  --title=TEXT  the title at 0x134, zeros after it: at most 16 characters,\n"
+    "                15 beside a Game Boy Color flag, 11 with --maker\n"
+    "  --maker=XXXX  the maker code at 0x13F\n"
+    "  --cgb=compatible|only  the Game Boy Color flag at 0x143: 0x80 or 0xC0\n"
+    "  --sgb         the Super Game Boy flag at 0x146 (0x03), old licensee 0x33\n"
+    "  --licensee=XX     the new licensee code at 0x144, old licensee 0x33\n"
+    "  --old-licensee=N  the old licensee code at 0x14B\n"
+    "  --mbc=NAME|N  the cartridge type at 0x147: MBC1, MBC5+RAM+BATTERY, ...\n"
+    "                (case, _, + and spaces alike; an unknown name lists them)\n"
+    "  --ram=N       the RAM size at 0x149: a code 0 to 5, or 0, 8, 32, 64, 128 KiB\n"
+    "  --japanese, --overseas  the destination at 0x14A: 0x00 or 0x01\n"
+    "  --version=N   the ROM version at 0x14C\n"
+    "                (N and BYTE: decimal, or hexadecimal after 0x or $)\n"
     "  --help        show this text;  --version  show the version\n")
 
 
@@ -64,10 +84,13 @@ def dorn_vik_cases():
     short_inputs(d)
     bytes_past_the_banks(d)
     manual_examples(d)
+    header_fields(d)
+    damaged_headers(d)
     # --fix-header and --check.
     def good(size, code, seed):
-        """An image whose stored checksums are both right."""
-        data = rom(size, code, seed=seed)
+        """An image with a header that starts and both stored checksums
+        right: nothing for --check to find."""
+        data = startable(rom(size, code, seed=seed))
         data[0x14D] = header_checksum(data)
         crc = analyse(data)["new_crc"]
         data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
@@ -83,6 +106,7 @@ def dorn_vik_cases():
       expect={"out.gb": patched(headered_good, fix_header=True)})
     for code in (0, 1, 2):
         data = good(32768 << code, code, 8 + code)
+        assert verdict(data) == ("checksums match\n", 0)
         d(f"check_good_size_code_{code}", ["--check", "game.gb"],
           report(data, check=True) + "checksums match\n", files={"game.gb": data})
     d("check_good_behind_copier_header", ["--check", "game.img"], report(headered_good, check=True) +
@@ -93,11 +117,12 @@ def dorn_vik_cases():
     wrong_header[0x14D] ^= 0x80
     for name, data in (("check_wrong_global", wrong_global), ("check_wrong_header", wrong_header),
                        ("check_never_fixed", image)):
-        d(name, ["--check", "game.gb"], report(data, check=True) + "checksums differ !\n", files={"game.gb": data},
-          status=1)
+        tail, status = verdict(data)
+        assert status == 1
+        d(name, ["--check", "game.gb"], report(data, check=True) + tail, files={"game.gb": data}, status=1)
     error_cases("dorn_vik", [
-        ("unknown_option", ["--fix", "game.gb", "out.gb"], game,
-         "unknown option --fix\ndorn_vik <infile> [<outfile>]\n", 1, {}, None),
+        ("unknown_option", ["--fix-all", "game.gb", "out.gb"], game,
+         "unknown option --fix-all\ndorn_vik <infile> [<outfile>]\n", 1, {}, None),
         ("check_with_second_name", ["--check", "game.gb", "out.gb"], game, "dorn_vik <infile> [<outfile>]\n", 1, {},
          None),
         ("check_with_fix_header", ["--check", "--fix-header", "game.gb"], game, "dorn_vik <infile> [<outfile>]\n", 1,
@@ -134,8 +159,9 @@ def dorn_vik_cases():
 
 
 def good_rom(size, code, seed):
-    """An image whose stored checksums are both right."""
-    data = rom(size, code, seed=seed)
+    """An image with a header that starts and both stored checksums
+    right."""
+    data = startable(rom(size, code, seed=seed))
     data[0x14D] = header_checksum(data)
     crc = analyse(data)["new_crc"]
     data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
@@ -211,10 +237,11 @@ def bytes_past_the_banks(d):
         ("past_banks_last_byte_differs", ["game.gb", "out.gb"], game(nearly),
          report(nearly) + line("game.gb", 32768, 32768, 0) + "CRC patched !\n", {"out.gb": patched(nearly)}),
         # --check tells the line between the report and the header checksum,
-        # and ends with status 1 even where the checksums match.
+        # and the size code among the problems, even where the checksums
+        # match.
         ("past_banks_check", ["--check", "game.gb"], game(good_long),
          report(good_long, check=True).replace("header", line("game.gb", 4096, 32768, 0) + "header")
-         + "checksums match\n", {}),
+         + "size code 0 at 0x148 gives 32768 bytes, the image holds 36864\nheader has 1 problems !\n", {}),
         ("past_banks_fix_header", ["--fix-header", "game.gb", "out.gb"], game(long),
          report(long, fix_header=True).replace("header", line("game.gb", 32768, 32768, 0) + "header")
          + "CRC patched !\n", {"out.gb": patched(long, fix_header=True)}),
@@ -283,9 +310,225 @@ def manual_examples(d):
     d("manual_report", ["game.gb"], report_game, files={"game.gb": game})
     d("manual_fix_header", ["--fix-header", "game.gb", "game_ok.gb"], fixed + "CRC patched !\n",
       files={"game.gb": game}, expect={"game_ok.gb": game_ok})
-    d("manual_check", ["--check", "game_ok.gb"], check + "checksums match\n", files={"game_ok.gb": game_ok})
+    # The header checksum alone leaves the boot logo out: the ROM does not
+    # start, and --check says so; --fix writes the logo too.
+    no_logo = "boot logo at 0x104: 42 of its 48 bytes differ, the cartridge does not start\nheader has 1 problems !\n"
+    assert verdict(game_ok) == (no_logo, 1)
+    d("manual_check", ["--check", "game_ok.gb"], check + no_logo, files={"game_ok.gb": game_ok}, status=1)
+    logo_fixed = "new CRC:8304 Complement:08\nold CRC:1234 Complement:AB\nheader checksum new:39 old:AB\n"
+    game_fixed = patched(with_logo(game), fix_header=True)
+    assert report(with_logo(game), fix_header=True) == logo_fixed and verdict(game_fixed) == ("checksums match\n", 0)
+    d("manual_fix", ["--fix", "game.gb", "game_ok.gb"], logo_fixed + "CRC patched !\n", files={"game.gb": game},
+      expect={"game_ok.gb": game_fixed})
+    d("manual_check_fixed", ["--check", "game_ok.gb"],
+      "new CRC:8304 Complement:08\nold CRC:8304 Complement:39\nheader checksum new:39 old:39\nchecksums match\n",
+      files={"game_ok.gb": game_fixed})
+    # In place, with a mapper: 0x147 becomes 1 (MBC1); the title is GAME
+    # already, and 32 KiB is size code 0's length.
+    mbc1 = with_logo(game)
+    mbc1[0x147] = 1
+    in_place = "new CRC:8304 Complement:09\nold CRC:1234 Complement:AB\nheader checksum new:38 old:AB\nCRC patched !\n"
+    assert report(mbc1, fix_header=True) + "CRC patched !\n" == in_place
+    d("manual_in_place", ["--fix", "--pad", "--title=GAME", "--mbc=MBC1", "--in-place", "game.gb"], in_place,
+      files={"game.gb": game}, expect={"game.gb": patched(mbc1, fix_header=True)})
     d("manual_twice", ["twice.gb"], report_game, files={"twice.gb": game * 2})
     d("manual_long", ["long.gb", "out.gb"], report_game + left_out("long.gb", long) + "CRC patched !\n",
       files={"long.gb": long}, expect={"out.gb": patched(game)}, status=1)
     d("manual_short", ["short.gb", "out.gb"], "short.gb is no cartridge image: 300 bytes, a header ends at 0x150 !\n",
       files={"short.gb": game[:300]}, status=1)
+
+
+def refixed(data):
+    """The bytes with both stored checksums made right again."""
+    data = bytearray(data)
+    data[0x14D] = header_checksum(data)
+    crc = analyse(data)["new_crc"]
+    data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
+    return data
+
+
+def header_fields(d):
+    """Each header field option on a copy: its bytes, worked out by hand,
+    then the checksums as for any copy; and the refusals."""
+    base = bytearray(rom(32768, 0, seed=30))
+    base[0x134:0x150] = bytes(0x150 - 0x134)  # a header of zeros, as a linker leaves it
+
+    def at(offset, value):
+        def change(data):
+            data[offset:offset + len(value)] = value
+        return change
+
+    def changed(*changes, fix=False, logo=False, data=base):
+        data = bytearray(data)
+        for change in changes:
+            change(data)
+        if logo or fix:
+            data[0x104:0x134] = BOOT_LOGO
+        return data
+
+    rows = [
+        ("field_title", ["--title=HELLO"], changed(at(0x134, b"HELLO"))),
+        ("field_title_of_16", ["--title=ABCDEFGHIJKLMNOP"], changed(at(0x134, b"ABCDEFGHIJKLMNOP"))),
+        ("field_title_over_a_longer_one", ["--title=NEW"],
+         changed(at(0x134, b"NEW" + bytes(13)), data=changed(at(0x134, b"OLD LONG TITLE!!")))),
+        ("field_maker", ["--maker=AXYE", "--title=ELEVEN CHAR"], changed(at(0x134, b"ELEVEN CHARAXYE"))),
+        ("field_cgb_compatible", ["--cgb=compatible"], changed(at(0x143, b"\x80"))),
+        ("field_cgb_only", ["--cgb=only", "--title=FIFTEEN CHARS!!"], changed(at(0x134, b"FIFTEEN CHARS!!\xc0"))),
+        ("field_sgb", ["--sgb"], changed(at(0x146, b"\x03"), at(0x14B, b"\x33"))),
+        ("field_licensee", ["--licensee=01"], changed(at(0x144, b"01"), at(0x14B, b"\x33"))),
+        ("field_old_licensee", ["--old-licensee=0xA4"], changed(at(0x14B, b"\xa4"))),
+        ("field_mbc_by_name", ["--mbc=mbc3_timer ram+BATTERY"], changed(at(0x147, b"\x10"))),
+        ("field_mbc_by_number", ["--mbc=$1b"], changed(at(0x147, b"\x1b"))),
+        ("field_ram_by_size", ["--ram=32"], changed(at(0x149, b"\x03"))),
+        ("field_ram_by_code", ["--ram=4"], changed(at(0x149, b"\x04"))),
+        ("field_overseas", ["--overseas"], changed(at(0x14A, b"\x01"))),
+        ("field_japanese", ["--japanese"], changed(at(0x14A, b"\x00"), data=changed(at(0x14A, b"\x01")))),
+        ("field_version", ["--version=3"], changed(at(0x14C, b"\x03"))),
+        ("field_fix_logo", ["--fix-logo"], changed(logo=True)),
+    ]
+    for name, options, want in rows:
+        d(name, options + ["game.gb", "out.gb"], report(want) + "CRC patched !\n", files={"game.gb": base},
+          expect={"out.gb": patched(want)})
+    # --fix: the logo and the header checksum, as --fix-header prints them.
+    want = changed(fix=True)
+    d("field_fix", ["--fix", "game.gb", "out.gb"], report(want, fix_header=True) + "CRC patched !\n",
+      files={"game.gb": base}, expect={"out.gb": patched(want, fix_header=True)})
+    # --pad: 40,000 bytes padded with 0xFF to 64 KiB, size code 1; 16 KiB
+    # padded with zeros to 32 KiB; 64 KiB with size code 0 keeps all its
+    # banks, size code 1.
+    for name, options, data, fill, length in (
+            ("pad_ff_to_64k", ["--pad"], base[:16384] + rom(40000 - 16384, 0, seed=31), b"\xff", 65536),
+            ("pad_zero_to_32k", ["--pad=0"], base[:16384], b"\x00", 32768),
+            ("pad_keeps_every_bank", ["--pad"], base + rom(32768, 0, seed=32), b"", 65536),
+            ("pad_behind_copier_header", ["--pad=0x55"], b"\x02\x00" + bytes(510) + base[:16384], b"\x55", 32768)):
+        body = data[512:] if name.endswith("copier_header") else data
+        want = bytearray(body) + fill * (length - len(body))
+        want[0x148] = {32768: 0, 65536: 1}[length]
+        assert len(want) == length
+        d(name, options + ["game.gb", "out.gb"], report(want) + "CRC patched !\n", files={"game.gb": data},
+          expect={"out.gb": patched(want)})
+    # In place: the same bytes as the copy, over the input.
+    want = changed(at(0x147, b"\x01"), fix=True)
+    d("in_place", ["--fix", "--mbc=MBC1", "--in-place", "game.gb"], report(want, fix_header=True) + "CRC patched !\n",
+      files={"game.gb": base}, expect={"game.gb": patched(want, fix_header=True)})
+    cgb_image = changed(at(0x143, b"\x80"))
+    error_cases("dorn_vik", [
+        ("field_title_too_long", ["--title=ABCDEFGHIJKLMNOPQ", "game.gb", "out.gb"], {"game.gb": base},
+         "--title=ABCDEFGHIJKLMNOPQ is 17 characters, more than the 16 that fit in a title !\n", 1, {}, None),
+        ("field_title_too_long_beside_cgb", ["--cgb=only", "--title=ABCDEFGHIJKLMNOP", "game.gb", "out.gb"],
+         {"game.gb": base},
+         "--title=ABCDEFGHIJKLMNOP is 16 characters, more than the 15 that fit beside --cgb !\n", 1, {}, None),
+        # The image's own colour flag: the title would cover it.
+        ("field_title_covers_images_cgb_flag", ["--title=ABCDEFGHIJKLMNOP", "game.gb", "out.gb"],
+         {"game.gb": cgb_image, "out.gb": b"old"},
+         "--title=ABCDEFGHIJKLMNOP is 16 characters: game.gb has a Game Boy Color flag at 0x143, beside which 15 "
+         "fit !\n", 1, {"out.gb": b"old"}, None),
+        ("field_mbc_unknown", ["--mbc=MBC4", "game.gb", "out.gb"], {"game.gb": base},
+         "--mbc=MBC4 is no cartridge type: give a number from 0 to 255 or one of these names\n"
+         "  00 ROM (or ROM_ONLY)\n  01 MBC1\n  02 MBC1+RAM\n  03 MBC1+RAM+BATTERY\n  05 MBC2\n"
+         "  06 MBC2+BATTERY\n  08 ROM+RAM\n  09 ROM+RAM+BATTERY\n  0B MMM01\n  0C MMM01+RAM\n"
+         "  0D MMM01+RAM+BATTERY\n  0F MBC3+TIMER+BATTERY\n  10 MBC3+TIMER+RAM+BATTERY\n  11 MBC3\n"
+         "  12 MBC3+RAM\n  13 MBC3+RAM+BATTERY\n  19 MBC5\n  1A MBC5+RAM\n  1B MBC5+RAM+BATTERY\n"
+         "  1C MBC5+RUMBLE\n  1D MBC5+RUMBLE+RAM\n  1E MBC5+RUMBLE+RAM+BATTERY\n  20 MBC6\n"
+         "  22 MBC7+SENSOR+RUMBLE+RAM+BATTERY\n  FC POCKET_CAMERA\n  FD BANDAI_TAMA5 (or TAMA5)\n  FE HUC3\n"
+         "  FF HUC1+RAM+BATTERY\n", 1, {}, None),
+        ("field_ram_unknown_size", ["--ram=16", "game.gb", "out.gb"], {"game.gb": base},
+         "--ram=16: give a code from 0 to 5 or a size of 0, 8, 32, 64 or 128 KiB !\n", 1, {}, None),
+        ("field_version_past_a_byte", ["--version=300", "game.gb", "out.gb"], {"game.gb": base},
+         "--version=300: give a number from 0 to 255 (decimal, or hexadecimal after 0x or $) !\n", 1, {}, None),
+        ("field_japanese_and_overseas", ["--japanese", "--overseas", "game.gb", "out.gb"], {"game.gb": base},
+         "--japanese and --overseas: give one of the two !\n", 1, {}, None),
+        ("field_old_licensee_beside_sgb", ["--sgb", "--old-licensee=1", "game.gb", "out.gb"], {"game.gb": base},
+         "--old-licensee=0x01: --sgb needs 0x33 there !\n", 1, {}, None),
+        ("field_without_value", ["--title", "game.gb", "out.gb"], {"game.gb": base},
+         "--title needs a value: --title=TEXT !\n", 1, {}, None),
+        # A bare --version beside a file name stays an unknown option.
+        ("version_beside_a_name", ["--version", "game.gb"], {"game.gb": base},
+         "unknown option --version\ndorn_vik <infile> [<outfile>]\n", 1, {}, None),
+        # The changes asked for need somewhere to go.
+        ("field_without_outfile", ["--fix", "game.gb"], {"game.gb": base},
+         report(changed(fix=True), fix_header=True)
+         + "nothing written: give an <outfile>, or --in-place to write over game.gb !\n", 1, {}, None),
+        ("check_with_fields", ["--check", "--title=A", "game.gb"], {"game.gb": base},
+         "dorn_vik <infile> [<outfile>]\n", 1, {}, None),
+        ("check_with_fix", ["--check", "--fix", "game.gb"], {"game.gb": base},
+         "dorn_vik <infile> [<outfile>]\n", 1, {}, None),
+        ("in_place_with_second_name", ["--in-place", "game.gb", "out.gb"], {"game.gb": base},
+         "--in-place writes the result over game.gb: give no second name !\n", 1, {}, None),
+        # The runner's standard input is empty.
+        ("in_place_standard_input", ["--in-place", "--fix", "-"], {},
+         "--in-place needs a regular file to write over: - is none !\n", 1, {}, None),
+        ("in_place_missing_input", ["--in-place", "absent.gb"], {}, "Error opening absent.gb\n", 1, {}, None),
+    ])
+    # Bytes past the banks that are no repetition: over the input they would
+    # be lost, so the input is left as it is.
+    long = base + rom(32768, 0, seed=33)
+    error_cases("dorn_vik", [
+        ("in_place_keeps_bytes_past_the_banks", ["--in-place", "--fix", "game.gb"], {"game.gb": long},
+         report(with_logo(long), fix_header=True).replace("header", left_out("game.gb", long) + "header")
+         + "--in-place leaves game.gb as it is: the bytes past its banks would be lost !\n", 1, {"game.gb": long},
+         None),
+    ])
+
+
+def damaged_headers(d):
+    """--check on headers each damaged in one way, the checksums made right
+    again where the damage is not to them: one problem line each."""
+    good = refixed(startable(rom(32768, 0, seed=40)))
+    assert verdict(good) == ("checksums match\n", 0)
+
+    def damaged(change, refix=True):
+        data = bytearray(good)
+        change(data)
+        return refixed(data) if refix else data
+
+    def put(offset, value):
+        return lambda data: data.__setitem__(offset, value)
+
+    # 0x14D counts in the global checksum: that one is made right again.
+    wrong_header = damaged(put(0x14D, good[0x14D] ^ 0x01), refix=False)
+    crc = analyse(wrong_header)["new_crc"]
+    wrong_header[0x14E], wrong_header[0x14F] = crc >> 8, crc & 0xFF
+    wrong_global = damaged(put(0x14F, good[0x14F] ^ 0x10), refix=False)
+    crc = analyse(wrong_global)["new_crc"]
+    rows = [
+        ("logo_byte", damaged(put(0x120, good[0x120] ^ 0xFF)),
+         "boot logo at 0x104: 1 of its 48 bytes differ, the cartridge does not start\n"),
+        ("no_logo", damaged(lambda data: data.__setitem__(slice(0x104, 0x134), bytes(48))),
+         "boot logo at 0x104: 42 of its 48 bytes differ, the cartridge does not start\n"),
+        ("header_checksum", wrong_header,
+         f"header checksum at 0x14D: stored {good[0x14D] ^ 1:02X}, computed {good[0x14D]:02X}, "
+         "the cartridge does not start\n"),
+        ("unknown_mapper", damaged(put(0x147, 0x04)), "cartridge type 04 at 0x147: no known mapper\n"),
+        ("global_checksum", wrong_global,
+         f"global checksum at 0x14E: stored {crc ^ 0x10:04X}, computed {crc:04X}\n"),
+        ("size_code_too_large", damaged(put(0x148, 1)),
+         "size code 1 at 0x148 gives 65536 bytes, the image holds 32768\n"),
+        ("size_code_unknown", damaged(put(0x148, 0x0A)), "size code 0A at 0x148: no known size\n"),
+        ("ram_code_unknown", damaged(put(0x149, 0x07)), "RAM size code 07 at 0x149: no known size\n"),
+        ("ram_without_ram_mapper", damaged(put(0x149, 0x02)),
+         "RAM size 8 KiB at 0x149 does not fit ROM, which takes none\n"),
+        ("ram_mapper_without_ram", damaged(put(0x147, 0x1B)),
+         "RAM size none at 0x149 does not fit MBC5+RAM+BATTERY, which takes 2, 8, 32, 64 or 128 KiB\n"),
+        ("ram_too_large_for_mbc1", damaged(lambda data: data.__setitem__(slice(0x147, 0x14A), b"\x03\x00\x04")),
+         "RAM size 128 KiB at 0x149 does not fit MBC1+RAM+BATTERY, which takes 2, 8 or 32 KiB\n"),
+        ("title_reaches_cgb_flag", damaged(put(0x143, 0xC5)),
+         "title byte C5 at 0x143 is read as the Game Boy Color flag: 15 characters fit beside it\n"),
+        ("sgb_without_old_licensee_33", damaged(lambda data: data.__setitem__(slice(0x146, 0x14C),
+                                                                              b"\x03\x00\x00\x00\x00\x01")),
+         "Super Game Boy flag at 0x146 beside old licensee 01 at 0x14B: the Super Game Boy needs 33\n"),
+    ]
+    for name, data, line in rows:
+        assert verdict(data) == (line + "header has 1 problems !\n", 1), name
+        # An unknown size code keeps bank 0 alone: the bytes past it are told.
+        told = report(data, check=True).replace("header", left_out("game.gb", data) + "header", 1)
+        d(f"check_damaged_{name}", ["--check", "game.gb"], told + line + "header has 1 problems !\n",
+          files={"game.gb": data}, status=1)
+    # Good headers with the fields set: nothing to find.
+    for name, change in (("cgb_flag", put(0x143, 0xC0)), ("sgb_with_33", lambda data: data.__setitem__(
+            slice(0x146, 0x14C), b"\x03\x00\x00\x00\x00\x33")), ("mbc5_with_128k", lambda data: data.__setitem__(
+            slice(0x147, 0x14A), b"\x1b\x00\x04"))):
+        data = damaged(change)
+        assert verdict(data) == ("checksums match\n", 0), name
+        d(f"check_good_{name}", ["--check", "game.gb"], report(data, check=True) + "checksums match\n",
+          files={"game.gb": data})
