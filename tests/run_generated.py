@@ -22,6 +22,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import testdata  # noqa: E402
+from header_model import startable, verdict  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -65,8 +66,8 @@ def image_of(size, code):
 
 
 def good_image(size, code):
-    """An image whose stored checksums are both right."""
-    data = bytearray(image_of(size, code))
+    """An image with a header that starts and both stored checksums right."""
+    data = startable(image_of(size, code))
     data[0x14D] = testdata.header_checksum(data)
     crc = testdata.analyse(data)["new_crc"]
     data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
@@ -85,7 +86,7 @@ def check_option(dorn_vik, work):
         bad[len(bad) // 2] ^= 0x10
         write(os.path.join(work, "bad.gb"), bad)
         expect(f"--check size code {code}, a byte changed", run(dorn_vik, "--check", "bad.gb", cwd=work),
-               (1, testdata.report(bad, check=True).encode() + b"checksums differ !\n"))
+               (1, testdata.report(bad, check=True).encode() + verdict(bad)[0].encode()))
 
 
 def large_images(dorn_vik, work):
