@@ -1,14 +1,14 @@
 // The LZW decoder alone: the first byte gives the minimum code size, the
-// second the colour bits (bits 0-2) and the size class (bits 3-4), the rest
+// second the colour bits (bits 0-2) and the size class (bits 3-7), the rest
 // is image data, decoded twice in a row as two images would be. The pixels
 // must be those of a plain model of the decoder written here, every one
 // within the colour mask, and those of the decoder's own plain walk.
 //
 // Work grows with the pixels put out, and a few hundred codes can stand for
-// millions of them, so images are kept small by default: an input whose
-// model puts out more pixels than its class allows is left out, before the
-// decoders run. Class 3 (a quarter of the inputs) allows large pictures and
-// has its data repeated to 6 KiB, enough codes to fill the whole table.
+// millions of them, so pictures are kept small by default: the data is cut
+// where the model's pixels, both images together, pass the class's budget.
+// Size class 31 (one input in 32) has a large budget and its data repeated
+// to 6 KiB, enough codes to fill the whole table.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr size_t small_pixels = size_t(1) << 15;  // an image of 181 x 181
-constexpr size_t large_pixels = size_t(1) << 20;  // 1,024 x 1,024
+constexpr size_t small_pixels = size_t(1) << 13;  // two images of 64 x 64
+constexpr size_t large_pixels = size_t(1) << 18;  // two of 362 x 362
 constexpr size_t large_data = 6144;
-constexpr uint8_t large_class = 3;
+constexpr uint8_t large_class = 31;
 
 struct Pixels {
   uint8_t mask;
@@ -48,8 +48,10 @@ struct Model {
   uint8_t stack[4097] = {};
 
   // Appends the image's pixels to `out`; false once `out` holds more than
-  // `budget` (the rest is not decoded).
-  bool decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size, size_t budget, std::vector<uint8_t>& out) {
+  // `budget`, with `stop` the data's bytes before the code that passed it
+  // (the rest is not decoded).
+  bool decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size, size_t budget, std::vector<uint8_t>& out,
+              size_t& stop) {
     const uint32_t clear = 1u << m, end = clear + 1, first_free = clear + 2;
     const uint32_t last_root = std::min(mask, clear - 1);
     uint32_t width = m + 1, next = first_free;
@@ -59,6 +61,7 @@ struct Model {
       const uint64_t k = bit / 8;
       const uint32_t bits = byte(k) | byte(k + 1) << 8 | byte(k + 2) << 16;
       const uint32_t code = (bits >> (bit % 8)) & ((1u << width) - 1);
+      stop = size_t(bit / 8);
       bit += width;
       if (code == end) break;
       if (code == clear) {
@@ -106,17 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t min_code_size = uint8_t(data[0] % (largest_min_code_size + 1));
   const uint8_t colour_mask = uint8_t((1u << ((data[1] & 7) + 1)) - 1);
-  const bool large = (data[1] >> 3 & 3) == large_class;
+  const bool large = (data[1] >> 3) == large_class;
   std::vector<uint8_t> image(data + 2, data + size);
   if (large && !image.empty())
     for (size_t k = 0; image.size() < large_data; ++k) image.push_back(image[k]);
   const size_t budget = large ? large_pixels : small_pixels;
 
-  // The model first: it tells whether the images stay within the budget.
-  auto model = std::make_unique<Model>();
+  // The model first: it tells where to cut the data so that the pixels
+  // stay within the budget. Each try cuts more.
   std::vector<uint8_t> wanted[2];
-  for (auto& w : wanted)
-    if (!model->decode(min_code_size, colour_mask, image.data(), image.size(), budget, w)) return 0;
+  for (bool within = false; !within;) {
+    auto model = std::make_unique<Model>();
+    size_t total = 0, stop = image.size();
+    within = true;
+    for (auto& w : wanted) {
+      w.clear();
+      within = within && model->decode(min_code_size, colour_mask, image.data(), image.size(), budget - total, w, stop);
+      total += w.size();
+    }
+    if (!within) image.resize(std::min(stop, image.size() - 1));
+  }
 
   auto decoder = std::make_unique<LzwDecoder>();
   auto plain = std::make_unique<LzwDecoder>();
