@@ -127,7 +127,7 @@ const Folder& folder() {
 void write_file(const std::string& name, const uint8_t* bytes, size_t size) {
   std::FILE* file = std::fopen(name.c_str(), "wb");
   FUZZ_CHECK(file);
-  FUZZ_CHECK(std::fwrite(bytes, 1, size, file) == size);
+  FUZZ_CHECK(size == 0 || std::fwrite(bytes, 1, size, file) == size);
   FUZZ_CHECK(std::fclose(file) == 0);
 }
 
