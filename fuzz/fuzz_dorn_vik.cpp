@@ -57,10 +57,13 @@ std::vector<uint8_t> build_image(const uint8_t* data, size_t size, Shape& shape)
   shape.stale_copy = (data[2] >> 5) != 0;
   const size_t units = size_t(data[1] | (data[2] & 0x0F) << 8) % ((shape.large ? large_units : small_units) + 1);
   const size_t length = units * 256;
+  // The fill once, then doubled: every copy starts at a multiple of its
+  // length, so byte k is fill[k % fill_size].
   std::vector<uint8_t> image(length, 0);
-  const uint8_t* fill = data + 3;
   const size_t fill_size = size - 3;
-  for (size_t k = 0; k < length; ++k) image[k] = fill[k % fill_size];
+  std::copy_n(data + 3, std::min(fill_size, length), image.begin());
+  for (size_t have = fill_size; have < length; have *= 2)
+    std::copy_n(image.begin(), std::min(have, length - have), image.begin() + long(have));
   if ((data[0] & 2) && length > 0x148) image[0x148] = uint8_t(data[0] >> 4);
   if (!copier_header) return image;
   std::vector<uint8_t> file(leading_header_size, 0xAA);

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr size_t small_pixels = size_t(1) << 13;  // two images of 64 x 64
-constexpr size_t large_pixels = size_t(1) << 18;  // two of 362 x 362
+constexpr size_t small_pixels = size_t(1) << 12;  // two images of 45 x 45
+constexpr size_t large_pixels = size_t(1) << 16;  // two of 181 x 181
 constexpr size_t large_data = 6144;
 constexpr uint8_t large_class = 31;
 
