@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
       complete = false;
     }
   }
-  std::printf("%d inputs replayed, every check held", tally.replayed);
+  if (tally.replayed > 0) std::printf("%d inputs replayed, every check held", tally.replayed);
+  else std::printf("no input replayed");
   if (tally.unreadable > 0) std::printf("; %d could not be read", tally.unreadable);
   std::printf("\n");
   return complete && tally.unreadable == 0 ? 0 : 1;
