@@ -15,14 +15,13 @@
 //   bytes 1-2  the image's length in units of 256 bytes (little-endian, 12
 //            bits: up to 32 KiB, or 256 KiB when large); the rest of the
 //            input, repeated, fills it
-//   byte 2   bit 4: --fix-header; bits 5-7: an older, longer file has the
-//            copy's name before the run when they are not all clear
+//   byte 2   bit 4: --fix-header; bits 5-7: 1 for an older, longer file
+//            under the copy's name before the run, 2 for a run with
+//            --check (a report, no copy) in place of the copy
 // Inputs of fewer than four bytes are images as they are. Work grows with
 // the copy's length, so an image whose size code asks for more than 4 banks
 // (64 KiB) is left out unless it is large, and more than 16 banks (256 KiB,
 // size codes 4 to 8) are left out always.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +46,7 @@ struct Shape {
   bool large = false;
   bool fix_header = false;
   bool stale_copy = false;
+  bool check = false;
 };
 
 std::vector<uint8_t> build_image(const uint8_t* data, size_t size, Shape& shape) {
@@ -54,7 +54,8 @@ std::vector<uint8_t> build_image(const uint8_t* data, size_t size, Shape& shape)
   const bool copier_header = data[0] & 1;
   shape.large = (data[0] >> 2 & 3) == 3 && (data[2] >> 5) == 7;
   shape.fix_header = data[2] & 0x10;
-  shape.stale_copy = (data[2] >> 5) != 0;
+  shape.stale_copy = (data[2] >> 5) == 1;
+  shape.check = (data[2] >> 5) == 2;
   const size_t units = size_t(data[1] | (data[2] & 0x0F) << 8) % ((shape.large ? large_units : small_units) + 1);
   const size_t length = units * 256;
   // The fill once, then doubled: every copy starts at a multiple of its
@@ -213,13 +214,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> arguments{"dorn_vik"};
   if (shape.fix_header) arguments.push_back("--fix-header");
+  if (shape.check) arguments.push_back("--check");
   arguments.push_back(input);
-  arguments.push_back(output);
+  if (!shape.check) arguments.push_back(output);
   const int status = run_dorn_vik(arguments, quiet());
   FUZZ_CHECK(status == 0 || status == 1);
   std::vector<uint8_t> copy;
   const bool copied = read_file(output, copy) && !(shape.stale_copy && copy == stale);
-  FUZZ_CHECK(status != 0 || copied);
+  if (shape.check) {
+    // Both stored checksums right: the sum, and the boot ROM's header
+    // checksum at 0x14D.
+    uint8_t header = 0;
+    for (size_t k = 0x134; k <= 0x14C; ++k) header = uint8_t(header - image[k] - 1);
+    FUZZ_CHECK(status != 0 || (old_crc == sum && image[0x14D] == header));
+    FUZZ_CHECK(!copied);
+  } else {
+    FUZZ_CHECK(status != 0 || copied);
+  }
   if (copied) FUZZ_CHECK(copy == patched);
   // The input is never changed, and nothing but it and the copy is left.
   std::vector<uint8_t> input_after;
