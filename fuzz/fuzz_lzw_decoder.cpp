@@ -1,8 +1,14 @@
 // The LZW decoder alone: the first byte gives the minimum code size, the
-// second the colour bits, the rest is image data, decoded twice in a row as
-// two images would be. The pixels must be those of a plain model of the
-// decoder written here, every one within the colour mask, and those of the
-// decoder's own plain walk.
+// second the colour bits (bits 0-2) and the size class (bits 3-7), the rest
+// is image data, decoded twice in a row as two images would be. The pixels
+// must be those of a plain model of the decoder written here, every one
+// within the colour mask, and those of the decoder's own plain walk.
+//
+// Work grows with the pixels put out, and a few hundred codes can stand for
+// millions of them, so pictures are kept small by default: the data is cut
+// where the model's pixels, both images together, pass the class's budget.
+// Size class 31 (one input in 32) has a large budget and its data repeated
+// to 6 KiB, enough codes to fill the whole table.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -12,6 +18,11 @@
 
 namespace {
 
+constexpr size_t small_pixels = size_t(1) << 12;  // two images of 45 x 45
+constexpr size_t large_pixels = size_t(1) << 16;  // two of 181 x 181
+constexpr size_t large_data = 6144;
+constexpr uint8_t large_class = 31;
+
 struct Pixels {
   uint8_t mask;
   std::vector<uint8_t> values;
@@ -19,29 +30,39 @@ struct Pixels {
 
 void collect(void* context, const uint8_t* pixels, size_t count) {
   auto& p = *static_cast<Pixels*>(context);
-  for (size_t k = 0; k < count; ++k) FUZZ_CHECK(pixels[k] <= p.mask);
   p.values.insert(p.values.end(), pixels, pixels + count);
 }
 
-// The decoder as a plain model: codes read bit by bit, a string gathered
-// in a vector of at most 4,097 values, tables that carry over.
+bool within_mask(const Pixels& p) {
+  return std::all_of(p.values.begin(), p.values.end(), [&](uint8_t v) { return v <= p.mask; });
+}
+
+// The decoder as a plain model: codes gathered from three bytes, a string
+// walked down its prefix chain into a stack of at most 4,097 values, tables
+// that carry over from image to image.
 struct Model {
   uint16_t prefix[4096] = {};
   uint8_t suffix[4096] = {};
   uint8_t first_pixel = 0;
   uint32_t previous = 0;
-  std::vector<uint8_t> string;
+  uint8_t stack[4097] = {};
 
-  std::vector<uint8_t> decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> out;
+  // Appends the image's pixels to `out`; false once `out` holds more than
+  // `budget`, with `stop` the data's bytes before the code that passed it
+  // (the rest is not decoded).
+  bool decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size, size_t budget, std::vector<uint8_t>& out,
+              size_t& stop) {
     const uint32_t clear = 1u << m, end = clear + 1, first_free = clear + 2;
     const uint32_t last_root = std::min(mask, clear - 1);
     uint32_t width = m + 1, next = first_free;
     bool after_clear = true;
+    auto byte = [&](uint64_t k) { return k < size ? uint32_t(data[k]) : 0u; };
     for (uint64_t bit = 0; bit < uint64_t(size) * 8;) {
-      uint32_t code = 0;
-      for (uint32_t k = 0; k < width; ++k, ++bit)
-        if (bit / 8 < size && (data[bit / 8] >> (bit % 8) & 1)) code |= 1u << k;
+      const uint64_t k = bit / 8;
+      const uint32_t bits = byte(k) | byte(k + 1) << 8 | byte(k + 2) << 16;
+      const uint32_t code = (bits >> (bit % 8)) & ((1u << width) - 1);
+      stop = size_t(bit / 8);
+      bit += width;
       if (code == end) break;
       if (code == clear) {
         width = m + 1;
@@ -56,28 +77,29 @@ struct Model {
         out.push_back(first_pixel);
         continue;
       }
-      string.clear();  // last pixel first
+      size_t top = sizeof stack;  // filled downwards, last pixel first
       uint32_t cur = code;
       if (code >= next) {
         cur = previous;
-        string.push_back(first_pixel);
+        stack[--top] = first_pixel;
       }
-      while (cur > last_root && string.size() < 4096) {
-        string.push_back(suffix[cur]);
+      while (cur > last_root && top > 1) {
+        stack[--top] = suffix[cur];
         cur = prefix[cur];
       }
       first_pixel = uint8_t(cur & mask);
-      string.push_back(first_pixel);
-      out.insert(out.end(), string.rbegin(), string.rend());
+      stack[--top] = first_pixel;
+      out.insert(out.end(), stack + top, stack + sizeof stack);
+      if (out.size() > budget) return false;
       if (next < 4096) {
         prefix[next] = uint16_t(previous);
         suffix[next] = first_pixel;
+        ++next;
       }
-      ++next;
       previous = code;
       if (next >= (1u << width) && width < 12) ++width;
     }
-    return out;
+    return true;
   }
 };
 
@@ -87,18 +109,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t min_code_size = uint8_t(data[0] % (largest_min_code_size + 1));
   const uint8_t colour_mask = uint8_t((1u << ((data[1] & 7) + 1)) - 1);
+  const bool large = (data[1] >> 3) == large_class;
+  std::vector<uint8_t> image(data + 2, data + size);
+  if (large && !image.empty())
+    for (size_t k = 0; image.size() < large_data; ++k) image.push_back(image[k]);
+  const size_t budget = large ? large_pixels : small_pixels;
+
+  // The model first: it tells where to cut the data so that the pixels
+  // stay within the budget. Each try cuts more.
+  std::vector<uint8_t> wanted[2];
+  for (bool within = false; !within;) {
+    auto model = std::make_unique<Model>();
+    size_t total = 0, stop = image.size();
+    within = true;
+    for (auto& w : wanted) {
+      w.clear();
+      within = within && model->decode(min_code_size, colour_mask, image.data(), image.size(), budget - total, w, stop);
+      total += w.size();
+    }
+    if (!within) image.resize(std::min(stop, image.size() - 1));
+  }
+
   auto decoder = std::make_unique<LzwDecoder>();
   auto plain = std::make_unique<LzwDecoder>();
-  auto model = std::make_unique<Model>();
-  for (int image = 0; image < 2; ++image) {
+  for (const auto& w : wanted) {
     Pixels pixels{colour_mask, {}}, walked{colour_mask, {}};
+    pixels.values.reserve(w.size());
+    walked.values.reserve(w.size());
     init_decoder(*decoder, min_code_size);
-    decode_image_data(*decoder, data + 2, size - 2, colour_mask, collect, &pixels);
+    decode_image_data(*decoder, image.data(), image.size(), colour_mask, collect, &pixels);
     FUZZ_CHECK(decoder->next_code <= 4096 && decoder->code_size <= 12);
-    FUZZ_CHECK(pixels.values == model->decode(min_code_size, colour_mask, data + 2, size - 2));
+    FUZZ_CHECK(within_mask(pixels));
+    FUZZ_CHECK(pixels.values == w);
     // The plain walk gives the same.
     init_decoder(*plain, min_code_size);
-    decode_image_data_plain(*plain, data + 2, size - 2, colour_mask, collect, &walked);
+    decode_image_data_plain(*plain, image.data(), image.size(), colour_mask, collect, &walked);
     FUZZ_CHECK(walked.values == pixels.values);
   }
   return 0;

@@ -1,6 +1,8 @@
 // The converter's pipeline on the bytes of a GIF file: header, blocks,
 // decoding, placement and optimisation. Checks that the font holds distinct
 // characters and that every map entry names the character its cell holds.
+// The screen is kept small by default (work grows with it); an input whose
+// last byte has bits 1-4 all set (one in 16) may have a large one.
 #include <cstring>
 #include <memory>
 
@@ -11,7 +13,8 @@
 
 namespace {
 
-constexpr size_t largest_screen = 1u << 20;  // keeps the harness's memory sane
+constexpr size_t small_screen = 1u << 14;  // 256 x 256 pixels
+constexpr size_t large_screen = 1u << 18;  // 1,024 x 1,024
 
 }  // namespace
 
@@ -27,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w = uint16_t(run->screen_descriptor.width % 300);
     h = uint16_t(run->screen_descriptor.height % 300);
   }
-  while (screen_buffer_size(w, h) > largest_screen) h = uint16_t(h / 2);
+  const size_t largest_screen = (data[size - 1] >> 1 & 15) == 15 ? large_screen : small_screen;
+  while (screen_buffer_size(w, h) > largest_screen) {
+    if (h > 8) h = uint16_t(h / 2);
+    else w = uint16_t(w / 2);
+  }
   run->screen = create_screen_buffer(w, h);
   FUZZ_CHECK(run->screen.bytes);
   convert_gif(*run);
