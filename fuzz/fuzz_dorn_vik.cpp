@@ -184,6 +184,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(run->new_complement == complement);
   FUZZ_CHECK(run->new_crc == sum);
   FUZZ_CHECK(run->image == image);
+  // The bytes past the banks, and whether they repeat the banks (an
+  // overdump) or are data that the copy leaves out.
+  const size_t body = length - std::min(start, length);
+  FUZZ_CHECK(run->image_length == body);
+  const size_t past = body > image.size() ? body - image.size() : 0;
+  FUZZ_CHECK(run->bytes_past == past);
+  bool repeats = true;
+  for (size_t k = 0; k < past && repeats; ++k)
+    repeats = file[start + image.size() + k] == file[start + k % image.size()];
+  FUZZ_CHECK(run->past_repeats == repeats);
 
   // The patched copy: the new checksum at 0x14E, and with --fix-header the
   // boot ROM's header checksum at 0x14D first (which the sum counts).
