@@ -3,8 +3,11 @@
 // Ctrl-Z ends the list, words split at the six white-space bytes (or, for a
 // symbol file, lines split at line feeds), one definition line for each
 // complete pair or symbol between the banner and the closing lines, and the
-// first bad value or line reported. The first input byte chooses the
-// options: its low three bits the syntax (modulo 5), bit 3 a symbol file.
+// first bad value or line reported. A symbol file is rgblink's, WLA-DX's or
+// sdcc's, as its first line says, and with --banks each bank follows its
+// symbol. The first input byte chooses the options: its low three bits the
+// syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -100,38 +103,81 @@ ConversionResult model(const std::string& text, const OrvaqOptions& options, std
     else all.back().push_back(c);
   }
   if (all.back().empty()) all.pop_back();
+  // The kind of file, from its first line that holds more than a comment.
+  enum { unknown, rgblink, wla, noi } kind = unknown;
+  enum { none, labels, definitions, other } section = none;
+  const std::vector<std::string> noice = {"LOAD", "FILE", "SFILE", "LINE", "SLINE", "FUNC", "SFUNC", "ENDF", "CD"};
   for (size_t k = 0; k < all.size(); ++k) {
     std::string line = all[k];
-    if (line.size() > longest_word) {
+    const auto bad = [&] {
       result.status = ConversionResult::not_a_symbol;
       result.bad_line = unsigned(k + 1);
       return result;
-    }
+    };
+    if (line.size() > longest_word) return bad();
     line = line.substr(0, line.find(';'));
-    size_t a = 0, b = line.size();
-    while (a < b && white(line[a])) ++a;
-    while (b > a && white(line[b - 1])) --b;
-    line = line.substr(a, b - a);
-    if (line.empty()) continue;
-    const size_t colon = line.find(':');
-    bool ok = colon != std::string::npos && colon > 0 && all_hex(line.substr(0, colon)) &&
-              line.size() > colon + 5 && all_hex(line.substr(colon + 1, 4)) && white(line[colon + 5]);
-    std::string name;
-    if (ok) {
-      size_t n = colon + 5;
-      while (n < line.size() && white(line[n])) ++n;
-      name = line.substr(n);
-      for (char c : name) ok = ok && !white(c);
+    std::vector<std::string> words(1);
+    for (char c : line) {
+      if (white(c)) {
+        if (!words.back().empty()) words.emplace_back();
+      } else {
+        words.back().push_back(c);
+      }
     }
-    if (!ok) {
-      result.status = ConversionResult::not_a_symbol;
-      result.bad_line = unsigned(k + 1);
-      return result;
+    if (words.back().empty()) words.pop_back();
+    if (words.empty()) continue;
+    if (kind == unknown) {
+      const bool command = words[0] == "DEF" || std::find(noice.begin(), noice.end(), words[0]) != noice.end();
+      kind = words[0][0] == '[' ? wla : command ? noi : rgblink;
     }
-    if (name_ok(options.syntax, name))
-      lines += line_of(options.syntax, name, line.substr(colon + 1, 4));
-    else
+    // A `BB:AAAA NAME` line: bank, address, name.
+    std::string bank, value, name;
+    const auto bank_line = [&] {
+      const size_t colon = words[0].find(':');
+      if (words.size() != 2 || colon == std::string::npos || colon == 0 || !all_hex(words[0].substr(0, colon)) ||
+          words[0].size() != colon + 5 || !all_hex(words[0].substr(colon + 1)))
+        return false;
+      bank = words[0].substr(0, colon);
+      value = words[0].substr(colon + 1);
+      name = words[1];
+      return true;
+    };
+    if (kind == rgblink) {
+      if (!bank_line()) return bad();
+    } else if (kind == wla) {
+      if (words[0][0] == '[') {
+        if (words.size() != 1 || words[0].back() != ']') return bad();
+        const std::string title = words[0].substr(1, words[0].size() - 2);
+        section = title == "labels" ? labels : title == "definitions" ? definitions : other;
+        continue;
+      }
+      if (section == other) continue;
+      if (section == labels) {
+        if (!bank_line()) return bad();
+      } else if (section == definitions) {
+        if (words.size() != 2 || !all_hex(words[0])) return bad();
+        value = words[0];
+        name = words[1];
+      } else {
+        return bad();
+      }
+    } else {
+      if (words[0] != "DEF") {
+        if (std::find(noice.begin(), noice.end(), words[0]) == noice.end()) return bad();
+        continue;
+      }
+      if (words.size() != 3 || words[2].size() < 3 || words[2][0] != '0' || (words[2][1] != 'x' && words[2][1] != 'X') ||
+          !all_hex(words[2].substr(2)))
+        return bad();
+      name = words[1];
+      value = words[2].substr(2);
+    }
+    if (!name_ok(options.syntax, name)) {
       ++result.left_out;
+      continue;
+    }
+    lines += line_of(options.syntax, name, value);
+    if (options.banks && !bank.empty()) lines += line_of(options.syntax, name + "_BANK", bank);
   }
   return result;
 }
@@ -143,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvaqOptions options;
   options.syntax = Syntax(data[0] % 8 % 5);
   options.symbol_file = (data[0] & 8) != 0;
+  options.banks = options.symbol_file && (data[0] & 16) != 0;
   ++data;
   --size;
   // In memory: an empty list reads as one that a Ctrl-Z ends at once.

@@ -31,8 +31,12 @@ std::string_view take_word(std::string_view& line) {
 
 bool all_hex(std::string_view text) { return !text.empty() && run_of(text, is_hex_digit) == text.size(); }
 
-bool all_capitals(std::string_view text) {
-  return !text.empty() && run_of(text, [](char c) { return c >= 'A' && c <= 'Z'; }) == text.size();
+// The NoICE commands besides DEF that a debug file may hold: they name
+// files, lines and functions, no symbols.
+bool is_noice_command(std::string_view word) {
+  for (std::string_view command : {"LOAD", "FILE", "SFILE", "LINE", "SLINE", "FUNC", "SFUNC", "ENDF", "CD"})
+    if (word == command) return true;
+  return false;
 }
 
 }  // namespace
@@ -42,9 +46,10 @@ LineKind SymbolFileParser::parse(std::string_view line, SymbolLine& symbol) {
   if (content.empty()) return LineKind::blank;
   if (kind_ == SymbolFileKind::unknown) {
     std::string_view rest = content;
-    kind_ = content.front() == '['            ? SymbolFileKind::wla
-            : all_capitals(take_word(rest))  ? SymbolFileKind::noi
-                                              : SymbolFileKind::rgblink;
+    const std::string_view first = take_word(rest);
+    kind_ = content.front() == '['                     ? SymbolFileKind::wla
+            : first == "DEF" || is_noice_command(first) ? SymbolFileKind::noi
+                                                        : SymbolFileKind::rgblink;
   }
   switch (kind_) {
     case SymbolFileKind::wla: return parse_wla(content, symbol);
@@ -81,10 +86,10 @@ LineKind SymbolFileParser::parse_wla(std::string_view line, SymbolLine& symbol) 
 }
 
 // DEF lines give symbols; the other NoICE commands (LOAD, FILE, FUNC and
-// the like: a first word of capitals) hold none.
+// the like) hold none. Any other line is no line of such a file.
 LineKind SymbolFileParser::parse_noi(std::string_view line, SymbolLine& symbol) {
   const std::string_view command = take_word(line);
-  if (command != "DEF") return all_capitals(command) ? LineKind::blank : LineKind::other;
+  if (command != "DEF") return is_noice_command(command) ? LineKind::blank : LineKind::other;
   const std::string_view name = take_word(line);
   std::string_view value = take_word(line);
   if (name.empty() || value.size() < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X') || !line.empty())

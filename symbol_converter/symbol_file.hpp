@@ -11,7 +11,8 @@ enum class SymbolFileKind { unknown, rgblink, wla, noi };
 
 /// Reads a symbol file line by line. The kind is taken from the first line
 /// that holds more than a comment: a section header ("[labels]") is WLA-DX,
-/// a first word of capitals (DEF, LOAD) sdcc's, anything else rgblink's.
+/// a first word DEF (or another NoICE command such as LOAD) sdcc's,
+/// anything else rgblink's.
 class SymbolFileParser {
  public:
   /// One line: a symbol (its bank empty where the file gives none), a line

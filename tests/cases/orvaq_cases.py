@@ -130,6 +130,11 @@ def orvaq_cases():
          "Error in game.noi: line 2 is not a symbol !\n", 1, {}, None),
         ("sym_noi_then_rgblink_line", ["--sym", "game.noi", "game.inc"], {"game.noi": "DEF _main 0x150\n00:0150 Start\n"},
          "Error in game.noi: line 2 is not a symbol !\n", 1, {}, None),
+        # A text of capital words is no NoICE file, nor anything else.
+        ("sym_capital_words", ["--sym", "notes.txt", "game.inc"], {"notes.txt": "HELLO WORLD\n"},
+         "Error in notes.txt: line 1 is not a symbol !\n", 1, {}, None),
+        ("sym_noi_unknown_command", ["--sym", "game.noi", "game.inc"], {"game.noi": "DEF _main 0x150\nHELLO x\n"},
+         "Error in game.noi: line 2 is not a symbol !\n", 1, {}, None),
     ])
     o("sym_every_name_defined", ["--syntax=sdas", "--sym", "game.sym", "game.inc"], "",
       files={"game.sym": "00:0150 Start\n01:4000 Other"},
