@@ -87,33 +87,24 @@ def dorn_vik_cases():
     header_fields(d)
     damaged_headers(d)
     # --fix-header and --check.
-    def good(size, code, seed):
-        """An image with a header that starts and both stored checksums
-        right: nothing for --check to find."""
-        data = startable(rom(size, code, seed=seed))
-        data[0x14D] = header_checksum(data)
-        crc = analyse(data)["new_crc"]
-        data[0x14E], data[0x14F] = crc >> 8, crc & 0xFF
-        assert checks_out(data)
-        return data
 
     d("fix_header", ["--fix-header", "game.gb", "out.gb"], report(image, fix_header=True) + "CRC patched !\n",
       files=game, expect={"out.gb": patched(image, fix_header=True)})
     d("fix_header_report_only", ["--fix-header", "game.gb"], report(image, fix_header=True), files=game)
-    headered_good = b"\x04\x00" + bytes(510) + good(32768, 0, 7)
+    headered_good = b"\x04\x00" + bytes(510) + good_rom(32768, 0, 7)
     d("fix_header_behind_copier_header", ["--fix-header", "game.img", "out.gb"],
       report(headered_good, fix_header=True) + "CRC patched !\n", files={"game.img": headered_good},
       expect={"out.gb": patched(headered_good, fix_header=True)})
     for code in (0, 1, 2):
-        data = good(32768 << code, code, 8 + code)
+        data = good_rom(32768 << code, code, 8 + code)
         assert verdict(data) == ("checksums match\n", 0)
         d(f"check_good_size_code_{code}", ["--check", "game.gb"],
           report(data, check=True) + "checksums match\n", files={"game.gb": data})
     d("check_good_behind_copier_header", ["--check", "game.img"], report(headered_good, check=True) +
       "checksums match\n", files={"game.img": headered_good})
-    wrong_global = good(32768, 0, 11)
+    wrong_global = good_rom(32768, 0, 11)
     wrong_global[0x14F] ^= 1
-    wrong_header = good(32768, 0, 12)
+    wrong_header = good_rom(32768, 0, 12)
     wrong_header[0x14D] ^= 0x80
     for name, data in (("check_wrong_global", wrong_global), ("check_wrong_header", wrong_header),
                        ("check_never_fixed", image)):
@@ -160,7 +151,7 @@ def dorn_vik_cases():
 
 def good_rom(size, code, seed):
     """An image with a header that starts and both stored checksums
-    right."""
+    right: nothing for --check to find."""
     data = startable(rom(size, code, seed=seed))
     data[0x14D] = header_checksum(data)
     crc = analyse(data)["new_crc"]
