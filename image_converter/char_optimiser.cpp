@@ -92,40 +92,38 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
   const size_t columns = screen_width / 8;
   const size_t rows = screen_height / 8;
   const size_t column_bytes = 2 * size_t(screen_height);
-  const auto cell = [&](uint32_t number) { return screen + number / rows * column_bytes + character_size * (number % rows); };
-  // Open addressing over the cells' numbers in scan order (at most 8,191 x
-  // 8,191, so 32 bits hold them), kept at most half full: doubled as the
-  // count grows, so that its memory follows the distinct characters, not
-  // the cells (a drawing repeats most of its characters).
+  // Open addressing over the cells' places in the screen buffer (below
+  // 2^30 bytes, so 32 bits hold them), kept at most half full: doubled as
+  // the count grows, so that its memory follows the distinct characters,
+  // not the cells (a drawing repeats most of its characters).
   constexpr uint32_t empty = UINT32_MAX;
   int bits = 10;
   std::vector<uint32_t> slots(size_t(1) << bits, empty);
   size_t distinct = 0;
-  // Puts cell `number` (its bytes at `bytes`) in `table` unless an equal
-  // cell is there already (looked for when `check`).
-  const auto insert = [&](std::vector<uint32_t>& table, int table_bits, uint32_t number, const uint8_t* bytes,
-                          bool check) {
+  // Puts the cell at `place` in `table` unless an equal cell is there
+  // already (looked for when `check`).
+  const auto insert = [&](std::vector<uint32_t>& table, int table_bits, uint32_t place, bool check) {
+    const uint8_t* bytes = screen + place;
     const size_t mask = table.size() - 1;
     for (size_t slot = size_t(character_hash(bytes) >> (64 - table_bits));; slot = (slot + 1) & mask) {
       if (table[slot] == empty) {
-        table[slot] = number;
+        table[slot] = place;
         return true;
       }
-      if (check && same_character(cell(table[slot]), bytes)) return false;
+      if (check && same_character(screen + table[slot], bytes)) return false;
     }
   };
-  uint32_t number = 0;
   const uint8_t* previous = nullptr;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
-    for (size_t j = 0; j < rows; ++j, ++number) {
-      const uint8_t* bytes = screen + i * column_bytes + character_size * j;
-      const bool repeated = previous && same_character(previous, bytes);
-      previous = bytes;
-      if (repeated || !insert(slots, bits, number, bytes, true)) continue;
+    for (size_t j = 0; j < rows; ++j) {
+      const uint32_t place = uint32_t(i * column_bytes + character_size * j);
+      const bool repeated = previous && same_character(previous, screen + place);
+      previous = screen + place;
+      if (repeated || !insert(slots, bits, place, true)) continue;
       if (++distinct * 2 <= slots.size()) continue;
       std::vector<uint32_t> larger(slots.size() * 2, empty);
       for (uint32_t stored : slots)
-        if (stored != empty) insert(larger, bits + 1, stored, cell(stored), false);
+        if (stored != empty) insert(larger, bits + 1, stored, false);
       slots.swap(larger);
       ++bits;
     }
