@@ -17,6 +17,16 @@ namespace {
 
 constexpr uint64_t largest_picture = 1u << 20;  // keeps the harness's memory sane
 
+// One pixel's two bits set alone, in a W x H picture of character columns;
+// values of 4 and more and positions outside are not drawn.
+void plot_alone(uint8_t* bytes, uint16_t w, uint16_t h, uint32_t column, uint32_t row, uint8_t value) {
+  if (value >= 4 || column >= w || row >= h) return;
+  uint8_t* byte = bytes + size_t(column / 8) * 2 * h + 2 * size_t(row);
+  const uint8_t bit = uint8_t(0x80 >> (column % 8));
+  if (value & 1) byte[0] |= bit;
+  if (value & 2) byte[1] |= bit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         value = picture.channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]));
       }
       if (x < w && y < h && value >= 4) ++undrawn;
-      plot(alone.bytes.get(), w, h, x, y, value);
+      plot_alone(alone.bytes.get(), w, h, x, y, value);
     }
   }
   FUZZ_CHECK(std::equal(screen.bytes.get(), screen.bytes.get() + screen.size, alone.bytes.get()));

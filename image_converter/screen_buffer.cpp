@@ -58,12 +58,6 @@ size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height) {
   return (size_t(screen_width) + 7) / 8 * 2 * size_t(screen_height);
 }
 
-void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
-          uint32_t row, uint8_t value) {
-  if (column >= screen_width || row >= screen_height) return;
-  set_bits(screen + 2 * size_t(row), 2 * size_t(screen_height), column, value);
-}
-
 ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height) {
   ScreenBuffer screen;
   screen.width = screen_width;
@@ -113,21 +107,6 @@ void watch_kinds(RasterWalk& w, const uint8_t* pixels, size_t count) {
 }
 
 }  // namespace
-
-void put_pixel(RasterWalk& w, uint8_t value) {
-  if (w.x < w.width && w.y < w.height) {
-    const uint32_t column = w.left + w.x, row = w.top + w.y;
-    const bool inside = column < w.screen_width && row < w.screen_height;
-    if (inside && w.used) w.used[value] = 1;
-    if (inside && w.kinds) watch_kinds(w, &value, 1);
-    if (w.shades) value = w.shades[value];
-    if (value >= 4 && inside && !w.survey_only) ++w.undrawn;
-    if (w.survey_only) value = 0;
-    plot(w.screen, w.screen_width, w.screen_height, column, row, value);
-    ++w.x;
-  }
-  if (w.x == w.width) next_row(w);
-}
 
 namespace {
 

@@ -67,19 +67,11 @@ size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height);
 /// A zeroed screen buffer for W x H (its bytes null when memory runs out).
 ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height);
 
-/// Sets the bits of the pixel at (column, row) to `value`; values of 4 and
-/// more and positions outside W x H are not drawn.
-void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
-          uint32_t row, uint8_t value);
-
 /// Starts the walk over `rect` (rows in the four interlace passes when
 /// `interlaced`) at its first pixel and pass; `shades`, when given, turns
 /// each pixel's index into its value. The undrawn count goes on.
 void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
                 const uint8_t* shades = nullptr);
-
-/// Places the next pixel of the current image.
-void put_pixel(RasterWalk& walk, uint8_t value);
 
 /// Places the next `count` pixels; `walk` is a RasterWalk (a PixelSink).
 /// They are in the screen when it returns.
