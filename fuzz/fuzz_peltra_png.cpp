@@ -1,7 +1,7 @@
 // The converter's PNG path on the bytes of a PNG file: header, decoding,
 // placement, optimisation and preview. Checks each placed pixel against
 // one plotted alone from the decoded picture, the count of pixels not
-// drawn, and that a preview from the characters shows the screen buffer.
+// drawn, and that a preview from the characters shows the picture.
 #include <algorithm>
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include "options.hpp"
 #include "png_reader.hpp"
 #include "preview.hpp"
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 #include "shades.hpp"
 
 namespace {
@@ -31,12 +31,12 @@ void plot_alone(uint8_t* bytes, uint16_t w, uint16_t h, uint32_t column, uint32_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  PngPicture picture;
-  if (!is_png(bytes) || read_png_header(bytes, picture.header) != PngStatus::read) return 0;
-  const uint32_t width = picture.header.width, height = picture.header.height;
+  DecodedPng png;
+  if (!is_png(bytes) || read_png_header(bytes, png.header) != PngStatus::read) return 0;
+  const uint32_t width = png.header.width, height = png.header.height;
   if (uint64_t(width) * height > largest_picture) return 0;
-  if (decode_png(bytes, picture) != PngStatus::read) return 0;
-  FUZZ_CHECK(picture.pixels);
+  if (decode_png(bytes, png) != PngStatus::read) return 0;
+  FUZZ_CHECK(png.pixels);
 
   // The size as the run derives it, or a smaller one as -s could give it.
   uint16_t w = round_up_to_8(uint16_t(width)), h = round_up_to_8(uint16_t(height));
@@ -45,36 +45,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h = uint16_t(height / 2 + 1);
   }
   ShadeTable shades{};
-  const bool shaded = picture.header.indexed && size > 1 && (data[size - 2] & 1);
-  if (shaded) shades = shades_from_colours(picture.palette.data(), picture.palette.size(), picture.palette.size() / 3);
-  ScreenBuffer screen = create_screen_buffer(w, h);
+  const bool shaded = png.header.indexed && size > 1 && (data[size - 2] & 1);
+  if (shaded) shades = shades_from_colours(png.palette.data(), png.palette.size(), png.palette.size() / 3);
+  Picture picture = create_picture(w, h);
   RasterWalk walk;
-  place_png(picture, shaded ? shades.data() : nullptr, screen, walk);
+  place_png(png, shaded ? shades.data() : nullptr, picture, walk);
 
-  ScreenBuffer alone = create_screen_buffer(w, h);
+  Picture alone = create_picture(w, h);
   uint64_t undrawn = 0;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       const size_t k = size_t(y) * width + x;
       uint8_t value;
-      if (picture.header.indexed) {
-        value = shaded ? shades[picture.pixels[k]] : picture.pixels[k];
+      if (png.header.indexed) {
+        value = shaded ? shades[png.pixels[k]] : png.pixels[k];
       } else {
-        const uint8_t* p = &picture.pixels[size_t(picture.channels) * k];
-        const bool grey = picture.channels == 1;
-        value = picture.channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]));
+        const uint8_t* p = &png.pixels[size_t(png.channels) * k];
+        const bool grey = png.channels == 1;
+        value = png.channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]));
       }
       if (x < w && y < h && value >= 4) ++undrawn;
       plot_alone(alone.bytes.get(), w, h, x, y, value);
     }
   }
-  FUZZ_CHECK(std::equal(screen.bytes.get(), screen.bytes.get() + screen.size, alone.bytes.get()));
+  FUZZ_CHECK(std::equal(picture.bytes.get(), picture.bytes.get() + picture.size, alone.bytes.get()));
   FUZZ_CHECK(walk.undrawn == undrawn);
-  FUZZ_CHECK(picture.header.indexed || undrawn == 0);
+  FUZZ_CHECK(png.header.indexed || undrawn == 0);
 
   std::vector<uint8_t> map(map_size_for(w, h)), font(font_buffer_size);
   uint16_t font_length = 0;
-  if (optimise_chars(screen.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
-    FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_screen(screen));
+  if (optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
+    FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
   return 0;
 }

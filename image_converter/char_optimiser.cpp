@@ -51,20 +51,20 @@ class CharacterIndex {
 
 }  // namespace
 
-size_t map_size_for(uint16_t screen_width, uint16_t screen_height) {
-  return size_t(screen_width / 8) * size_t(screen_height / 8);
+size_t map_size_for(uint16_t width, uint16_t height) {
+  return size_t(width / 8) * size_t(height / 8);
 }
 
-bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
+bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
                     uint8_t* map, uint8_t* font, uint16_t& font_length) {
-  const size_t columns = screen_width / 8;
-  const size_t rows = screen_height / 8;
-  const size_t column_bytes = 2 * size_t(screen_height);
+  const size_t columns = width / 8;
+  const size_t rows = height / 8;
+  const size_t column_bytes = 2 * size_t(height);
   CharacterIndex index;
   size_t last_found = 0;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
-      const uint8_t* cell = screen + i * column_bytes + character_size * j;
+      const uint8_t* cell = picture + i * column_bytes + character_size * j;
       const size_t stored = font_length / character_size;
       size_t number;
       // The stored characters are all different, so at most one is equal.
@@ -88,11 +88,11 @@ bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t scree
   return true;
 }
 
-size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height) {
-  const size_t columns = screen_width / 8;
-  const size_t rows = screen_height / 8;
-  const size_t column_bytes = 2 * size_t(screen_height);
-  const auto cell = [&](uint32_t number) { return screen + number / rows * column_bytes + character_size * (number % rows); };
+size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t height) {
+  const size_t columns = width / 8;
+  const size_t rows = height / 8;
+  const size_t column_bytes = 2 * size_t(height);
+  const auto cell = [&](uint32_t number) { return picture + number / rows * column_bytes + character_size * (number % rows); };
   // Open addressing over the cells' numbers in scan order (at most 8,191 x
   // 8,191, so 32 bits hold them), kept at most half full: doubled as the
   // count grows, so that its memory follows the distinct characters, not
@@ -118,7 +118,7 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
   const uint8_t* previous = nullptr;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j, ++number) {
-      const uint8_t* bytes = screen + i * column_bytes + character_size * j;
+      const uint8_t* bytes = picture + i * column_bytes + character_size * j;
       const bool repeated = previous && same_character(previous, bytes);
       previous = bytes;
       if (repeated || !insert(slots, bits, number, bytes, true)) continue;

@@ -25,25 +25,25 @@ size_t skip_bytes(std::span<const uint8_t> bytes, size_t position, size_t count)
 
 }  // namespace
 
-bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position) {
+bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& logical_screen, size_t& position) {
   if (bytes.size() < header_size) return false;
   const std::string_view signature(reinterpret_cast<const char*>(bytes.data()), 3);
   if (!dos::equal_ignoring_case(signature, "GIF")) return false;
-  screen.width = read_le16(&bytes[6]);
-  screen.height = read_le16(&bytes[8]);
-  screen.global_colour_table = (bytes[10] & 0x80) != 0;
-  screen.colour_bits = uint8_t((bytes[10] & 7) + 1);
-  screen.colour_mask = mask_for(screen.colour_bits);
+  logical_screen.width = read_le16(&bytes[6]);
+  logical_screen.height = read_le16(&bytes[8]);
+  logical_screen.global_colour_table = (bytes[10] & 0x80) != 0;
+  logical_screen.colour_bits = uint8_t((bytes[10] & 7) + 1);
+  logical_screen.colour_mask = mask_for(logical_screen.colour_bits);
   position = header_size;
-  if (screen.global_colour_table) {
-    screen.colour_table_position = position;
-    position = skip_bytes(bytes, position, size_t(3) << screen.colour_bits);
-    screen.colour_table_size = position - screen.colour_table_position;
+  if (logical_screen.global_colour_table) {
+    logical_screen.colour_table_position = position;
+    position = skip_bytes(bytes, position, size_t(3) << logical_screen.colour_bits);
+    logical_screen.colour_table_size = position - logical_screen.colour_table_position;
   }
   return true;
 }
 
-GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink) {
+GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& logical_screen, GifImageSink& sink) {
   GifScan scan;
   while (position < bytes.size()) {
     const uint8_t block = bytes[position++];
@@ -60,12 +60,12 @@ GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescr
       bool complete = false;
       const std::span<const uint8_t> data = join_image_data(bytes, position, complete);
       scan.cut_short = !complete;
-      const uint8_t colour_mask = image.local_colour_table ? mask_for(image.local_colour_bits) : screen.colour_mask;
+      const uint8_t colour_mask = image.local_colour_table ? mask_for(image.local_colour_bits) : logical_screen.colour_mask;
       ColourTable colours;
       if (image.local_colour_table)
         colours = {bytes.data() + image.colour_table_position, image.colour_table_size, size_t(colour_mask) + 1};
-      else if (screen.global_colour_table)
-        colours = {bytes.data() + screen.colour_table_position, screen.colour_table_size, size_t(colour_mask) + 1};
+      else if (logical_screen.global_colour_table)
+        colours = {bytes.data() + logical_screen.colour_table_position, logical_screen.colour_table_size, size_t(colour_mask) + 1};
       sink.take_image(image, colour_mask, colours, data.data(), data.size());
     }
     // Any other byte between blocks is passed over.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-/// The logical screen of a GIF file.
+/// The logical logical_screen of a GIF file.
 struct ScreenDescriptor {
   uint16_t width = 0;
   uint16_t height = 0;
@@ -20,7 +20,7 @@ struct ScreenDescriptor {
   size_t colour_table_size = 0;      // its bytes present (the file may end within it)
 };
 
-/// One image of a GIF file: its rectangle on the logical screen and how its
+/// One image of a GIF file: its rectangle on the logical logical_screen and how its
 /// data is coded.
 struct ImageDescriptor {
   uint16_t left = 0;
@@ -56,7 +56,7 @@ class GifImageSink {
 /// Reads the 13 header bytes; false when they are missing or the signature
 /// is not GIF. Sets the colour mask and `position` to the first block,
 /// after the global colour table.
-bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position);
+bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& logical_screen, size_t& position);
 
 /// What a walk over the blocks found.
 struct GifScan {
@@ -68,7 +68,7 @@ struct GifScan {
 /// handing every image to `sink` (one cut short too, with the data that is
 /// there, once its descriptor is whole). The images' data sub-blocks are
 /// joined in place, so the bytes after `position` are changed.
-GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink);
+GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& logical_screen, GifImageSink& sink);
 
 /// Passes over an extension that starts right after its 0x21; returns the
 /// position after it.

@@ -18,12 +18,12 @@ bool tell_unnamed(const OutputTarget& target, bool unnamed, const char* what) {
 
 constexpr size_t screen_file_size = 4096;
 
-bool write_screen_file(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen) {
+bool write_screen_file(const OutputTarget& target, const std::string& name, const Picture& picture) {
   std::fprintf(target.messages, "writing screen %s ...\n", name.c_str());
-  if (screen.size >= screen_file_size) return write_file(target, name, screen.bytes.get(), screen_file_size);
+  if (picture.size >= screen_file_size) return write_file(target, name, picture.bytes.get(), screen_file_size);
   // A smaller picture is followed by zero bytes up to the file's size.
   std::array<uint8_t, screen_file_size> screen_file{};
-  std::copy_n(screen.bytes.get(), screen.size, screen_file.begin());
+  std::copy_n(picture.bytes.get(), picture.size, screen_file.begin());
   return write_file(target, name, screen_file.data(), screen_file.size());
 }
 
@@ -36,20 +36,20 @@ struct Characters {
 };
 
 // Reduces the picture to its characters and writes the map, then the font.
-bool write_characters(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen,
+bool write_characters(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
                       Characters& characters) {
-  const size_t map_size = map_size_for(screen.width, screen.height);
+  const size_t map_size = map_size_for(picture.width, picture.height);
   characters.map = allocate_zeroed(map_size);
   characters.font = allocate_zeroed(font_buffer_size);
   if (!characters.map || !characters.font) {
     std::fprintf(target.messages, "not enough memory !\n");
     return false;
   }
-  if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, characters.map.get(), characters.font.get(),
+  if (!optimise_chars(picture.bytes.get(), picture.width, picture.height, characters.map.get(), characters.font.get(),
                       characters.font_length)) {
     std::fprintf(target.messages, "gif too komplex to optimize it !\n");
     std::fprintf(target.messages, "the picture has %lu distinct characters; a font holds 256\n",
-                 static_cast<unsigned long>(count_distinct_chars(screen.bytes.get(), screen.width, screen.height)));
+                 static_cast<unsigned long>(count_distinct_chars(picture.bytes.get(), picture.width, picture.height)));
     tell_unnamed(target, options.map_unnamed, "map");
     tell_unnamed(target, options.font_unnamed, "font");
     return false;
@@ -70,19 +70,19 @@ bool write_characters(const OutputTarget& target, const PeltraOptions& options, 
 }
 
 // Draws the preview from the characters when they were made, so that it
-// shows what loading them shows; else from the screen buffer.
-bool write_preview(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen,
+// shows what loading them shows; else from the picture.
+bool write_preview(const OutputTarget& target, const std::string& name, const Picture& picture,
                    const Characters& characters) {
   std::fprintf(target.messages, "writing preview %s ...\n", name.c_str());
-  if (screen.width == 0 || screen.height == 0 || !preview_fits(screen.width, screen.height)) {
+  if (picture.width == 0 || picture.height == 0 || !preview_fits(picture.width, picture.height)) {
     std::fprintf(target.messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(),
-                 unsigned(screen.width), unsigned(screen.height));
+                 unsigned(picture.width), unsigned(picture.height));
     return false;
   }
   const std::vector<uint8_t> greys =
-      characters.made ? preview_from_characters(characters.map.get(), characters.font.get(), screen.width, screen.height)
-                      : preview_from_screen(screen);
-  const std::vector<uint8_t> png = encode_preview(greys, screen.width, screen.height);
+      characters.made ? preview_from_characters(characters.map.get(), characters.font.get(), picture.width, picture.height)
+                      : preview_from_picture(picture);
+  const std::vector<uint8_t> png = encode_preview(greys, picture.width, picture.height);
   if (png.empty()) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
     return false;
@@ -123,17 +123,17 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
   return true;
 }
 
-bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
-  bool written = tell_unnamed(target, options.screen_unnamed, "screen file");
-  if (!options.screen_name.empty()) written &= write_screen_file(target, options.screen_name, screen);
+bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture) {
+  bool written = tell_unnamed(target, options.screen_file_unnamed, "screen file");
+  if (!options.screen_file_name.empty()) written &= write_screen_file(target, options.screen_file_name, picture);
   Characters characters;
   if (!options.map_name.empty() || !options.font_name.empty()) {
-    written &= write_characters(target, options, screen, characters);
+    written &= write_characters(target, options, picture, characters);
   } else {
     written &= tell_unnamed(target, options.map_unnamed, "map");
     written &= tell_unnamed(target, options.font_unnamed, "font");
   }
   written &= tell_unnamed(target, options.preview_unnamed, "preview");
-  if (!options.preview_name.empty()) written &= write_preview(target, options.preview_name, screen, characters);
+  if (!options.preview_name.empty()) written &= write_preview(target, options.preview_name, picture, characters);
   return written;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "options.hpp"
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 /// Where the outputs go and what they must not overwrite.
 struct OutputTarget {
@@ -26,4 +26,4 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
 /// (an output left without a name is told in its place); false when any
 /// of them failed or the picture has too many characters for a map or
 /// font asked for.
-bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen);
+bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& screen);

@@ -58,7 +58,7 @@ bool colour_0_is_darkest(const std::array<uint32_t, 256>& luma, size_t entries, 
 // lighter than it, and any other (as dark as colour 0 or darker).
 constexpr uint8_t kind_colour_0 = 1, kind_lighter = 2, kind_other = 4;
 
-// Sets the walk to watch the indices placed inside the screen for the
+// Sets the walk to watch the indices placed inside the picture for the
 // hint, each sorted by `kinds` (filled here from the table's brightness).
 // The watch stops at the first colour as dark as colour 0, which rules the
 // hint out; and, where no colour is that dark, once colour 0 and a lighter
@@ -85,16 +85,16 @@ bool hint_follows(RasterWalk& walk) {
   return walk.seen == (kind_colour_0 | kind_lighter);
 }
 
-// Decodes each image that the reader hands over into the screen buffer.
-class DecodeIntoScreen : public GifImageSink {
+// Decodes each image that the reader hands over into the picture.
+class DecodeIntoPicture : public GifImageSink {
  public:
-  explicit DecodeIntoScreen(PeltraRun& run) : run_(run) {}
+  explicit DecodeIntoPicture(PeltraRun& run) : run_(run) {}
   void take_image(const ImageDescriptor& image, uint8_t colour_mask, const ColourTable& colours,
                   const uint8_t* data, size_t length) override {
     if (image.min_code_size > largest_min_code_size) return;  // codes would be wider than 12 bits
     const ImageRect rect{image.left, image.top, image.width, image.height};
     // With -c each image's own table gives its shades, ranked from the
-    // colours that its pixels use inside the screen: a first decoding
+    // colours that its pixels use inside the picture: a first decoding
     // finds them, from the decoder's state as it was, which the second
     // one starts from again. An image with no table at all keeps its
     // indices.
@@ -104,7 +104,7 @@ class DecodeIntoScreen : public GifImageSink {
       if (!saved_) saved_ = std::make_unique<LzwDecoder>();
       *saved_ = run_.decoder;
       init_decoder(run_.decoder, image.min_code_size);
-      start_walk(run_.walk, run_.screen, rect, image.interlaced);
+      start_walk(run_.walk, run_.picture, rect, image.interlaced);
       run_.walk.used = used.data();
       run_.walk.survey_only = true;
       decode_image_data(run_.decoder, data, length, colour_mask, put_pixels, &run_.walk);
@@ -115,7 +115,7 @@ class DecodeIntoScreen : public GifImageSink {
     }
     init_decoder(run_.decoder, image.min_code_size);
     const uint64_t undrawn = run_.walk.undrawn;
-    start_walk(run_.walk, run_.screen, rect, image.interlaced, shaded ? shades_.data() : nullptr);
+    start_walk(run_.walk, run_.picture, rect, image.interlaced, shaded ? shades_.data() : nullptr);
     // The tables hold no value above the widest colour mask of any image.
     run_.walk.below_4 = !shaded && std::max(run_.decoder.widest_mask, colour_mask) <= 3;
     // Without -c the colours that the pixels use are watched only where the
@@ -144,7 +144,7 @@ class DecodeIntoScreen : public GifImageSink {
 enum class Input { read, cannot_open, read_failed, not_a_gif, not_a_png, png_too_large };
 
 bool starts_a_picture(PeltraRun& run) {
-  return is_png(run.input) || read_screen_descriptor(run.input, run.screen_descriptor, run.first_block);
+  return is_png(run.input) || read_screen_descriptor(run.input, run.logical_screen, run.first_block);
 }
 
 // Reads the input front to back, once, so that a pipe gives what the same
@@ -173,41 +173,41 @@ Input read_input(PeltraRun& run) {
     if (png == PngStatus::too_large) return Input::png_too_large;
     return Input::read;
   }
-  if (!read_screen_descriptor(run.input, run.screen_descriptor, run.first_block)) return Input::not_a_gif;
+  if (!read_screen_descriptor(run.input, run.logical_screen, run.first_block)) return Input::not_a_gif;
   return Input::read;
 }
 
 // Places the decoded PNG. With -c an indexed one takes its palette's
 // shades and a colour one the shades of its pixels' colours, each ranked
-// from the colours used inside the screen; without -c an indexed one is
+// from the colours used inside the picture; without -c an indexed one is
 // looked at for the hint where it can follow.
 void convert_png(PeltraRun& run) {
-  const PngPicture& png = run.png;
+  const DecodedPng& png = run.png;
   const std::vector<uint8_t>& palette = png.palette;
   const size_t entries = palette.size() / 3;
   std::array<uint8_t, 256> used{};
   if (run.options.shades_from_colours && png.header.indexed && entries > 0) {
-    mark_used_indices(png, run.screen, used.data());
+    mark_used_indices(png, run.picture, used.data());
     size_t distinct = 0;
     const ShadeTable shades = shades_from_used_colours(palette.data(), palette.size(), entries, used.data(), distinct);
     if (distinct > 4) run.merged_colours = distinct;
-    place_png(png, shades.data(), run.screen, run.walk);
+    place_png(png, shades.data(), run.picture, run.walk);
     run.walk.undrawn = 0;  // indices past the palette: no colour, not an index kept
   } else if (run.options.shades_from_colours && !png.header.indexed) {
     UsedBrightnesses levels;
-    add_brightnesses(png, run.screen, levels);
+    add_brightnesses(png, run.picture, levels);
     levels.rank();
     if (levels.distinct() > 4) run.merged_colours = levels.distinct();
-    place_png(png, nullptr, run.screen, run.walk, &levels);
+    place_png(png, nullptr, run.picture, run.walk, &levels);
   } else {
     if (!run.options.shades_from_colours && png.header.indexed && entries > 0) {
       const std::array<uint32_t, 256> luma = table_brightness(palette.data(), palette.size(), entries);
       if (lighter_than_colour_0(luma, entries)) {
-        mark_used_indices(png, run.screen, used.data());
+        mark_used_indices(png, run.picture, used.data());
         run.colour_0_darkest = colour_0_is_darkest(luma, entries, used.data());
       }
     }
-    place_png(png, nullptr, run.screen, run.walk);
+    place_png(png, nullptr, run.picture, run.walk);
   }
   run.png.pixels.reset();
 }
@@ -232,9 +232,9 @@ bool tell_findings(const PeltraRun& run, std::FILE* messages) {
   if (run.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
   const PeltraOptions& options = run.options;
   const bool characters = !options.map_name.empty() || !options.font_name.empty();
-  if (characters && (options.screen_width % 8 != 0 || options.screen_height % 8 != 0))
+  if (characters && (options.picture_width % 8 != 0 || options.picture_height % 8 != 0))
     std::fprintf(messages, "the last %u columns and %u rows are no whole characters: left out of the map and font\n",
-                 unsigned(options.screen_width % 8), unsigned(options.screen_height % 8));
+                 unsigned(options.picture_width % 8), unsigned(options.picture_height % 8));
   return whole;
 }
 
@@ -266,14 +266,14 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
 
   const bool png = run.format == PictureFormat::png;
   // A PNG's size is at most 65,535 each way, so it fits 16 bits.
-  run.options.screen_width = round_up_to_8(png ? uint16_t(run.png.header.width) : run.screen_descriptor.width);
-  run.options.screen_height = round_up_to_8(png ? uint16_t(run.png.header.height) : run.screen_descriptor.height);
+  run.options.picture_width = round_up_to_8(png ? uint16_t(run.png.header.width) : run.logical_screen.width);
+  run.options.picture_height = round_up_to_8(png ? uint16_t(run.png.header.height) : run.logical_screen.height);
   const bool options_read = read_options(run.options, arguments, messages);
   std::fprintf(messages, "converting %s %s with the size %u*%u\n", png ? "png" : "gif", run.input_name.c_str(),
-               unsigned(run.options.screen_width), unsigned(run.options.screen_height));
+               unsigned(run.options.picture_width), unsigned(run.options.picture_height));
 
-  run.screen = create_screen_buffer(run.options.screen_width, run.options.screen_height);
-  if (!run.screen.bytes) {
+  run.picture = create_picture(run.options.picture_width, run.options.picture_height);
+  if (!run.picture.bytes) {
     std::fprintf(messages, "not enough memory !\n");
     return 1;
   }
@@ -285,15 +285,15 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const bool whole = tell_findings(run, messages);
 
   const OutputTarget target{run.input_name, messages};
-  const bool written = write_outputs(target, run.options, run.screen);
+  const bool written = write_outputs(target, run.options, run.picture);
   return options_read && whole && written ? 0 : 1;
 }
 
 }  // namespace
 
 void convert_gif(PeltraRun& run) {
-  DecodeIntoScreen sink(run);
-  run.scan = scan_blocks(run.input, run.first_block, run.screen_descriptor, sink);
+  DecodeIntoPicture sink(run);
+  run.scan = scan_blocks(run.input, run.first_block, run.logical_screen, sink);
 }
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {

@@ -1,5 +1,5 @@
 // The converter's run: the input's bytes, the options, the conversion of
-// the picture into the screen buffer, the outputs.
+// the input's images into the picture, the outputs.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "lzw_decoder.hpp"
 #include "options.hpp"
 #include "png_reader.hpp"
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 enum class PictureFormat { gif, png };
 
@@ -20,11 +20,11 @@ struct PeltraRun {
   std::string input_name;
   std::vector<uint8_t> input;  // the whole input file; its images are joined in place
   PictureFormat format = PictureFormat::gif;
-  PngPicture png;
-  ScreenDescriptor screen_descriptor;
+  DecodedPng png;
+  ScreenDescriptor logical_screen;
   size_t first_block = 0;  // where the blocks begin in `input`
   PeltraOptions options;
-  ScreenBuffer screen;
+  Picture picture;
   LzwDecoder decoder;
   RasterWalk walk;
   GifScan scan;                 // what the walk over the GIF's blocks found
@@ -32,7 +32,7 @@ struct PeltraRun {
   bool colour_0_darkest = false;  // without -c: an image that uses colour 0 has it darker than its others
 };
 
-/// Decodes every image of the GIF bytes into the run's screen buffer (the
+/// Decodes every image of the GIF bytes into the run's picture (the
 /// bytes are used up in doing so), noting in the run what the messages
 /// after the decoding tell.
 void convert_gif(PeltraRun& run);

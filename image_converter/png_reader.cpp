@@ -129,49 +129,49 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
   return PngStatus::read;
 }
 
-PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
+PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
   bool transparency = false;
   if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
-  if (!decoder_can_hold(picture.header, transparency)) return PngStatus::too_large;
-  if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
-  limit_decoder_allocations(allocation_limit_for(picture.header, bytes.size()));
+  if (!decoder_can_hold(png.header, transparency)) return PngStatus::too_large;
+  if (png.header.indexed && !replace_palettes(bytes, png.palette)) return PngStatus::damaged;
+  limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
   // Indices as one grey channel; colours as grey or RGB, with alpha only
   // where the picture can have transparent pixels (colour types 4 and 6
   // carry alpha).
-  const bool alpha = transparency || (picture.header.colour_type & 4) != 0;
-  const bool grey = (picture.header.colour_type & 2) == 0;
-  const int wanted = picture.header.indexed ? 1 : alpha ? 4 : grey ? 1 : 3;
-  picture.channels = wanted;
-  picture.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
+  const bool alpha = transparency || (png.header.colour_type & 4) != 0;
+  const bool grey = (png.header.colour_type & 2) == 0;
+  const int wanted = png.header.indexed ? 1 : alpha ? 4 : grey ? 1 : 3;
+  png.channels = wanted;
+  png.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
   const bool refused = decoder_allocation_refused();
   limit_decoder_allocations(SIZE_MAX);
-  if (!picture.pixels) {
+  if (!png.pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
     if (refused) return PngStatus::damaged;  // more data than the picture can hold
     if (reason == "outofmem") throw std::bad_alloc();
     return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
   }
-  if (uint32_t(width) != picture.header.width || uint32_t(height) != picture.header.height)
+  if (uint32_t(width) != png.header.width || uint32_t(height) != png.header.height)
     return PngStatus::damaged;
   return PngStatus::read;
 }
 
-void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk,
+void place_png(const DecodedPng& png, const uint8_t* shades, Picture& picture, RasterWalk& walk,
                const UsedBrightnesses* ranking) {
-  const uint32_t width = picture.header.width, height = picture.header.height;
-  if (picture.header.indexed) {
-    start_walk(walk, screen, ImageRect{0, 0, width, height}, false, shades);
-    put_pixels(&walk, picture.pixels.get(), size_t(width) * height);
+  const uint32_t width = png.header.width, height = png.header.height;
+  if (png.header.indexed) {
+    start_walk(walk, picture, ImageRect{0, 0, width, height}, false, shades);
+    put_pixels(&walk, png.pixels.get(), size_t(width) * height);
     return;
   }
-  start_walk(walk, screen, ImageRect{0, 0, width, height}, false);
-  const int channels = picture.channels;
+  start_walk(walk, picture, ImageRect{0, 0, width, height}, false);
+  const int channels = png.channels;
   std::vector<uint8_t> row(width);
   for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* p = picture.pixels.get() + size_t(y) * width * size_t(channels);
+    const uint8_t* p = png.pixels.get() + size_t(y) * width * size_t(channels);
     for (uint32_t x = 0; x < width; ++x, p += channels) {
       uint32_t luma = 0;
       if (!pixel_brightness(p, channels, luma))
@@ -183,23 +183,23 @@ void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& s
   }
 }
 
-void mark_used_indices(const PngPicture& picture, const ScreenBuffer& screen, uint8_t* used) {
-  const size_t width = picture.header.width;
-  const size_t columns = std::min<size_t>(width, screen.width);
-  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
+void mark_used_indices(const DecodedPng& png, const Picture& picture, uint8_t* used) {
+  const size_t width = png.header.width;
+  const size_t columns = std::min<size_t>(width, picture.width);
+  const size_t rows = std::min<size_t>(png.header.height, picture.height);
   for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = picture.pixels.get() + y * width;
+    const uint8_t* p = png.pixels.get() + y * width;
     for (size_t x = 0; x < columns; ++x) used[p[x]] = 1;
   }
 }
 
-void add_brightnesses(const PngPicture& picture, const ScreenBuffer& screen, UsedBrightnesses& used) {
-  const size_t width = picture.header.width;
-  const size_t channels = size_t(picture.channels);
-  const size_t columns = std::min<size_t>(width, screen.width);
-  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
+void add_brightnesses(const DecodedPng& png, const Picture& picture, UsedBrightnesses& used) {
+  const size_t width = png.header.width;
+  const size_t channels = size_t(png.channels);
+  const size_t columns = std::min<size_t>(width, picture.width);
+  const size_t rows = std::min<size_t>(png.header.height, picture.height);
   for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = picture.pixels.get() + y * width * channels;
+    const uint8_t* p = png.pixels.get() + y * width * channels;
     for (size_t x = 0; x < columns; ++x, p += channels) {
       uint32_t luma = 0;
       if (pixel_brightness(p, int(channels), luma)) used.add(luma);

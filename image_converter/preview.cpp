@@ -24,12 +24,12 @@ bool preview_fits(uint16_t width, uint16_t height) {
   return (uint64_t(width) + 1) * height <= (uint64_t(1) << 28);
 }
 
-std::vector<uint8_t> preview_from_screen(const ScreenBuffer& screen) {
-  const size_t width = screen.width, height = screen.height;
+std::vector<uint8_t> preview_from_picture(const Picture& picture) {
+  const size_t width = picture.width, height = picture.height;
   std::vector<uint8_t> greys(width * height);
   for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x)
-      greys[y * width + x] = grey_of_value(value_at(&screen.bytes[(x / 8) * 2 * height + 2 * y], unsigned(x % 8)));
+      greys[y * width + x] = grey_of_value(value_at(&picture.bytes[(x / 8) * 2 * height + 2 * y], unsigned(x % 8)));
   return greys;
 }
 

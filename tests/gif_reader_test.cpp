@@ -28,9 +28,9 @@ struct SignatureCase {
 class Signatures : public testing::TestWithParam<SignatureCase> {};
 
 TEST_P(Signatures, CompareWithoutCase) {
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), screen, position), GetParam().accepted);
+  EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), logical_screen, position), GetParam().accepted);
 }
 
 // A readable name for each signature: its bytes, letters as they are and
@@ -59,25 +59,25 @@ INSTANTIATE_TEST_SUITE_P(GifReader, Signatures,
 TEST(GifReader, ShortHeaderIsNoGif) {
   Bytes h = header("GIF", 8, 8, 0);
   h.pop_back();
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  EXPECT_FALSE(read_screen_descriptor(h, screen, position));
+  EXPECT_FALSE(read_screen_descriptor(h, logical_screen, position));
 }
 
 TEST(GifReader, ColourMaskFollowsPackedByteWithOrWithoutTable) {
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(header("GIF", 150, 140, 0x01), screen, position));
-  EXPECT_EQ(screen.colour_mask, 3);
-  EXPECT_EQ(screen.width, 150);
-  EXPECT_EQ(screen.height, 140);
+  ASSERT_TRUE(read_screen_descriptor(header("GIF", 150, 140, 0x01), logical_screen, position));
+  EXPECT_EQ(logical_screen.colour_mask, 3);
+  EXPECT_EQ(logical_screen.width, 150);
+  EXPECT_EQ(logical_screen.height, 140);
   EXPECT_EQ(position, 13u);
 
   Bytes b = header("GIF", 1, 1, 0x87);
   b.resize(b.size() + 768, 0x21);
   b.push_back(0x3B);
-  ASSERT_TRUE(read_screen_descriptor(b, screen, position));
-  EXPECT_EQ(screen.colour_mask, 255);
+  ASSERT_TRUE(read_screen_descriptor(b, logical_screen, position));
+  EXPECT_EQ(logical_screen.colour_mask, 255);
   EXPECT_EQ(position, 13u + 768);
 }
 
@@ -112,11 +112,11 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasksAndTables) {
   gif.push_back(0x3B);
   gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0xDD, 0});  // after the trailer
 
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  ASSERT_TRUE(read_screen_descriptor(gif, logical_screen, position));
   Recorder recorder;
-  scan_blocks(gif, position, screen, recorder);
+  scan_blocks(gif, position, logical_screen, recorder);
   ASSERT_EQ(recorder.images.size(), 2u);
   const RecordedImage& a = recorder.images[0];
   EXPECT_EQ(a.image.left, 1);
@@ -140,11 +140,11 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasksAndTables) {
 TEST(GifReader, ImagesWithoutAnyTableGetNoColours) {
   Bytes gif = header("GIF", 8, 8, 0x01);
   gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0x44, 0, 0x3B});
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  ASSERT_TRUE(read_screen_descriptor(gif, logical_screen, position));
   Recorder recorder;
-  scan_blocks(gif, position, screen, recorder);
+  scan_blocks(gif, position, logical_screen, recorder);
   ASSERT_EQ(recorder.images.size(), 1u);
   EXPECT_EQ(recorder.images[0].colour_entries, 0u);
   EXPECT_EQ(recorder.images[0].colour_mask, 3);
@@ -201,14 +201,14 @@ TEST(GifReader, ScanTellsWhereTheBytesEnd) {
   gif.insert(gif.end(), {2, 1, 0x44, 0, 0x3B});                   // 49..53
   for (size_t n = 0; n <= gif.size(); ++n) {
     Bytes cut(gif.begin(), gif.begin() + long(n));
-    ScreenDescriptor screen;
+    ScreenDescriptor logical_screen;
     size_t position = 0;
-    if (!read_screen_descriptor(cut, screen, position)) {
+    if (!read_screen_descriptor(cut, logical_screen, position)) {
       EXPECT_LT(n, 13u);
       continue;
     }
     Recorder recorder;
-    const GifScan scan = scan_blocks(cut, position, screen, recorder);
+    const GifScan scan = scan_blocks(cut, position, logical_screen, recorder);
     SCOPED_TRACE(n);
     if (n <= 18) {
       EXPECT_EQ(scan.images, 0u);
@@ -255,24 +255,24 @@ TEST(GifReader, DescriptorCutShortIsRefused) {
   EXPECT_FALSE(read_image_descriptor(Bytes{1, 0, 2, 0, 3, 0, 4, 0, 0x00}, position, image));
 }
 
-// Decodes `bytes` as a whole file into a screen buffer of exactly the
+// Decodes `bytes` as a whole file into a picture of exactly the
 // program's size for the file's logical screen, so that the sanitizers see
 // any write past it. Null when the bytes are no GIF.
 std::unique_ptr<PeltraRun> decode_all(const Bytes& bytes) {
   auto run = std::make_unique<PeltraRun>();
   run->input = bytes;
-  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return nullptr;
-  run->screen = create_screen_buffer(round_up_to_8(run->screen_descriptor.width),
-                                     round_up_to_8(run->screen_descriptor.height));
-  if (!run->screen.bytes) return nullptr;
+  if (!read_screen_descriptor(run->input, run->logical_screen, run->first_block)) return nullptr;
+  run->picture = create_picture(round_up_to_8(run->logical_screen.width),
+                                     round_up_to_8(run->logical_screen.height));
+  if (!run->picture.bytes) return nullptr;
   convert_gif(*run);
   return run;
 }
 
 Bytes screen_file_of(const PeltraRun& run) {
-  Bytes screen(run.screen.bytes.get(), run.screen.bytes.get() + std::min<size_t>(run.screen.size, 4096));
-  screen.resize(4096, 0);
-  return screen;
+  Bytes screen_file(run.picture.bytes.get(), run.picture.bytes.get() + std::min<size_t>(run.picture.size, 4096));
+  screen_file.resize(4096, 0);
+  return screen_file;
 }
 
 // Every prefix of a small file, and damaged bytes in it, must decode without

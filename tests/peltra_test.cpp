@@ -10,7 +10,7 @@ struct OptionCase {
   const char* name;
   const char* argument;
   bool accepted;
-  const char* screen_name;
+  const char* screen_file_name;
   const char* map_name;
   const char* font_name;
   uint16_t width;
@@ -60,14 +60,14 @@ class Options : public testing::TestWithParam<OptionCase> {};
 TEST_P(Options, SetNamesAndSize) {
   const OptionCase& c = GetParam();
   PeltraOptions options;
-  options.screen_width = 160;
-  options.screen_height = 144;
+  options.picture_width = 160;
+  options.picture_height = 144;
   EXPECT_EQ(parse_option(options, "LOGO.GIF", c.argument), c.accepted);
-  EXPECT_EQ(options.screen_name, c.screen_name);
+  EXPECT_EQ(options.screen_file_name, c.screen_file_name);
   EXPECT_EQ(options.map_name, c.map_name);
   EXPECT_EQ(options.font_name, c.font_name);
-  EXPECT_EQ(options.screen_width, c.width);
-  EXPECT_EQ(options.screen_height, c.height);
+  EXPECT_EQ(options.picture_width, c.width);
+  EXPECT_EQ(options.picture_height, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeltraOptions, Options, testing::ValuesIn(kOptions),
@@ -121,23 +121,23 @@ namespace {
 TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
   PeltraOptions options;
   EXPECT_TRUE(parse_option(options, "-", "-p"));
-  EXPECT_EQ(options.screen_name, "");
-  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_EQ(options.screen_file_name, "");
+  EXPECT_TRUE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p=x.p"));
-  EXPECT_EQ(options.screen_name, "x.p");
-  EXPECT_FALSE(options.screen_unnamed);
+  EXPECT_EQ(options.screen_file_name, "x.p");
+  EXPECT_FALSE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-P"));
-  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_TRUE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p="));  // turned off: nothing to name
-  EXPECT_FALSE(options.screen_unnamed);
+  EXPECT_FALSE(options.screen_file_unnamed);
   for (const char* option : {"-m", "-f", "-v"}) EXPECT_TRUE(parse_option(options, "-", option));
   EXPECT_TRUE(options.map_unnamed && options.font_unnamed && options.preview_unnamed);
   EXPECT_TRUE(options.map_name.empty() && options.font_name.empty() && options.preview_name.empty());
   // A file whose name merely contains a dash has a name.
   PeltraOptions named;
   EXPECT_TRUE(parse_option(named, "-.gif", "-p"));
-  EXPECT_EQ(named.screen_name, "-.p");
-  EXPECT_FALSE(named.screen_unnamed);
+  EXPECT_EQ(named.screen_file_name, "-.p");
+  EXPECT_FALSE(named.screen_file_unnamed);
 }
 
 std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
@@ -184,9 +184,9 @@ class LargePngs : public testing::TestWithParam<LargePngCase> {};
 TEST_P(LargePngs, AreTooLargeOnlyPastTheDecodersBlocks) {
   const LargePngCase& c = GetParam();
   std::vector<uint8_t> bytes = png_of(16384, 16384, c.depth, c.colour_type, c.trns);
-  PngPicture picture;
-  ASSERT_EQ(read_png_header(bytes, picture.header), PngStatus::read);
-  EXPECT_EQ(decode_png(bytes, picture), c.too_large ? PngStatus::too_large : PngStatus::damaged);
+  DecodedPng png;
+  ASSERT_EQ(read_png_header(bytes, png.header), PngStatus::read);
+  EXPECT_EQ(decode_png(bytes, png), c.too_large ? PngStatus::too_large : PngStatus::damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 /// Sets the bits of the pixel at (column, row) of a W x H picture held in
 /// character columns; values of 4 and more and positions outside are not drawn.
@@ -38,7 +38,7 @@ inline std::vector<uint32_t> row_order(uint32_t height, bool interlaced) {
 /// Places an image's pixels (through `shades` when given), pixels past the
 /// image's last row dropped; returns how many inside the picture have values
 /// of 4 and more.
-inline uint64_t place_alone(ScreenBuffer& picture, const ImageRect& rect, bool interlaced, const uint8_t* shades,
+inline uint64_t place_alone(Picture& picture, const ImageRect& rect, bool interlaced, const uint8_t* shades,
                             const std::vector<uint8_t>& pixels) {
   const std::vector<uint32_t> rows = row_order(rect.height, interlaced);
   uint64_t undrawn = 0;

@@ -1,4 +1,4 @@
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 #include "placement_model.hpp"
 
@@ -10,13 +10,13 @@
 
 namespace {
 
-// A screen buffer of exactly the program's size, so that the sanitizers see
+// A picture of exactly the program's size, so that the sanitizers see
 // a write one byte past it; `bytes` is a copy taken for comparing.
-struct Screen {
+struct Canvas {
   uint16_t width, height;
-  ScreenBuffer buffer;
+  Picture buffer;
   std::vector<uint8_t> bytes;
-  Screen(uint16_t w, uint16_t h) : width(w), height(h), buffer(create_screen_buffer(w, h)) {}
+  Canvas(uint16_t w, uint16_t h) : width(w), height(h), buffer(create_picture(w, h)) {}
   uint8_t* data() { return buffer.bytes.get(); }
   const std::vector<uint8_t>& snapshot() {
     bytes.assign(data(), data() + buffer.size);
@@ -33,37 +33,37 @@ Image image_at(uint32_t left, uint32_t top, uint32_t width, uint32_t height, boo
   return Image{ImageRect{left, top, width, height}, interlaced};
 }
 
-TEST(ScreenBuffer, SizeCoversEveryCharacterColumn) {
-  EXPECT_EQ(screen_buffer_size(160, 144), 5760u);
-  EXPECT_EQ(screen_buffer_size(256, 256), 16384u);  // past 32,767 pixels
-  EXPECT_EQ(screen_buffer_size(150, 140), 19u * 2 * 140);  // partial column kept
-  EXPECT_EQ(screen_buffer_size(65535, 65535), 8192u * 2 * 65535);
-  EXPECT_EQ(screen_buffer_size(0, 144), 0u);
+TEST(Picture, SizeCoversEveryCharacterColumn) {
+  EXPECT_EQ(picture_size(160, 144), 5760u);
+  EXPECT_EQ(picture_size(256, 256), 16384u);  // past 32,767 pixels
+  EXPECT_EQ(picture_size(150, 140), 19u * 2 * 140);  // partial column kept
+  EXPECT_EQ(picture_size(65535, 65535), 8192u * 2 * 65535);
+  EXPECT_EQ(picture_size(0, 144), 0u);
 }
 
 // One pixel placed alone, as an image of 1 x 1 at (column, row).
-void put_at(Screen& s, uint32_t column, uint32_t row, uint8_t value) {
+void put_at(Canvas& s, uint32_t column, uint32_t row, uint8_t value) {
   RasterWalk walk;
   start_walk(walk, s.buffer, ImageRect{column, row, 1, 1}, false);
   put_pixels(&walk, &value, 1);
 }
 
-TEST(ScreenBuffer, PixelSetsBothPlanes) {
-  Screen s(160, 144);
+TEST(Picture, PixelSetsBothPlanes) {
+  Canvas s(160, 144);
   put_at(s, 0, 0, 3);
   EXPECT_EQ(s.snapshot()[0], 0x80);
   EXPECT_EQ(s.bytes[1], 0x80);
 }
 
-TEST(ScreenBuffer, PixelFindsColumnAndRow) {
-  Screen s(16, 16);
+TEST(Picture, PixelFindsColumnAndRow) {
+  Canvas s(16, 16);
   put_at(s, 9, 3, 2);
   EXPECT_EQ(s.snapshot()[38], 0x00);
   EXPECT_EQ(s.bytes[39], 0x40);
 }
 
-TEST(ScreenBuffer, PixelsCombineAndLargeValuesAndOutsideAreNotDrawn) {
-  Screen s(16, 16);
+TEST(Picture, PixelsCombineAndLargeValuesAndOutsideAreNotDrawn) {
+  Canvas s(16, 16);
   put_at(s, 5, 5, 1);
   put_at(s, 5, 5, 2);
   put_at(s, 5, 5, 0);
@@ -79,7 +79,7 @@ TEST(ScreenBuffer, PixelsCombineAndLargeValuesAndOutsideAreNotDrawn) {
 
 // Feeds `count` pixels, the k-th being 1, as one string through the walk,
 // or through the plain model.
-std::vector<uint8_t> place(Screen& s, const Image& image, size_t count, size_t lit, bool model) {
+std::vector<uint8_t> place(Canvas& s, const Image& image, size_t count, size_t lit, bool model) {
   std::vector<uint8_t> pixels(count, 0);
   if (lit < count) pixels[lit] = 1;
   if (model) {
@@ -92,12 +92,12 @@ std::vector<uint8_t> place(Screen& s, const Image& image, size_t count, size_t l
   return s.snapshot();
 }
 
-// The screen position of every pixel of the stream; -1 when dropped.
+// The position in the picture of every pixel of the stream; -1 when dropped.
 std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const Image& image,
                                            size_t count, bool model) {
   std::vector<std::pair<int, int>> out;
   for (size_t k = 0; k < count; ++k) {
-    Screen s(w, h);
+    Canvas s(w, h);
     std::vector<uint8_t> bytes = place(s, image, count, k, model);
     std::pair<int, int> at{-1, -1};
     for (int c = 0; c < w; ++c)
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(RasterWalk, Walks, testing::ValuesIn(kWalks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
-  Screen s(160, 8);
+  Canvas s(160, 8);
   RasterWalk walk;
   const Image image = image_at(156, 0, 8, 2);
   start_walk(walk, s.buffer, image.rect, image.interlaced);
@@ -170,7 +170,7 @@ namespace {
 
 // Strings of pixels are placed exactly as the plain model places the same
 // pixels one at a time, for values of every kind, images partly outside the
-// screen, both raster orders and with or without a shade table; the pixels
+// picture, both raster orders and with or without a shade table; the pixels
 // not drawn are counted alike.
 TEST(RasterWalk, StringsMatchSinglePixels) {
   uint32_t seed = 12345;
@@ -185,7 +185,7 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     std::array<uint8_t, 256> shades;
     for (auto& v : shades) v = uint8_t(next(6));
     const uint8_t* table = round % 2 ? shades.data() : nullptr;
-    Screen one(w, h), all(w, h);
+    Canvas one(w, h), all(w, h);
     RasterWalk b;
     const uint64_t undrawn = place_alone(one.buffer, image.rect, image.interlaced, table, pixels);
     start_walk(b, all.buffer, image.rect, image.interlaced, table);
@@ -205,29 +205,29 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
 
 namespace {
 
-// A survey flags each index that lands inside the screen and places
+// A survey flags each index that lands inside the picture and places
 // nothing; flags go on being set beside a placing walk.
-TEST(RasterWalk, SurveyFlagsIndicesInsideTheScreenOnly) {
-  Screen screen(16, 8);
+TEST(RasterWalk, SurveyFlagsIndicesInsideThePictureOnly) {
+  Canvas canvas(16, 8);
   RasterWalk walk;
   std::array<uint8_t, 256> used{};
-  start_walk(walk, screen.buffer, ImageRect{12, 6, 6, 3}, false);
+  start_walk(walk, canvas.buffer, ImageRect{12, 6, 6, 3}, false);
   walk.used = used.data();
   walk.survey_only = true;
   // Rows 6 and 7 are inside, columns 12 to 15; row 8 and columns 16, 17 are not.
   const std::vector<uint8_t> pixels{1, 2, 3, 4, 200, 201, 5, 6, 7, 8, 202, 203, 250, 251, 252, 253, 254, 255};
   put_pixels(&walk, pixels.data(), pixels.size());
-  EXPECT_EQ(screen.snapshot(), std::vector<uint8_t>(screen.buffer.size, 0));
+  EXPECT_EQ(canvas.snapshot(), std::vector<uint8_t>(canvas.buffer.size, 0));
   EXPECT_EQ(walk.undrawn, 0u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(used[size_t(i)], (i >= 1 && i <= 8) ? 1 : 0) << i;
 
   std::array<uint8_t, 256> placed{};
-  start_walk(walk, screen.buffer, ImageRect{0, 0, 2, 1}, false);
+  start_walk(walk, canvas.buffer, ImageRect{0, 0, 2, 1}, false);
   EXPECT_EQ(walk.used, nullptr);  // a new walk starts without flags
   walk.used = placed.data();
   const uint8_t two[] = {3, 9};
   put_pixels(&walk, two, 2);
-  EXPECT_EQ(screen.snapshot()[0], 0x80);
+  EXPECT_EQ(canvas.snapshot()[0], 0x80);
   EXPECT_EQ(walk.undrawn, 1u);
   EXPECT_EQ(placed[3] + placed[9], 2);
 }
