@@ -60,7 +60,7 @@ struct ManyCells {
 
 void character_search(benchmark::State& state) {
   static const ManyCells picture;
-  std::vector<uint8_t> map(map_size_for(ManyCells::size, ManyCells::size));
+  std::vector<MapEntry> map(map_size_for(ManyCells::size, ManyCells::size));
   std::vector<uint8_t> font(font_buffer_size);
   for (auto _ : state) {
     uint16_t font_length = 0;

@@ -39,24 +39,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(run->picture.bytes);
   convert_gif(*run);
 
-  const size_t cells = map_size_for(w, h);
-  HeapBytes map = allocate_zeroed(cells);
-  HeapBytes font = allocate_zeroed(font_buffer_size);
-  uint16_t font_length = 0;
-  const bool fitted = optimise_chars(run->picture.bytes.get(), w, h, map.get(), font.get(), font_length);
+  const Characters characters = make_characters(run->picture);
+  FUZZ_CHECK(characters.status != Characters::Status::no_memory);
+  const bool fitted = characters.status == Characters::Status::made;
+  const uint16_t font_length = characters.font_length;
+  const uint8_t* font = characters.font.get();
   FUZZ_CHECK(font_length % 16 == 0 && font_length <= font_buffer_size);
   FUZZ_CHECK(fitted || font_length == font_buffer_size);
+  FUZZ_CHECK(fitted || characters.distinct > 256);
   const size_t chars = font_length / 16;
   for (size_t a = 0; a < chars; ++a)
     for (size_t b = a + 1; b < chars; ++b)
-      FUZZ_CHECK(std::memcmp(font.get() + 16 * a, font.get() + 16 * b, 16) != 0);
+      FUZZ_CHECK(std::memcmp(font + 16 * a, font + 16 * b, 16) != 0);
   if (fitted) {
     const size_t columns = w / 8, rows = h / 8;
+    FUZZ_CHECK(characters.map_size == columns * rows);
     for (size_t i = 0; i < columns; ++i)
       for (size_t j = 0; j < rows; ++j) {
-        const uint8_t number = map[columns * j + i];
-        FUZZ_CHECK(number < chars);
-        FUZZ_CHECK(std::memcmp(font.get() + 16 * number,
+        const MapEntry entry = characters.map[columns * j + i];
+        FUZZ_CHECK(entry.attributes == 0);  // grey characters carry none
+        FUZZ_CHECK(entry.character < chars);
+        FUZZ_CHECK(std::memcmp(font + 16 * entry.character,
                                run->picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }

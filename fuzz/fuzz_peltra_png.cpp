@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(walk.undrawn == undrawn);
   FUZZ_CHECK(png.header.indexed || undrawn == 0);
 
-  std::vector<uint8_t> map(map_size_for(w, h)), font(font_buffer_size);
+  std::vector<MapEntry> map(map_size_for(w, h));
+  std::vector<uint8_t> font(font_buffer_size);
   uint16_t font_length = 0;
   if (optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));

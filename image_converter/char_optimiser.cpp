@@ -56,7 +56,7 @@ size_t map_size_for(uint16_t width, uint16_t height) {
 }
 
 bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
-                    uint8_t* map, uint8_t* font, uint16_t& font_length) {
+                    MapEntry* map, uint8_t* font, uint16_t& font_length) {
   const size_t columns = width / 8;
   const size_t rows = height / 8;
   const size_t column_bytes = 2 * size_t(height);
@@ -82,7 +82,7 @@ bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
         }
       }
       last_found = number;
-      map[columns * j + i] = uint8_t(number);
+      map[columns * j + i] = MapEntry{uint8_t(number), 0};
     }
   }
   return true;
@@ -131,4 +131,23 @@ size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t hei
     }
   }
   return distinct;
+}
+
+Characters make_characters(const Picture& picture) {
+  Characters characters;
+  characters.map_size = map_size_for(picture.width, picture.height);
+  characters.map.reset(static_cast<MapEntry*>(std::calloc(characters.map_size ? characters.map_size : 1, sizeof(MapEntry))));
+  characters.font = allocate_zeroed(font_buffer_size);
+  if (!characters.map || !characters.font) {
+    characters.status = Characters::Status::no_memory;
+    return characters;
+  }
+  if (!optimise_chars(picture.bytes.get(), picture.width, picture.height, characters.map.get(), characters.font.get(),
+                      characters.font_length)) {
+    characters.status = Characters::Status::too_many;
+    characters.distinct = count_distinct_chars(picture.bytes.get(), picture.width, picture.height);
+    return characters;
+  }
+  characters.status = Characters::Status::made;
+  return characters;
 }

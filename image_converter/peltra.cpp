@@ -231,8 +231,7 @@ bool tell_findings(const PeltraRun& run, std::FILE* messages) {
     std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(run.merged_colours));
   if (run.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
   const PeltraOptions& options = run.options;
-  const bool characters = !options.map_name.empty() || !options.font_name.empty();
-  if (characters && (options.picture_width % 8 != 0 || options.picture_height % 8 != 0))
+  if (characters_wanted(options) && (options.picture_width % 8 != 0 || options.picture_height % 8 != 0))
     std::fprintf(messages, "the last %u columns and %u rows are no whole characters: left out of the map and font\n",
                  unsigned(options.picture_width % 8), unsigned(options.picture_height % 8));
   return whole;
@@ -284,8 +283,9 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   std::vector<uint8_t>().swap(run.input);  // decoded: the outputs need the memory more
   const bool whole = tell_findings(run, messages);
 
+  const Characters characters = characters_wanted(run.options) ? make_characters(run.picture) : Characters{};
   const OutputTarget target{run.input_name, messages};
-  const bool written = write_outputs(target, run.options, run.picture);
+  const bool written = write_outputs(target, run.options, run.picture, characters);
   return options_read && whole && written ? 0 : 1;
 }
 

@@ -33,13 +33,13 @@ std::vector<uint8_t> preview_from_picture(const Picture& picture) {
   return greys;
 }
 
-std::vector<uint8_t> preview_from_characters(const uint8_t* map, const uint8_t* font, uint16_t width,
+std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t* font, uint16_t width,
                                              uint16_t height) {
   const size_t columns = width / 8, rows = height / 8;
   std::vector<uint8_t> greys(size_t(width) * height, grey_of_value(0));
   for (size_t y = 0; y < rows * 8; ++y) {
     for (size_t x = 0; x < columns * 8; ++x) {
-      const uint8_t* character = font + character_size * map[(y / 8) * columns + x / 8];
+      const uint8_t* character = font + character_size * map[(y / 8) * columns + x / 8].character;
       greys[y * width + x] = grey_of_value(value_at(character + 2 * (y % 8), unsigned(x % 8)));
     }
   }

@@ -16,7 +16,7 @@ using Character = std::array<uint8_t, 16>;
 struct Cells {
   uint16_t width, height;
   std::vector<uint8_t> picture;  // as the picture holds it: character columns
-  std::vector<uint8_t> map;
+  std::vector<MapEntry> map;
   std::array<uint8_t, 4096> font{};
   uint16_t font_length = 0;
   Cells(uint16_t w, uint16_t h)
@@ -25,6 +25,16 @@ struct Cells {
     std::copy(c.begin(), c.end(), picture.begin() + i * 2 * height + 16 * j);
   }
   bool optimise() { return optimise_chars(picture.data(), width, height, map.data(), font.data(), font_length); }
+  // The map's character numbers, row by row; a grey picture's entries
+  // carry no attributes, which is checked here.
+  std::vector<uint8_t> numbers() const {
+    std::vector<uint8_t> out;
+    for (const MapEntry& entry : map) {
+      EXPECT_EQ(entry.attributes, 0);
+      out.push_back(entry.character);
+    }
+    return out;
+  }
   Character font_char(size_t k) const {
     Character c;
     std::copy_n(font.begin() + 16 * k, 16, c.begin());
@@ -50,7 +60,7 @@ TEST(CharOptimiser, NumbersFollowColumnOrderMapFollowsRows) {
   EXPECT_EQ(p.font_char(0), P);
   EXPECT_EQ(p.font_char(1), R);
   EXPECT_EQ(p.font_char(2), Q);
-  EXPECT_EQ(p.map, (std::vector<uint8_t>{0, 2, 1, 0}));
+  EXPECT_EQ(p.numbers(), (std::vector<uint8_t>{0, 2, 1, 0}));
 }
 
 TEST(CharOptimiser, EmptyPictureIsOneZeroCharacter) {
@@ -58,7 +68,7 @@ TEST(CharOptimiser, EmptyPictureIsOneZeroCharacter) {
   ASSERT_TRUE(p.optimise());
   EXPECT_EQ(p.font_length, 16);
   EXPECT_EQ(p.font_char(0), Character{});
-  EXPECT_EQ(p.map, std::vector<uint8_t>(360, 0));
+  EXPECT_EQ(p.numbers(), std::vector<uint8_t>(360, 0));
 }
 
 TEST(CharOptimiser, NoCellsBelowEightPixels) {
@@ -93,9 +103,9 @@ TEST(CharOptimiser, ExactlyTwoHundredFiftySixCharacters) {
   Cells p = distinct(8 * 20, 8 * 20, 256);
   ASSERT_TRUE(p.optimise());
   EXPECT_EQ(p.font_length, 4096);
-  EXPECT_EQ(p.map[20], 1);   // cell (0, 1), visited second
-  EXPECT_EQ(p.map[1], 20);   // cell (1, 0), visited 21st
-  EXPECT_EQ(p.map[399], 0);  // a repeat of the first character
+  EXPECT_EQ(p.map[20].character, 1);   // cell (0, 1), visited second
+  EXPECT_EQ(p.map[1].character, 20);   // cell (1, 0), visited 21st
+  EXPECT_EQ(p.map[399].character, 0);  // a repeat of the first character
 }
 
 TEST(CharOptimiser, TwoHundredFiftySeventhCharacterFails) {
@@ -108,7 +118,7 @@ TEST(CharOptimiser, FullFontStillFindsKnownCharacters) {
   Cells p = distinct(8 * 16, 8 * 17, 256);  // 16 cells after the font is full
   ASSERT_TRUE(p.optimise());
   EXPECT_EQ(p.font_length, 4096);
-  EXPECT_EQ(p.map[16 * 16 + 15], 0);
+  EXPECT_EQ(p.map[16 * 16 + 15].character, 0);
 }
 
 // The search as a plain linear scan over the stored characters: the
@@ -157,7 +167,7 @@ TEST(CharOptimiser, HashedSearchEqualsLinearSearch) {
     ASSERT_EQ(p.font_length, font_length) << round;
     ASSERT_TRUE(std::equal(font.begin(), font.begin() + font_length, p.font.begin())) << round;
     if (fitted) {
-      ASSERT_EQ(p.map, map) << round;
+      ASSERT_EQ(p.numbers(), map) << round;
     }
   }
 }

@@ -193,3 +193,58 @@ INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+#include <cstdio>
+#include <filesystem>
+
+#include "outputs.hpp"
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  if (f) std::fclose(f);
+  return bytes;
+}
+
+// The writers take what was made: a map of 80 x 60 cells (more than the
+// map writer's 4,096 a step) holds each cell's number, the font the
+// characters, the lines come in their order, and nothing is made again.
+TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "peltra_outputs_test";
+  std::filesystem::create_directories(dir);
+  Picture picture = create_picture(640, 480);
+  ASSERT_TRUE(picture.bytes);
+  // Cell (i, j) holds character (i + j) % 200, its first byte that number.
+  for (size_t i = 0; i < 80; ++i)
+    for (size_t j = 0; j < 60; ++j) picture.bytes[i * 2 * 480 + 16 * j] = uint8_t((i + j) % 200);
+  const Characters characters = make_characters(picture);
+  ASSERT_EQ(characters.status, Characters::Status::made);
+  PeltraOptions options;
+  options.map_name = (dir / "a.m").string();
+  options.font_name = (dir / "a.f").string();
+  std::FILE* messages = std::tmpfile();
+  ASSERT_TRUE(messages);
+  EXPECT_TRUE(write_outputs(OutputTarget{"in.gif", messages}, options, picture, characters));
+  std::rewind(messages);
+  std::string told;
+  for (int c; (c = std::getc(messages)) != EOF;) told += char(c);
+  std::fclose(messages);
+  EXPECT_EQ(told, "optimized using 139 chars\nwriting map " + options.map_name + " ...\nwriting font " +
+                      options.font_name + " ...\n");
+  const std::vector<uint8_t> map = file_bytes(dir / "a.m");
+  ASSERT_EQ(map.size(), 80u * 60u);
+  const std::vector<uint8_t> font = file_bytes(dir / "a.f");
+  ASSERT_EQ(font.size(), 139u * 16u);
+  for (size_t j = 0; j < 60; ++j)
+    for (size_t i = 0; i < 80; ++i) {
+      const uint8_t number = map[80 * j + i];
+      ASSERT_LT(number, 139u);
+      ASSERT_EQ(font[16 * number], uint8_t((i + j) % 200)) << i << "," << j;
+    }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -21,7 +21,8 @@ TEST(Preview, CharactersShowWhatTheScreenHolds) {
     for (auto& b : patterns) b = uint8_t(next(256));
     for (size_t cell = 0; cell < picture.size / 16; ++cell)
       std::copy_n(&patterns[16 * next(6)], 16, &picture.bytes[16 * cell]);
-    std::vector<uint8_t> map(map_size_for(w, h)), font(font_buffer_size);
+    std::vector<MapEntry> map(map_size_for(w, h));
+    std::vector<uint8_t> font(font_buffer_size);
     uint16_t font_length = 0;
     ASSERT_TRUE(optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length));
     ASSERT_EQ(preview_from_characters(map.data(), font.data(), w, h), preview_from_picture(picture)) << round;
@@ -38,7 +39,7 @@ TEST(Preview, ValuesAreFourGreysFromWhite) {
 
 TEST(Preview, PastTheLastWholeCellIsWhite) {
   // 12 x 9: the map holds one cell; the rest of the picture shows white.
-  const std::vector<uint8_t> map{0};
+  const std::vector<MapEntry> map{MapEntry{}};
   std::vector<uint8_t> font(16, 0xFF);
   const std::vector<uint8_t> greys = preview_from_characters(map.data(), font.data(), 12, 9);
   for (size_t y = 0; y < 9; ++y)
