@@ -1,14 +1,19 @@
 // The converter's pipeline on the bytes of a GIF file: header, blocks,
-// decoding, placement and optimisation. Checks that the font holds distinct
-// characters and that every map entry names the character its cell holds.
+// decoding, placement (with -c when bit 5 of the last byte is set) and the
+// characters. Checks that the font holds distinct characters and that every
+// map entry names the character its cell holds.
 // The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "char_optimiser.hpp"
+#include "conversion.hpp"
 #include "fuzz_check.hpp"
-#include "peltra.hpp"
+#include "gif_reader.hpp"
+#include "options.hpp"
 #include "picture.hpp"
 
 namespace {
@@ -20,26 +25,28 @@ constexpr size_t large_picture = 1u << 18;  // 1,024 x 1,024
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  auto run = std::make_unique<PeltraRun>();
-  run->input.assign(data, data + size);
-  if (!read_screen_descriptor(run->input, run->logical_screen, run->first_block)) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  std::string refusal;
+  const std::unique_ptr<PictureInput> input = open_gif(bytes, refusal);
+  if (!input) return 0;
   // The size as the run derives it, from the logical screen.
-  uint16_t w = round_up_to_8(run->logical_screen.width);
-  uint16_t h = round_up_to_8(run->logical_screen.height);
+  uint16_t w = round_up_to_8(input->width());
+  uint16_t h = round_up_to_8(input->height());
   if (data[size - 1] & 1) {  // a size as -s could give it, not a multiple of 8
-    w = uint16_t(run->logical_screen.width % 300);
-    h = uint16_t(run->logical_screen.height % 300);
+    w = uint16_t(input->width() % 300);
+    h = uint16_t(input->height() % 300);
   }
   const size_t largest_picture = (data[size - 1] >> 1 & 15) == 15 ? large_picture : small_picture;
   while (picture_size(w, h) > largest_picture) {
     if (h > 8) h = uint16_t(h / 2);
     else w = uint16_t(w / 2);
   }
-  run->picture = create_picture(w, h);
-  FUZZ_CHECK(run->picture.bytes);
-  convert_gif(*run);
+  Picture picture = create_picture(w, h);
+  FUZZ_CHECK(picture.bytes);
+  const ConversionFindings found = convert_images(*input, (data[size - 1] & 0x20) != 0, picture);
+  FUZZ_CHECK(!found.input.cut_short || found.input.images > 0);
 
-  const Characters characters = make_characters(run->picture);
+  const Characters characters = make_characters(picture);
   FUZZ_CHECK(characters.status != Characters::Status::no_memory);
   const bool fitted = characters.status == Characters::Status::made;
   const uint16_t font_length = characters.font_length;
@@ -60,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(entry.attributes == 0);  // grey characters carry none
         FUZZ_CHECK(entry.character < chars);
         FUZZ_CHECK(std::memcmp(font + 16 * entry.character,
-                               run->picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
+                               picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
   return 0;

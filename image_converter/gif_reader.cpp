@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dos.hpp"
+#include "lzw_decoder.hpp"
 
 namespace {
 
@@ -121,4 +122,87 @@ std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& posit
     position += present;
   }
   return bytes.subspan(start, joined - start);
+}
+
+bool is_gif(std::span<const uint8_t> bytes) {
+  ScreenDescriptor logical_screen;
+  size_t position = 0;
+  return read_screen_descriptor(bytes, logical_screen, position);
+}
+
+namespace {
+
+// One image's indices, decoded from its joined data.
+class GifPixels : public ImagePixels {
+ public:
+  GifPixels(LzwDecoder& decoder, std::unique_ptr<LzwDecoder>& saved, const ImageDescriptor& image,
+            uint8_t colour_mask, const uint8_t* data, size_t length)
+      : decoder_(decoder), saved_(saved), image_(image), colour_mask_(colour_mask), data_(data), length_(length) {}
+  void read(PixelSink sink, void* context) override {
+    init_decoder(decoder_, image_.min_code_size);
+    decode_image_data(decoder_, data_, length_, colour_mask_, sink, context);
+  }
+  // The decoder as it was, which the next decoding starts from again.
+  void look_ahead(PixelSink sink, void* context) override {
+    if (!saved_) saved_ = std::make_unique<LzwDecoder>();
+    *saved_ = decoder_;
+    read(sink, context);
+    decoder_ = *saved_;
+  }
+
+ private:
+  LzwDecoder& decoder_;
+  std::unique_ptr<LzwDecoder>& saved_;
+  const ImageDescriptor& image_;
+  uint8_t colour_mask_;
+  const uint8_t* data_;
+  size_t length_;
+};
+
+class GifInput : public PictureInput, private GifImageSink {
+ public:
+  GifInput(std::vector<uint8_t>& bytes, const ScreenDescriptor& logical_screen, size_t first_block)
+      : bytes_(bytes), logical_screen_(logical_screen), first_block_(first_block),
+        decoder_(std::make_unique<LzwDecoder>()) {}
+  const char* format_name() const override { return "gif"; }
+  uint16_t width() const override { return logical_screen_.width; }
+  uint16_t height() const override { return logical_screen_.height; }
+  InputFindings read_images(ImageSink& sink) override {
+    sink_ = &sink;
+    const GifScan scan = scan_blocks(bytes_, first_block_, logical_screen_, *this);
+    return InputFindings{scan.images, scan.cut_short};
+  }
+
+ private:
+  void take_image(const ImageDescriptor& image, uint8_t colour_mask, const ColourTable& colours,
+                  const uint8_t* data, size_t length) override {
+    if (image.min_code_size > largest_min_code_size) return;  // codes would be wider than 12 bits
+    SourceImage source;
+    source.rect = ImageRect{image.left, image.top, image.width, image.height};
+    source.interlaced = image.interlaced;
+    source.colours = colours;
+    // The tables hold no value above the widest colour mask of any image.
+    source.largest_index = std::max(decoder_->widest_mask, colour_mask);
+    GifPixels pixels(*decoder_, saved_, image, colour_mask, data, length);
+    sink_->take_image(source, &pixels);
+  }
+
+  std::vector<uint8_t>& bytes_;
+  ScreenDescriptor logical_screen_;
+  size_t first_block_;
+  std::unique_ptr<LzwDecoder> decoder_;
+  std::unique_ptr<LzwDecoder> saved_;
+  ImageSink* sink_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureInput> open_gif(std::vector<uint8_t>& bytes, std::string& refusal) {
+  ScreenDescriptor logical_screen;
+  size_t first_block = 0;
+  if (!read_screen_descriptor(bytes, logical_screen, first_block)) {
+    refusal = no_format_refusal;
+    return nullptr;
+  }
+  return std::make_unique<GifInput>(bytes, logical_screen, first_block);
 }

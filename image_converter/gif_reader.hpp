@@ -1,13 +1,19 @@
-// Walks the blocks of a GIF file held in memory and hands each image, its
-// data sub-blocks joined end to end, to a sink. Knows nothing of files, the
-// run or what the sink does with the pixels. The bytes are read front to
-// back once; each image's sub-blocks are joined in place, over their size
-// bytes, so no image's data is copied or allocated.
+// GIF pictures in: walks the blocks of a GIF file held in memory and hands
+// each image, its data sub-blocks joined end to end, to a sink; opened as a
+// picture input, each image's indices come from the LZW decoder. Knows
+// nothing of files, the run or what the sink does with the pixels. The
+// bytes are read front to back once; each image's sub-blocks are joined in
+// place, over their size bytes, so no image's data is copied or allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "picture_input.hpp"
 
 /// The logical logical_screen of a GIF file.
 struct ScreenDescriptor {
@@ -33,14 +39,6 @@ struct ImageDescriptor {
   size_t colour_table_position = 0;  // the local table's bytes, when it has one
   size_t colour_table_size = 0;
   uint8_t min_code_size = 0;      // taken as read: 0 to 255
-};
-
-/// The colour table that applies to an image: 3 bytes a colour, `size`
-/// of them present. No table at all has 0 entries.
-struct ColourTable {
-  const uint8_t* rgb = nullptr;
-  size_t size = 0;
-  size_t entries = 0;
 };
 
 /// Receives the images of a file in file order.
@@ -84,3 +82,12 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
 /// moves `position` after the chain's terminating zero. `complete` tells
 /// whether that zero was there, or the bytes ended first.
 std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position, bool& complete);
+
+/// True when `bytes` begin with a whole GIF header.
+bool is_gif(std::span<const uint8_t> bytes);
+
+/// Opens GIF bytes as a picture input: its images' indices are decoded as
+/// they are read, the decoder's tables carried from image to image; an
+/// image whose codes would be wider than 12 bits is passed over. Null when
+/// the bytes are no GIF.
+std::unique_ptr<PictureInput> open_gif(std::vector<uint8_t>& bytes, std::string& refusal);

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Receives decoded pixels, first pixel first; `context` is the sink's own.
-using PixelSink = void (*)(void* context, const uint8_t* pixels, size_t count);
+#include "pixels.hpp"
 
 /// Minimum code sizes above this need codes wider than 12 bits.
 constexpr uint8_t largest_min_code_size = 11;

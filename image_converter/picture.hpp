@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "heap_bytes.hpp"
+#include "pixels.hpp"
 
 /// The whole picture: W x H pixels as character columns.
 struct Picture {
@@ -15,11 +16,6 @@ struct Picture {
   uint16_t height = 0;  // H
   HeapBytes bytes;      // null when it could not be allocated
   size_t size = 0;
-};
-
-/// An image's rectangle in the picture; wide, so left + width never wraps.
-struct ImageRect {
-  uint32_t left = 0, top = 0, width = 0, height = 0;
 };
 
 /// Where the next pixel of the current image goes.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include <stb_image.h>
 
@@ -93,18 +95,6 @@ bool decoder_can_hold(const PngHeader& header, bool transparency) {
   return std::max(rows, picture) <= uint64_t(INT_MAX);
 }
 
-// The brightness of a colour picture's pixel `p`; false for a fully
-// transparent one, which is 0 whatever its colour.
-inline bool pixel_brightness(const uint8_t* p, int channels, uint32_t& luma) {
-  if (channels == 1) {
-    luma = brightness(p[0], p[0], p[0]);
-    return true;
-  }
-  if (channels == 4 && p[3] == 0) return false;
-  luma = brightness(p[0], p[1], p[2]);
-  return true;
-}
-
 }  // namespace
 
 void FreePixels::operator()(uint8_t* p) const { stbi_image_free(p); }
@@ -159,50 +149,62 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   return PngStatus::read;
 }
 
-void place_png(const DecodedPng& png, const uint8_t* shades, Picture& picture, RasterWalk& walk,
-               const UsedBrightnesses* ranking) {
-  const uint32_t width = png.header.width, height = png.header.height;
-  if (png.header.indexed) {
-    start_walk(walk, picture, ImageRect{0, 0, width, height}, false, shades);
-    put_pixels(&walk, png.pixels.get(), size_t(width) * height);
-    return;
-  }
-  start_walk(walk, picture, ImageRect{0, 0, width, height}, false);
-  const int channels = png.channels;
-  std::vector<uint8_t> row(width);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* p = png.pixels.get() + size_t(y) * width * size_t(channels);
-    for (uint32_t x = 0; x < width; ++x, p += channels) {
-      uint32_t luma = 0;
-      if (!pixel_brightness(p, channels, luma))
-        row[x] = 0;
-      else
-        row[x] = ranking ? ranking->shade(luma) : nearest_shade(luma);
-    }
-    put_pixels(&walk, row.data(), row.size());
-  }
-}
+namespace {
 
-void mark_used_indices(const DecodedPng& png, const Picture& picture, uint8_t* used) {
-  const size_t width = png.header.width;
-  const size_t columns = std::min<size_t>(width, picture.width);
-  const size_t rows = std::min<size_t>(png.header.height, picture.height);
-  for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = png.pixels.get() + y * width;
-    for (size_t x = 0; x < columns; ++x) used[p[x]] = 1;
-  }
-}
+// The indices of an indexed picture, all in memory.
+class PngIndices : public ImagePixels {
+ public:
+  PngIndices(const uint8_t* pixels, size_t count) : pixels_(pixels), count_(count) {}
+  void read(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
+  void look_ahead(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
 
-void add_brightnesses(const DecodedPng& png, const Picture& picture, UsedBrightnesses& used) {
-  const size_t width = png.header.width;
-  const size_t channels = size_t(png.channels);
-  const size_t columns = std::min<size_t>(width, picture.width);
-  const size_t rows = std::min<size_t>(png.header.height, picture.height);
-  for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = png.pixels.get() + y * width * channels;
-    for (size_t x = 0; x < columns; ++x, p += channels) {
-      uint32_t luma = 0;
-      if (pixel_brightness(p, int(channels), luma)) used.add(luma);
+ private:
+  const uint8_t* pixels_;
+  size_t count_;
+};
+
+class PngInput : public PictureInput {
+ public:
+  explicit PngInput(DecodedPng png) : png_(std::move(png)) {}
+  const char* format_name() const override { return "png"; }
+  // At most 65,535 each way, so the size fits 16 bits.
+  uint16_t width() const override { return uint16_t(png_.header.width); }
+  uint16_t height() const override { return uint16_t(png_.header.height); }
+  InputFindings read_images(ImageSink& sink) override {
+    const uint32_t width = png_.header.width, height = png_.header.height;
+    SourceImage image;
+    image.rect = ImageRect{0, 0, width, height};
+    if (png_.header.indexed) {
+      image.colours = ColourTable{png_.palette.data(), png_.palette.size(), png_.palette.size() / 3};
+      PngIndices indices(png_.pixels.get(), size_t(width) * height);
+      sink.take_image(image, &indices);
+    } else {
+      image.samples = png_.pixels.get();
+      image.channels = png_.channels;
+      sink.take_image(image, nullptr);
     }
+    return InputFindings{1, false};
   }
+
+ private:
+  DecodedPng png_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureInput> open_png(std::vector<uint8_t>& bytes, std::string& refusal) {
+  DecodedPng png;
+  PngStatus status = read_png_header(bytes, png.header);
+  if (status == PngStatus::read) status = decode_png(bytes, png);
+  if (status == PngStatus::read) return std::make_unique<PngInput>(std::move(png));
+  if (status == PngStatus::damaged) {
+    refusal = " not a png-file !\n";
+  } else {
+    char text[160];
+    std::snprintf(text, sizeof text, " too large: a png-file of %lu*%lu pixels (at most 65535 each way, %lu in all) !\n",
+                  static_cast<unsigned long>(png.header.width), static_cast<unsigned long>(png.header.height),
+                  static_cast<unsigned long>(largest_png_pixels));
+    refusal = text;
+  }
+  return nullptr;
 }

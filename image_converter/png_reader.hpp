@@ -1,16 +1,17 @@
 // PNG pictures in: the signature and header checked here, the decoding done
-// by stb_image. An indexed picture keeps its indices (the palette is read
-// for shades from colours); any other picture is taken as colours.
+// by stb_image. An indexed picture is one image of indices (its palette
+// gives their colours); any other is one image of colours. Places no pixel
+// itself: the converter takes the image through the picture input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "picture.hpp"
-#include "shades.hpp"
+#include "picture_input.hpp"
 
 /// The largest picture taken: 65,535 pixels each way, and at most 2^28
 /// pixels in all (1 GiB as 4 bytes a pixel, what the decoder holds).
@@ -54,18 +55,6 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header);
 /// of about 2^28 pixels.
 PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png);
 
-/// Places every pixel of the PNG in the picture from its top left
-/// corner. Indexed pixels are values through `shades` when given, else
-/// their indices; colours are shades of their brightness, ranked by
-/// `ranking` when given, else each the nearest level, and a fully
-/// transparent pixel is 0.
-void place_png(const DecodedPng& png, const uint8_t* shades, Picture& picture, RasterWalk& walk,
-               const UsedBrightnesses* ranking = nullptr);
-
-/// Flags (among 256) the indices of an indexed picture's pixels that lie
-/// inside the picture.
-void mark_used_indices(const DecodedPng& png, const Picture& picture, uint8_t* used);
-
-/// Adds the brightness of each pixel of a colour picture that lies inside
-/// the picture (fully transparent ones have none).
-void add_brightnesses(const DecodedPng& png, const Picture& picture, UsedBrightnesses& used);
+/// Opens PNG bytes as a picture input, decoding them here, so that a damaged
+/// or too large picture is told before anything else. The bytes are used up.
+std::unique_ptr<PictureInput> open_png(std::vector<uint8_t>& bytes, std::string& refusal);

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+
+#include "outputs.hpp"
+#include "picture_input.hpp"
+#include "png_reader.hpp"
 
 namespace {
 
@@ -111,8 +118,6 @@ TEST(PeltraOptions, LogicalScreenRoundsUpWithoutWrapping) {
 
 }  // namespace
 
-#include "png_reader.hpp"
-
 namespace {
 
 // With standard input there is no name to take a default from: the output
@@ -194,11 +199,6 @@ INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
 
 }  // namespace
 
-#include <cstdio>
-#include <filesystem>
-
-#include "outputs.hpp"
-
 namespace {
 
 std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
@@ -245,6 +245,80 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
       ASSERT_EQ(font[16 * number], uint8_t((i + j) % 200)) << i << "," << j;
     }
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+void collect_pixels(void* context, const uint8_t* pixels, size_t count) {
+  auto& out = *static_cast<std::vector<uint8_t>*>(context);
+  out.insert(out.end(), pixels, pixels + count);
+}
+
+// Records the images a picture input hands over.
+class PngRecorder : public ImageSink {
+ public:
+  std::vector<SourceImage> images;
+  std::vector<uint8_t> looked, read;
+  bool indices = false;
+  void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    images.push_back(image);
+    indices = pixels != nullptr;
+    if (!pixels) return;
+    pixels->look_ahead(collect_pixels, &looked);
+    pixels->read(collect_pixels, &read);
+  }
+};
+
+// A PNG is one image at the top left: an indexed one as indices with its
+// palette, any other as colours for the converter to take shades from.
+TEST(PngReader, PictureInputHandsOverOneImage) {
+  const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
+  std::vector<uint8_t> logo = file_bytes(cases / "png_logo" / "files" / "logo.png");
+  ASSERT_FALSE(logo.empty());
+  std::string refusal;
+  std::unique_ptr<PictureInput> input = open_picture(logo, refusal);
+  ASSERT_TRUE(input);
+  EXPECT_STREQ(input->format_name(), "png");
+  EXPECT_EQ(input->width(), 160);
+  EXPECT_EQ(input->height(), 144);
+  PngRecorder indexed;
+  const InputFindings found = input->read_images(indexed);
+  EXPECT_EQ(found.images, 1u);
+  EXPECT_FALSE(found.cut_short);
+  ASSERT_EQ(indexed.images.size(), 1u);
+  EXPECT_TRUE(indexed.indices);
+  EXPECT_EQ(indexed.images[0].rect.left, 0u);
+  EXPECT_EQ(indexed.images[0].rect.width, 160u);
+  EXPECT_EQ(indexed.images[0].colours.entries, 4u);
+  EXPECT_EQ(indexed.read.size(), 160u * 144u);
+  EXPECT_EQ(indexed.looked, indexed.read);
+  EXPECT_TRUE(std::all_of(indexed.read.begin(), indexed.read.end(), [](uint8_t i) { return i < 4; }));
+
+  std::vector<uint8_t> rgb = file_bytes(cases / "png_rgb" / "files" / "rgb.png");
+  input = open_picture(rgb, refusal);
+  ASSERT_TRUE(input);
+  PngRecorder colours;
+  input->read_images(colours);
+  ASSERT_EQ(colours.images.size(), 1u);
+  EXPECT_FALSE(colours.indices);
+  EXPECT_NE(colours.images[0].samples, nullptr);
+  EXPECT_EQ(colours.images[0].channels, 3);
+  EXPECT_EQ(colours.images[0].rect.height, 48u);
+}
+
+TEST(PngReader, PictureInputRefusalsName) {
+  std::vector<uint8_t> damaged{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  std::string refusal;
+  EXPECT_FALSE(open_picture(damaged, refusal));
+  EXPECT_EQ(refusal, " not a png-file !\n");
+  std::vector<uint8_t> wide = png_of(65536, 1, 8, 0, false);
+  EXPECT_FALSE(open_picture(wide, refusal));
+  EXPECT_EQ(refusal, " too large: a png-file of 65536*1 pixels (at most 65535 each way, 268435456 in all) !\n");
+  std::vector<uint8_t> neither{'B', 'M', 0, 0};
+  EXPECT_FALSE(open_picture(neither, refusal));
+  EXPECT_EQ(refusal, " not a gif-file !\n");
 }
 
 }  // namespace
