@@ -45,12 +45,12 @@ void giflib_slurp(benchmark::State& state, const char* file) {
 // the search cannot take the shortcut of the last character found.
 struct ManyCells {
   static constexpr uint16_t size = 8192;
-  std::vector<uint8_t> screen = std::vector<uint8_t>(size_t(size) / 8 * 2 * size);
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(size) / 8 * 2 * size);
   ManyCells() {
     size_t n = 0;
     for (size_t i = 0; i < size / 8; ++i)
       for (size_t j = 0; j < size / 8; ++j, ++n) {
-        uint8_t* cell = screen.data() + i * 2 * size + 16 * j;
+        uint8_t* cell = bytes.data() + i * 2 * size + 16 * j;
         const size_t k = (n * 37) % 256;
         cell[k % 16] = uint8_t(k + 1);
         cell[15 - k % 16] ^= uint8_t(k >> 4);
@@ -60,12 +60,12 @@ struct ManyCells {
 
 void character_search(benchmark::State& state) {
   static const ManyCells picture;
-  std::vector<uint8_t> map(map_size_for(ManyCells::size, ManyCells::size));
+  std::vector<MapEntry> map(map_size_for(ManyCells::size, ManyCells::size));
   std::vector<uint8_t> font(font_buffer_size);
   for (auto _ : state) {
     uint16_t font_length = 0;
     benchmark::DoNotOptimize(
-        optimise_chars(picture.screen.data(), ManyCells::size, ManyCells::size, map.data(), font.data(), font_length));
+        optimise_chars(picture.bytes.data(), ManyCells::size, ManyCells::size, map.data(), font.data(), font_length));
   }
 }
 
@@ -77,7 +77,7 @@ void character_search_linear(benchmark::State& state) {
     size_t stored = 0;
     for (size_t i = 0; i < ManyCells::size / 8; ++i)
       for (size_t j = 0; j < ManyCells::size / 8; ++j) {
-        const uint8_t* cell = picture.screen.data() + i * 2 * ManyCells::size + 16 * j;
+        const uint8_t* cell = picture.bytes.data() + i * 2 * ManyCells::size + 16 * j;
         size_t k = 0;
         while (k < stored && std::memcmp(font.data() + 16 * k, cell, 16) != 0) ++k;
         if (k == stored && stored < 256) std::memcpy(font.data() + 16 * stored++, cell, 16);

@@ -2,7 +2,8 @@
 // second the colour bits (bits 0-2) and the size class (bits 3-7), the rest
 // is image data, decoded twice in a row as two images would be. The pixels
 // must be those of a plain model of the decoder written here, every one
-// within the colour mask, and those of the decoder's own plain walk.
+// within the colour mask, and the tables that carry over to the next image
+// those of the model.
 //
 // Work grows with the pixels put out, and a few hundred codes can stand for
 // millions of them, so pictures are kept small by default: the data is cut
@@ -118,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The model first: it tells where to cut the data so that the pixels
   // stay within the budget. Each try cuts more.
   std::vector<uint8_t> wanted[2];
+  std::unique_ptr<Model> model;
   for (bool within = false; !within;) {
-    auto model = std::make_unique<Model>();
+    model = std::make_unique<Model>();
     size_t total = 0, stop = image.size();
     within = true;
     for (auto& w : wanted) {
@@ -131,20 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   auto decoder = std::make_unique<LzwDecoder>();
-  auto plain = std::make_unique<LzwDecoder>();
   for (const auto& w : wanted) {
-    Pixels pixels{colour_mask, {}}, walked{colour_mask, {}};
+    Pixels pixels{colour_mask, {}};
     pixels.values.reserve(w.size());
-    walked.values.reserve(w.size());
     init_decoder(*decoder, min_code_size);
     decode_image_data(*decoder, image.data(), image.size(), colour_mask, collect, &pixels);
-    FUZZ_CHECK(decoder->next_code <= 4096 && decoder->code_size <= 12);
+    FUZZ_CHECK(decoder->lengths_end <= 4096);
     FUZZ_CHECK(within_mask(pixels));
     FUZZ_CHECK(pixels.values == w);
-    // The plain walk gives the same.
-    init_decoder(*plain, min_code_size);
-    decode_image_data_plain(*plain, image.data(), image.size(), colour_mask, collect, &walked);
-    FUZZ_CHECK(walked.values == pixels.values);
   }
+  // What the next image would start from: the model's tables.
+  FUZZ_CHECK(std::equal(decoder->prefix_table.begin(), decoder->prefix_table.end(), model->prefix));
+  FUZZ_CHECK(std::equal(decoder->suffix_table.begin(), decoder->suffix_table.end(), model->suffix));
   return 0;
 }

@@ -1,63 +1,73 @@
 // The converter's pipeline on the bytes of a GIF file: header, blocks,
-// decoding, placement and optimisation. Checks that the font holds distinct
-// characters and that every map entry names the character its cell holds.
-// The screen is kept small by default (work grows with it); an input whose
+// decoding, placement (with -c when bit 5 of the last byte is set) and the
+// characters. Checks that the font holds distinct characters and that every
+// map entry names the character its cell holds.
+// The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "char_optimiser.hpp"
+#include "conversion.hpp"
 #include "fuzz_check.hpp"
-#include "peltra.hpp"
-#include "screen_buffer.hpp"
+#include "gif_reader.hpp"
+#include "options.hpp"
+#include "picture.hpp"
 
 namespace {
 
-constexpr size_t small_screen = 1u << 14;  // 256 x 256 pixels
-constexpr size_t large_screen = 1u << 18;  // 1,024 x 1,024
+constexpr size_t small_picture = 1u << 14;  // 256 x 256 pixels
+constexpr size_t large_picture = 1u << 18;  // 1,024 x 1,024
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  auto run = std::make_unique<PeltraRun>();
-  run->input.assign(data, data + size);
-  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  std::string refusal;
+  const std::unique_ptr<PictureInput> input = open_gif(bytes, refusal);
+  if (!input) return 0;
   // The size as the run derives it, from the logical screen.
-  uint16_t w = round_up_to_8(run->screen_descriptor.width);
-  uint16_t h = round_up_to_8(run->screen_descriptor.height);
+  uint16_t w = round_up_to_8(input->width());
+  uint16_t h = round_up_to_8(input->height());
   if (data[size - 1] & 1) {  // a size as -s could give it, not a multiple of 8
-    w = uint16_t(run->screen_descriptor.width % 300);
-    h = uint16_t(run->screen_descriptor.height % 300);
+    w = uint16_t(input->width() % 300);
+    h = uint16_t(input->height() % 300);
   }
-  const size_t largest_screen = (data[size - 1] >> 1 & 15) == 15 ? large_screen : small_screen;
-  while (screen_buffer_size(w, h) > largest_screen) {
+  const size_t largest_picture = (data[size - 1] >> 1 & 15) == 15 ? large_picture : small_picture;
+  while (picture_size(w, h) > largest_picture) {
     if (h > 8) h = uint16_t(h / 2);
     else w = uint16_t(w / 2);
   }
-  run->screen = create_screen_buffer(w, h);
-  FUZZ_CHECK(run->screen.bytes);
-  convert_gif(*run);
+  Picture picture = create_picture(w, h);
+  FUZZ_CHECK(picture.bytes);
+  const ConversionFindings found = convert_images(*input, (data[size - 1] & 0x20) != 0, picture);
+  FUZZ_CHECK(!found.input.cut_short || found.input.images > 0);
 
-  const size_t cells = map_size_for(w, h);
-  HeapBytes map = allocate_zeroed(cells);
-  HeapBytes font = allocate_zeroed(font_buffer_size);
-  uint16_t font_length = 0;
-  const bool fitted = optimise_chars(run->screen.bytes.get(), w, h, map.get(), font.get(), font_length);
+  const Characters characters = make_characters(picture);
+  FUZZ_CHECK(characters.status != Characters::Status::no_memory);
+  const bool fitted = characters.status == Characters::Status::made;
+  const uint16_t font_length = characters.font_length;
+  const uint8_t* font = characters.font.get();
   FUZZ_CHECK(font_length % 16 == 0 && font_length <= font_buffer_size);
   FUZZ_CHECK(fitted || font_length == font_buffer_size);
+  FUZZ_CHECK(fitted || characters.distinct > 256);
   const size_t chars = font_length / 16;
   for (size_t a = 0; a < chars; ++a)
     for (size_t b = a + 1; b < chars; ++b)
-      FUZZ_CHECK(std::memcmp(font.get() + 16 * a, font.get() + 16 * b, 16) != 0);
+      FUZZ_CHECK(std::memcmp(font + 16 * a, font + 16 * b, 16) != 0);
   if (fitted) {
     const size_t columns = w / 8, rows = h / 8;
+    FUZZ_CHECK(characters.map_size == columns * rows);
     for (size_t i = 0; i < columns; ++i)
       for (size_t j = 0; j < rows; ++j) {
-        const uint8_t number = map[columns * j + i];
-        FUZZ_CHECK(number < chars);
-        FUZZ_CHECK(std::memcmp(font.get() + 16 * number,
-                               run->screen.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
+        const MapEntry entry = characters.map[columns * j + i];
+        FUZZ_CHECK(entry.attributes == 0);  // grey characters carry none
+        FUZZ_CHECK(entry.character < chars);
+        FUZZ_CHECK(std::memcmp(font + 16 * entry.character,
+                               picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
   return 0;

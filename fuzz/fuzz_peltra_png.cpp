@@ -1,32 +1,48 @@
 // The converter's PNG path on the bytes of a PNG file: header, decoding,
-// placement, optimisation and preview. Checks each placed pixel against
-// one plotted alone from the decoded picture, the count of pixels not
-// drawn, and that a preview from the characters shows the screen buffer.
+// the picture input, placement (with -c when bit 0 of the next to last byte
+// is set), the characters and the preview. Checks each placed pixel against
+// one plotted alone from the picture decoded on its own, the count of
+// pixels not drawn, the merged shades and the hint, and that a preview from
+// the characters shows the picture.
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "char_optimiser.hpp"
+#include "conversion.hpp"
 #include "fuzz_check.hpp"
 #include "options.hpp"
 #include "png_reader.hpp"
 #include "preview.hpp"
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 #include "shades.hpp"
 
 namespace {
 
 constexpr uint64_t largest_picture = 1u << 20;  // keeps the harness's memory sane
 
+// One pixel's two bits set alone, in a W x H picture of character columns;
+// values of 4 and more and positions outside are not drawn.
+void plot_alone(uint8_t* bytes, uint16_t w, uint16_t h, uint32_t column, uint32_t row, uint8_t value) {
+  if (value >= 4 || column >= w || row >= h) return;
+  uint8_t* byte = bytes + size_t(column / 8) * 2 * h + 2 * size_t(row);
+  const uint8_t bit = uint8_t(0x80 >> (column % 8));
+  if (value & 1) byte[0] |= bit;
+  if (value & 2) byte[1] |= bit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
-  PngPicture picture;
-  if (!is_png(bytes) || read_png_header(bytes, picture.header) != PngStatus::read) return 0;
-  const uint32_t width = picture.header.width, height = picture.header.height;
+  DecodedPng png;
+  if (!is_png(bytes) || read_png_header(bytes, png.header) != PngStatus::read) return 0;
+  const uint32_t width = png.header.width, height = png.header.height;
   if (uint64_t(width) * height > largest_picture) return 0;
-  if (decode_png(bytes, picture) != PngStatus::read) return 0;
-  FUZZ_CHECK(picture.pixels);
+  if (decode_png(bytes, png) != PngStatus::read) return 0;
+  FUZZ_CHECK(png.pixels);
 
   // The size as the run derives it, or a smaller one as -s could give it.
   uint16_t w = round_up_to_8(uint16_t(width)), h = round_up_to_8(uint16_t(height));
@@ -34,37 +50,77 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w = uint16_t(width * 3 / 4);
     h = uint16_t(height / 2 + 1);
   }
-  ShadeTable shades{};
-  const bool shaded = picture.header.indexed && size > 1 && (data[size - 2] & 1);
-  if (shaded) shades = shades_from_colours(picture.palette.data(), picture.palette.size(), picture.palette.size() / 3);
-  ScreenBuffer screen = create_screen_buffer(w, h);
-  RasterWalk walk;
-  place_png(picture, shaded ? shades.data() : nullptr, screen, walk);
+  const bool c = size > 1 && (data[size - 2] & 1);
+  std::vector<uint8_t> again(data, data + size);
+  std::string refusal;
+  std::unique_ptr<PictureInput> input = open_png(again, refusal);
+  FUZZ_CHECK(input);
+  Picture picture = create_picture(w, h);
+  const ConversionFindings found = convert_images(*input, c, picture);
+  input.reset();
+  FUZZ_CHECK(found.input.images == 1 && !found.input.cut_short);
 
-  ScreenBuffer alone = create_screen_buffer(w, h);
+  // The model: each pixel's value from the decoded picture alone.
+  const size_t entries = png.palette.size() / 3;
+  const bool shaded = png.header.indexed && c && entries > 0;
+  const auto inside = [&](uint32_t x, uint32_t y) { return x < w && y < h; };
+  std::array<uint8_t, 256> used{};
+  UsedBrightnesses levels;
+  const auto luma_of = [&](size_t k, uint32_t& luma) {
+    const uint8_t* p = &png.pixels[size_t(png.channels) * k];
+    if (png.channels == 4 && p[3] == 0) return false;
+    const bool grey = png.channels == 1;
+    luma = brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]);
+    return true;
+  };
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!inside(x, y)) continue;
+      const size_t k = size_t(y) * width + x;
+      uint32_t luma = 0;
+      if (png.header.indexed) used[png.pixels[k]] = 1;
+      else if (luma_of(k, luma)) levels.add(luma);
+    }
+  levels.rank();
+  size_t distinct = 0;
+  ShadeTable shades{};
+  if (shaded) shades = shades_from_used_colours(png.palette.data(), png.palette.size(), entries, used.data(), distinct);
+  Picture alone = create_picture(w, h);
   uint64_t undrawn = 0;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
       const size_t k = size_t(y) * width + x;
-      uint8_t value;
-      if (picture.header.indexed) {
-        value = shaded ? shades[picture.pixels[k]] : picture.pixels[k];
-      } else {
-        const uint8_t* p = &picture.pixels[size_t(picture.channels) * k];
-        const bool grey = picture.channels == 1;
-        value = picture.channels == 4 && p[3] == 0 ? 0 : nearest_shade(brightness(p[0], p[grey ? 0 : 1], p[grey ? 0 : 2]));
-      }
-      if (x < w && y < h && value >= 4) ++undrawn;
-      plot(alone.bytes.get(), w, h, x, y, value);
+      uint8_t value = 0;
+      uint32_t luma = 0;
+      if (png.header.indexed) value = shaded ? shades[png.pixels[k]] : png.pixels[k];
+      else if (luma_of(k, luma)) value = c ? levels.shade(luma) : nearest_shade(luma);
+      if (inside(x, y) && value >= 4 && !shaded) ++undrawn;
+      plot_alone(alone.bytes.get(), w, h, x, y, value);
     }
   }
-  FUZZ_CHECK(std::equal(screen.bytes.get(), screen.bytes.get() + screen.size, alone.bytes.get()));
-  FUZZ_CHECK(walk.undrawn == undrawn);
-  FUZZ_CHECK(picture.header.indexed || undrawn == 0);
+  FUZZ_CHECK(std::equal(picture.bytes.get(), picture.bytes.get() + picture.size, alone.bytes.get()));
+  FUZZ_CHECK(found.undrawn == undrawn);
+  FUZZ_CHECK(png.header.indexed || undrawn == 0);
+  const size_t merged = !c ? 0 : png.header.indexed ? (shaded ? distinct : 0) : levels.distinct();
+  FUZZ_CHECK(found.merged_colours == (merged > 4 ? merged : 0));
+  // The hint: colour 0 used with others, every one of them lighter.
+  bool darkest = false;
+  if (!c && png.header.indexed && used[0]) {
+    const std::array<uint32_t, 256> luma = table_brightness(png.palette.data(), png.palette.size(), entries);
+    bool other = false, lighter = true;
+    for (size_t i = 1; i < entries; ++i)
+      if (used[i]) {
+        other = true;
+        lighter &= luma[i] > luma[0];
+      }
+    darkest = other && lighter;
+  }
+  FUZZ_CHECK(found.colour_0_darkest == darkest);
 
-  std::vector<uint8_t> map(map_size_for(w, h)), font(font_buffer_size);
+  std::vector<MapEntry> map(map_size_for(w, h));
+  std::vector<uint8_t> font(font_buffer_size);
   uint16_t font_length = 0;
-  if (optimise_chars(screen.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
-    FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_screen(screen));
+  if (optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
+    FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
   return 0;
 }

@@ -51,20 +51,20 @@ class CharacterIndex {
 
 }  // namespace
 
-size_t map_size_for(uint16_t screen_width, uint16_t screen_height) {
-  return size_t(screen_width / 8) * size_t(screen_height / 8);
+size_t map_size_for(uint16_t width, uint16_t height) {
+  return size_t(width / 8) * size_t(height / 8);
 }
 
-bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
-                    uint8_t* map, uint8_t* font, uint16_t& font_length) {
-  const size_t columns = screen_width / 8;
-  const size_t rows = screen_height / 8;
-  const size_t column_bytes = 2 * size_t(screen_height);
+bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
+                    MapEntry* map, uint8_t* font, uint16_t& font_length) {
+  const size_t columns = width / 8;
+  const size_t rows = height / 8;
+  const size_t column_bytes = 2 * size_t(height);
   CharacterIndex index;
   size_t last_found = 0;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
-      const uint8_t* cell = screen + i * column_bytes + character_size * j;
+      const uint8_t* cell = picture + i * column_bytes + character_size * j;
       const size_t stored = font_length / character_size;
       size_t number;
       // The stored characters are all different, so at most one is equal.
@@ -82,17 +82,17 @@ bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t scree
         }
       }
       last_found = number;
-      map[columns * j + i] = uint8_t(number);
+      map[columns * j + i] = MapEntry{uint8_t(number), 0};
     }
   }
   return true;
 }
 
-size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height) {
-  const size_t columns = screen_width / 8;
-  const size_t rows = screen_height / 8;
-  const size_t column_bytes = 2 * size_t(screen_height);
-  // Open addressing over the cells' places in the screen buffer (below
+size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t height) {
+  const size_t columns = width / 8;
+  const size_t rows = height / 8;
+  const size_t column_bytes = 2 * size_t(height);
+  // Open addressing over the cells' places in the picture (below
   // 2^30 bytes, so 32 bits hold them), kept at most half full: doubled as
   // the count grows, so that its memory follows the distinct characters,
   // not the cells (a drawing repeats most of its characters).
@@ -103,22 +103,22 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
   // Puts the cell at `place` in `table` unless an equal cell is there
   // already (looked for when `check`).
   const auto insert = [&](std::vector<uint32_t>& table, int table_bits, uint32_t place, bool check) {
-    const uint8_t* bytes = screen + place;
+    const uint8_t* bytes = picture + place;
     const size_t mask = table.size() - 1;
     for (size_t slot = size_t(character_hash(bytes) >> (64 - table_bits));; slot = (slot + 1) & mask) {
       if (table[slot] == empty) {
         table[slot] = place;
         return true;
       }
-      if (check && same_character(screen + table[slot], bytes)) return false;
+      if (check && same_character(picture + table[slot], bytes)) return false;
     }
   };
   const uint8_t* previous = nullptr;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const uint32_t place = uint32_t(i * column_bytes + character_size * j);
-      const bool repeated = previous && same_character(previous, screen + place);
-      previous = screen + place;
+      const bool repeated = previous && same_character(previous, picture + place);
+      previous = picture + place;
       if (repeated || !insert(slots, bits, place, true)) continue;
       if (++distinct * 2 <= slots.size()) continue;
       std::vector<uint32_t> larger(slots.size() * 2, empty);
@@ -129,4 +129,23 @@ size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16
     }
   }
   return distinct;
+}
+
+Characters make_characters(const Picture& picture) {
+  Characters characters;
+  characters.map_size = map_size_for(picture.width, picture.height);
+  characters.map.reset(static_cast<MapEntry*>(std::calloc(characters.map_size ? characters.map_size : 1, sizeof(MapEntry))));
+  characters.font = allocate_zeroed(font_buffer_size);
+  if (!characters.map || !characters.font) {
+    characters.status = Characters::Status::no_memory;
+    return characters;
+  }
+  if (!optimise_chars(picture.bytes.get(), picture.width, picture.height, characters.map.get(), characters.font.get(),
+                      characters.font_length)) {
+    characters.status = Characters::Status::too_many;
+    characters.distinct = count_distinct_chars(picture.bytes.get(), picture.width, picture.height);
+    return characters;
+  }
+  characters.status = Characters::Status::made;
+  return characters;
 }

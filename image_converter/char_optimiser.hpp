@@ -1,22 +1,63 @@
-// Reduces the picture in the screen buffer to its distinct characters: a
-// font of at most 256 characters and a map of one character number a cell.
+// Reduces the picture (as Game Boy characters) to its distinct characters: a
+// font of at most 256 characters and a map of one entry a cell. Writes no
+// file: the outputs are written from what it makes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "heap_bytes.hpp"
+#include "picture.hpp"
 
 constexpr size_t font_buffer_size = 4096;
 constexpr size_t character_size = 16;
 
+/// What fills one cell: its character's number (in its bank) and its
+/// attributes, as a Game Boy Color's attribute map holds them (the bits
+/// below). Grey pictures leave every attribute 0.
+struct MapEntry {
+  uint8_t character = 0;
+  uint8_t attributes = 0;
+};
+
+namespace map_attribute {
+constexpr uint8_t palette = 0x07;     // the palette's number, 0 to 7
+constexpr uint8_t bank = 0x08;        // the character is in VRAM bank 1
+constexpr uint8_t mirrored_x = 0x20;  // shown mirrored left to right
+constexpr uint8_t mirrored_y = 0x40;  // shown mirrored top to bottom
+}  // namespace map_attribute
+
+struct FreeMapEntries {
+  void operator()(MapEntry* p) const { std::free(p); }
+};
+/// A map that may fail to be allocated (null then).
+using MapEntries = std::unique_ptr<MapEntry[], FreeMapEntries>;
+
 /// Cells of a W x H picture: (W / 8) x (H / 8), counted wide.
-size_t map_size_for(uint16_t screen_width, uint16_t screen_height);
+size_t map_size_for(uint16_t width, uint16_t height);
 
 /// Visits the cells column by column, storing each new character in `font`
 /// (4,096 bytes) and each cell's character number in `map` (row by row).
 /// False at the first cell that would need a 257th character.
-bool optimise_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height,
-                    uint8_t* map, uint8_t* font, uint16_t& font_length);
+bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
+                    MapEntry* map, uint8_t* font, uint16_t& font_length);
 
 /// The number of distinct characters among the cells, however many: for
 /// telling how far a picture is past what a font holds.
-size_t count_distinct_chars(const uint8_t* screen, uint16_t screen_width, uint16_t screen_height);
+size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t height);
+
+/// The picture's characters, as the outputs are written from them.
+struct Characters {
+  enum class Status { not_made, made, too_many, no_memory };
+  Status status = Status::not_made;
+  MapEntries map;      // (W / 8) x (H / 8) entries, row by row
+  size_t map_size = 0;
+  HeapBytes font;      // `font_length` bytes in use
+  uint16_t font_length = 0;
+  size_t distinct = 0;  // with too many: how many the picture has
+};
+
+/// Makes the font and map of the finished picture; tells nothing.
+Characters make_characters(const Picture& picture);

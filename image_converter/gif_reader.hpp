@@ -1,15 +1,21 @@
-// Walks the blocks of a GIF file held in memory and hands each image, its
-// data sub-blocks joined end to end, to a sink. Knows nothing of files, the
-// run or what the sink does with the pixels. The bytes are read front to
-// back once; each image's sub-blocks are joined in place, over their size
-// bytes, so no image's data is copied or allocated.
+// GIF pictures in: walks the blocks of a GIF file held in memory and hands
+// each image, its data sub-blocks joined end to end, to a sink; opened as a
+// picture input, each image's indices come from the LZW decoder. Knows
+// nothing of files, the run or what the sink does with the pixels. The
+// bytes are read front to back once; each image's sub-blocks are joined in
+// place, over their size bytes, so no image's data is copied or allocated.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
-/// The logical screen of a GIF file.
+#include "picture_input.hpp"
+
+/// The logical logical_screen of a GIF file.
 struct ScreenDescriptor {
   uint16_t width = 0;
   uint16_t height = 0;
@@ -20,7 +26,7 @@ struct ScreenDescriptor {
   size_t colour_table_size = 0;      // its bytes present (the file may end within it)
 };
 
-/// One image of a GIF file: its rectangle on the logical screen and how its
+/// One image of a GIF file: its rectangle on the logical logical_screen and how its
 /// data is coded.
 struct ImageDescriptor {
   uint16_t left = 0;
@@ -33,14 +39,6 @@ struct ImageDescriptor {
   size_t colour_table_position = 0;  // the local table's bytes, when it has one
   size_t colour_table_size = 0;
   uint8_t min_code_size = 0;      // taken as read: 0 to 255
-};
-
-/// The colour table that applies to an image: 3 bytes a colour, `size`
-/// of them present. No table at all has 0 entries.
-struct ColourTable {
-  const uint8_t* rgb = nullptr;
-  size_t size = 0;
-  size_t entries = 0;
 };
 
 /// Receives the images of a file in file order.
@@ -56,7 +54,7 @@ class GifImageSink {
 /// Reads the 13 header bytes; false when they are missing or the signature
 /// is not GIF. Sets the colour mask and `position` to the first block,
 /// after the global colour table.
-bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& screen, size_t& position);
+bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& logical_screen, size_t& position);
 
 /// What a walk over the blocks found.
 struct GifScan {
@@ -68,7 +66,7 @@ struct GifScan {
 /// handing every image to `sink` (one cut short too, with the data that is
 /// there, once its descriptor is whole). The images' data sub-blocks are
 /// joined in place, so the bytes after `position` are changed.
-GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& screen, GifImageSink& sink);
+GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& logical_screen, GifImageSink& sink);
 
 /// Passes over an extension that starts right after its 0x21; returns the
 /// position after it.
@@ -84,3 +82,12 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
 /// moves `position` after the chain's terminating zero. `complete` tells
 /// whether that zero was there, or the bytes ended first.
 std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position, bool& complete);
+
+/// True when `bytes` begin with a whole GIF header.
+bool is_gif(std::span<const uint8_t> bytes);
+
+/// Opens GIF bytes as a picture input: its images' indices are decoded as
+/// they are read, the decoder's tables carried from image to image; an
+/// image whose codes would be wider than 12 bits is passed over. Null when
+/// the bytes are no GIF.
+std::unique_ptr<PictureInput> open_gif(std::vector<uint8_t>& bytes, std::string& refusal);

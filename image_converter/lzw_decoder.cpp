@@ -14,13 +14,6 @@ namespace {
 constexpr uint32_t table_size = 4096;
 constexpr uint32_t widest_code = 12;
 
-void reset_counters(LzwDecoder& d) {
-  d.code_size = d.initial_code_size;
-  d.code_limit = 1u << d.code_size;
-  d.code_mask = d.code_limit - 1;
-  d.next_code = d.first_free_code;
-}
-
 // Collects decoded strings so that the sink is called for many pixels at a
 // time, not once for every code.
 class PendingPixels {
@@ -114,62 +107,9 @@ void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
   d.end_code = d.clear_code + 1;
   d.first_free_code = d.clear_code + 2;
   d.initial_code_size = uint8_t(min_code_size + 1);
-  reset_counters(d);
-}
-
-uint32_t read_code(LzwDecoder& d, const uint8_t* data, size_t length) {
-  const uint32_t code = code_near_end(data, length, d.bit_position, d.code_mask);
-  d.bit_position += d.code_size;
-  return code;
-}
-
-void decode_image_data_plain(LzwDecoder& d, const uint8_t* data, size_t length, uint8_t colour_mask,
-                             PixelSink sink, void* context) {
-  PendingPixels out(sink, context);
-  d.widest_mask = std::max(d.widest_mask, colour_mask);
-  const uint64_t data_bits = uint64_t(length) * 8;
-  // A root stands for itself. A code beyond the code size's roots is never
-  // one, even when the colour table is larger than the code size covers.
-  const uint32_t last_root = std::min<uint32_t>(colour_mask, d.clear_code - 1);
-  // The data is expected to begin with a clear code; a first code that is
-  // not one is read as the code after a clear code would be.
-  bool after_clear = true;
-  uint8_t* o = out.cursor();
-
-  d.bit_position = 0;
-  while (d.bit_position < data_bits) {
-    const uint32_t code = read_code(d, data, length);
-    if (code == d.end_code) break;
-    if (code == d.clear_code) {
-      reset_counters(d);
-      after_clear = true;
-      continue;
-    }
-    if (o > out.limit()) o = out.flush_to(o);
-    if (after_clear) {
-      // Whatever its value, the code after a clear code is put out as a
-      // single pixel and makes no entry.
-      after_clear = false;
-      d.previous_code = code;
-      d.first_pixel = uint8_t(code & colour_mask);
-      *o++ = d.first_pixel;
-      continue;
-    }
-
-    o = walk_string(d, code, code < d.next_code, d.previous_code, last_root, colour_mask, d.first_pixel, o);
-    if (d.next_code < table_size) {
-      d.prefix_table[d.next_code] = uint16_t(d.previous_code);
-      d.suffix_table[d.next_code] = d.first_pixel;
-      ++d.next_code;
-    }
-    d.previous_code = code;
-    if (d.next_code >= d.code_limit && d.code_size < widest_code) {
-      ++d.code_size;
-      d.code_limit <<= 1;
-      d.code_mask = d.code_limit - 1;
-    }
-  }
-  out.keep_to(o);
+  d.code_size = d.initial_code_size;
+  d.code_mask = (1u << d.code_size) - 1;
+  d.next_code = d.first_free_code;
 }
 
 namespace {
@@ -306,7 +246,6 @@ void clear_table(Decoding& r) {
   r.code_size = d.initial_code_size;
   r.code_mask = (1u << r.code_size) - 1;
   r.next_code = d.first_free_code;
-  if (r.previous_code != no_code) d.previous_code = r.previous_code;
   r.previous_code = no_code;
 }
 
@@ -383,7 +322,6 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
   r.code_size = d.code_size;
   r.code_mask = d.code_mask;
   r.next_code = d.next_code;
-  r.first_pixel = d.first_pixel;
   r.o = out.cursor();
   r.o_limit = out.limit();
 
@@ -395,12 +333,5 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     if (!decode_code(r, out, code)) break;
   }
   out.keep_to(r.o);
-  d.next_code = r.next_code;
   d.lengths_end = r.next_code;
-  d.code_size = r.code_size;
-  d.code_limit = r.code_mask + 1;
-  d.code_mask = r.code_mask;
-  if (r.previous_code != no_code) d.previous_code = r.previous_code;
-  d.first_pixel = r.first_pixel;
-  d.bit_position = r.position;
 }

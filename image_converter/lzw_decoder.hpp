@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Receives decoded pixels, first pixel first; `context` is the sink's own.
-using PixelSink = void (*)(void* context, const uint8_t* pixels, size_t count);
+#include "pixels.hpp"
 
 /// Minimum code sizes above this need codes wider than 12 bits.
 constexpr uint8_t largest_min_code_size = 11;
@@ -25,20 +24,16 @@ struct LzwString {
   uint8_t head = 0;  // the first pixel
 };
 
-/// Decoder state for the whole run. The tables and `first_pixel` carry over
-/// from image to image; the counters are set up afresh for each image.
+/// Decoder state for the whole run. The tables carry over from image to
+/// image; the counters are set up afresh for each image.
 struct LzwDecoder {
   uint32_t clear_code = 0;
   uint32_t end_code = 0;
   uint32_t first_free_code = 0;
-  uint32_t next_code = 0;          // 4,096 at most: a full table takes no more entries
+  uint32_t next_code = 0;          // the first free code, where an image starts
   uint32_t code_size = 0;          // 1 to 12 bits
   uint8_t initial_code_size = 0;
-  uint32_t code_limit = 0;
   uint32_t code_mask = 0;
-  uint64_t bit_position = 0;       // 64 bits: image data has no size limit
-  uint32_t previous_code = 0;      // always below 4,096
-  uint8_t first_pixel = 0;
   uint8_t widest_mask = 0;         // the largest colour mask of any image: no value is above it
   std::array<uint16_t, 4096> prefix_table{};
   std::array<uint8_t, 4096> suffix_table{};
@@ -56,18 +51,11 @@ struct LzwDecoder {
 /// Sets the code counters for an image of minimum code size m (0 to 11).
 void init_decoder(LzwDecoder& decoder, uint8_t min_code_size);
 
-/// Reads the code of the current width at `bit_position` and advances it;
-/// bytes at or past the end of the data count as zero.
-uint32_t read_code(LzwDecoder& decoder, const uint8_t* data, size_t length);
-
 /// Decodes one image's data until its end code or until the data is used up.
 /// Codes at or below `colour_mask` and below the clear code are roots.
 /// Strings built from roots are written whole from the length tables;
 /// anything else (a code past the table's end, entries left from an earlier
-/// image, a looping chain) takes the walk of `decode_image_data_plain`.
+/// image, a looping chain) is walked down its prefix chain a pixel at a
+/// time. Bytes at or past the end of the data count as zero.
 void decode_image_data(LzwDecoder& decoder, const uint8_t* data, size_t length,
                        uint8_t colour_mask, PixelSink sink, void* context);
-
-/// The same, every string walked down its prefix chain a pixel at a time.
-void decode_image_data_plain(LzwDecoder& decoder, const uint8_t* data, size_t length,
-                             uint8_t colour_mask, PixelSink sink, void* context);

@@ -29,9 +29,9 @@ bool scan_u16(const char*& p, uint16_t& value) {
 // The text after -s must read "=w,h"; each number is kept once read.
 bool parse_size(PeltraOptions& options, const char* p) {
   if (*p++ != '=') return false;
-  if (!scan_u16(p, options.screen_width)) return false;
+  if (!scan_u16(p, options.picture_width)) return false;
   if (*p++ != ',') return false;
-  return scan_u16(p, options.screen_height);
+  return scan_u16(p, options.picture_height);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
   bool* unnamed = nullptr;
   const char* extension = nullptr;
   switch (dos::to_lower(a[1])) {
-    case 'p': name = &options.screen_name; unnamed = &options.screen_unnamed; extension = ".p"; break;
+    case 'p': name = &options.screen_file_name; unnamed = &options.screen_file_unnamed; extension = ".p"; break;
     case 'm': name = &options.map_name; unnamed = &options.map_unnamed; extension = ".m"; break;
     case 'f': name = &options.font_name; unnamed = &options.font_unnamed; extension = ".f"; break;
     case 'v': name = &options.preview_name; unnamed = &options.preview_unnamed; extension = ".preview.png"; break;

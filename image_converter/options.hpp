@@ -9,16 +9,16 @@
 /// What the command line asks for. An empty name means that file is not
 /// written.
 struct PeltraOptions {
-  uint16_t screen_width = 0;   // W
-  uint16_t screen_height = 0;  // H
-  std::string screen_name;
+  uint16_t picture_width = 0;   // W
+  uint16_t picture_height = 0;  // H
+  std::string screen_file_name;
   std::string map_name;
   std::string font_name;
   std::string preview_name;         // -v: a PNG of the picture as a Game Boy shows it
   bool shades_from_colours = false;  // -c: values from the colours' brightness, not the indices
   // Outputs asked for without `=<name>` while the input is standard input,
   // whose name gives no default: their names stay empty and they are told.
-  bool screen_unnamed = false;
+  bool screen_file_unnamed = false;
   bool map_unnamed = false;
   bool font_unnamed = false;
   bool preview_unnamed = false;

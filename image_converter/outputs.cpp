@@ -16,83 +16,124 @@ bool tell_unnamed(const OutputTarget& target, bool unnamed, const char* what) {
   return !unnamed;
 }
 
-constexpr size_t screen_file_size = 4096;
-
-bool write_screen_file(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen) {
-  std::fprintf(target.messages, "writing screen %s ...\n", name.c_str());
-  if (screen.size >= screen_file_size) return write_file(target, name, screen.bytes.get(), screen_file_size);
-  // A smaller picture is followed by zero bytes up to the file's size.
-  std::array<uint8_t, screen_file_size> screen_file{};
-  std::copy_n(screen.bytes.get(), screen.size, screen_file.begin());
-  return write_file(target, name, screen_file.data(), screen_file.size());
-}
-
-// The picture as map and font, once made.
-struct Characters {
-  HeapBytes map;
-  HeapBytes font;
-  uint16_t font_length = 0;
-  bool made = false;
+// What every writer is given.
+struct Finished {
+  const OutputTarget& target;
+  const PeltraOptions& options;
+  const Picture& picture;
+  const Characters& characters;
 };
 
-// Reduces the picture to its characters and writes the map, then the font.
-bool write_characters(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen,
-                      Characters& characters) {
-  const size_t map_size = map_size_for(screen.width, screen.height);
-  characters.map = allocate_zeroed(map_size);
-  characters.font = allocate_zeroed(font_buffer_size);
-  if (!characters.map || !characters.font) {
-    std::fprintf(target.messages, "not enough memory !\n");
-    return false;
-  }
-  if (!optimise_chars(screen.bytes.get(), screen.width, screen.height, characters.map.get(), characters.font.get(),
-                      characters.font_length)) {
-    std::fprintf(target.messages, "gif too komplex to optimize it !\n");
-    std::fprintf(target.messages, "the picture has %lu distinct characters; a font holds 256\n",
-                 static_cast<unsigned long>(count_distinct_chars(screen.bytes.get(), screen.width, screen.height)));
-    tell_unnamed(target, options.map_unnamed, "map");
-    tell_unnamed(target, options.font_unnamed, "font");
-    return false;
-  }
-  characters.made = true;
-  std::fprintf(target.messages, "optimized using %u chars\n", unsigned(characters.font_length / character_size));
-  bool written = tell_unnamed(target, options.map_unnamed, "map");
-  if (!options.map_name.empty()) {
-    std::fprintf(target.messages, "writing map %s ...\n", options.map_name.c_str());
-    written &= write_file(target, options.map_name, characters.map.get(), map_size);
-  }
-  written &= tell_unnamed(target, options.font_unnamed, "font");
-  if (!options.font_name.empty()) {
-    std::fprintf(target.messages, "writing font %s ...\n", options.font_name.c_str());
-    written &= write_file(target, options.font_name, characters.font.get(), characters.font_length);
-  }
-  return written;
+constexpr size_t screen_file_size = 4096;
+
+// The screen file: the first 4,096 bytes of the picture.
+bool write_screen_file(const Finished& f) {
+  bool written = tell_unnamed(f.target, f.options.screen_file_unnamed, "screen file");
+  const std::string& name = f.options.screen_file_name;
+  if (name.empty()) return written;
+  std::fprintf(f.target.messages, "writing screen %s ...\n", name.c_str());
+  const Picture& picture = f.picture;
+  if (picture.size >= screen_file_size)
+    return write_file(f.target, name, picture.bytes.get(), screen_file_size) && written;
+  // A smaller picture is followed by zero bytes up to the file's size.
+  std::array<uint8_t, screen_file_size> screen_file{};
+  std::copy_n(picture.bytes.get(), picture.size, screen_file.begin());
+  return write_file(f.target, name, screen_file.data(), screen_file.size()) && written;
 }
 
-// Draws the preview from the characters when they were made, so that it
-// shows what loading them shows; else from the screen buffer.
-bool write_preview(const OutputTarget& target, const std::string& name, const ScreenBuffer& screen,
-                   const Characters& characters) {
-  std::fprintf(target.messages, "writing preview %s ...\n", name.c_str());
-  if (screen.width == 0 || screen.height == 0 || !preview_fits(screen.width, screen.height)) {
-    std::fprintf(target.messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(),
-                 unsigned(screen.width), unsigned(screen.height));
-    return false;
+// How making the characters went, told before the map and font lines.
+bool tell_characters(const Finished& f) {
+  std::FILE* messages = f.target.messages;
+  switch (f.characters.status) {
+    case Characters::Status::not_made: return true;
+    case Characters::Status::no_memory: std::fprintf(messages, "not enough memory !\n"); return false;
+    case Characters::Status::too_many:
+      std::fprintf(messages, "gif too komplex to optimize it !\n");
+      std::fprintf(messages, "the picture has %lu distinct characters; a font holds 256\n",
+                   static_cast<unsigned long>(f.characters.distinct));
+      return false;
+    case Characters::Status::made:
+      std::fprintf(messages, "optimized using %u chars\n", unsigned(f.characters.font_length / character_size));
+      return true;
   }
-  const std::vector<uint8_t> greys =
-      characters.made ? preview_from_characters(characters.map.get(), characters.font.get(), screen.width, screen.height)
-                      : preview_from_screen(screen);
-  const std::vector<uint8_t> png = encode_preview(greys, screen.width, screen.height);
-  if (png.empty()) {
-    std::fprintf(target.messages, "error writing %s !\n", name.c_str());
-    return false;
-  }
-  return write_file(target, name, png.data(), png.size());
+  return false;
 }
+
+// Where the characters could not be held at all, nothing more is told of
+// the map and font; where there are too many, their names are still asked for.
+bool told_of_characters(const Finished& f, bool unnamed, const char* what) {
+  if (f.characters.status == Characters::Status::no_memory) return true;
+  return tell_unnamed(f.target, unnamed, what);
+}
+
+// The map file: the character number of each cell, a byte each.
+bool write_map(const Finished& f) {
+  const bool written = told_of_characters(f, f.options.map_unnamed, "map");
+  const std::string& name = f.options.map_name;
+  if (name.empty() || f.characters.status != Characters::Status::made) return written;
+  std::fprintf(f.target.messages, "writing map %s ...\n", name.c_str());
+  const MapEntry* map = f.characters.map.get();
+  const size_t size = f.characters.map_size;
+  return write_file(f.target, name, size, [&](std::FILE* stream) {
+    std::array<uint8_t, 4096> bytes;
+    for (size_t done = 0; done < size;) {
+      const size_t n = std::min(bytes.size(), size - done);
+      for (size_t k = 0; k < n; ++k) bytes[k] = map[done + k].character;
+      if (std::fwrite(bytes.data(), 1, n, stream) != n) return false;
+      done += n;
+    }
+    return true;
+  }) && written;
+}
+
+// The font file: the distinct characters, 16 bytes each.
+bool write_font(const Finished& f) {
+  const bool written = told_of_characters(f, f.options.font_unnamed, "font");
+  const std::string& name = f.options.font_name;
+  if (name.empty() || f.characters.status != Characters::Status::made) return written;
+  std::fprintf(f.target.messages, "writing font %s ...\n", name.c_str());
+  return write_file(f.target, name, f.characters.font.get(), f.characters.font_length) && written;
+}
+
+// The preview, drawn from the characters when they were made, so that it
+// shows what loading them shows; else from the picture.
+bool write_preview(const Finished& f) {
+  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
+  const std::string& name = f.options.preview_name;
+  if (name.empty()) return written;
+  std::FILE* messages = f.target.messages;
+  const Picture& picture = f.picture;
+  std::fprintf(messages, "writing preview %s ...\n", name.c_str());
+  if (picture.width == 0 || picture.height == 0 || !preview_fits(picture.width, picture.height)) {
+    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(),
+                 unsigned(picture.width), unsigned(picture.height));
+    return false;
+  }
+  const bool made = f.characters.status == Characters::Status::made;
+  const std::vector<uint8_t> greys =
+      made ? preview_from_characters(f.characters.map.get(), f.characters.font.get(), picture.width, picture.height)
+           : preview_from_picture(picture);
+  const std::vector<uint8_t> png = encode_preview(greys, picture.width, picture.height);
+  if (png.empty()) {
+    std::fprintf(messages, "error writing %s !\n", name.c_str());
+    return false;
+  }
+  return write_file(f.target, name, png.data(), png.size()) && written;
+}
+
+// The outputs in the order of their lines.
+using Writer = bool (*)(const Finished&);
+constexpr Writer writers[] = {write_screen_file, tell_characters, write_map, write_font, write_preview};
 
 }  // namespace
 
 bool write_file(const OutputTarget& target, const std::string& name, const uint8_t* data, size_t size) {
+  return write_file(target, name, size,
+                    [&](std::FILE* stream) { return size == 0 || std::fwrite(data, 1, size, stream) == size; });
+}
+
+bool write_file(const OutputTarget& target, const std::string& name, size_t size,
+                const std::function<bool(std::FILE*)>& put) {
   // The input was read whole before this, but replacing it would still
   // destroy the user's picture. Standard input is known by the file it is
   // open on; a file named "-" is no input then.
@@ -115,7 +156,7 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
       return false;
   }
   file.reserve(size);
-  const bool written = size == 0 || std::fwrite(data, 1, size, file.stream()) == size;
+  const bool written = put(file.stream());
   if (!written || !file.commit()) {
     std::fprintf(target.messages, "error writing %s !\n", name.c_str());
     return false;
@@ -123,17 +164,14 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
   return true;
 }
 
-bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen) {
-  bool written = tell_unnamed(target, options.screen_unnamed, "screen file");
-  if (!options.screen_name.empty()) written &= write_screen_file(target, options.screen_name, screen);
-  Characters characters;
-  if (!options.map_name.empty() || !options.font_name.empty()) {
-    written &= write_characters(target, options, screen, characters);
-  } else {
-    written &= tell_unnamed(target, options.map_unnamed, "map");
-    written &= tell_unnamed(target, options.font_unnamed, "font");
-  }
-  written &= tell_unnamed(target, options.preview_unnamed, "preview");
-  if (!options.preview_name.empty()) written &= write_preview(target, options.preview_name, screen, characters);
+bool characters_wanted(const PeltraOptions& options) {
+  return !options.map_name.empty() || !options.font_name.empty();
+}
+
+bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
+                   const Characters& characters) {
+  const Finished finished{target, options, picture, characters};
+  bool written = true;
+  for (Writer writer : writers) written &= writer(finished);
   return written;
 }

@@ -1,14 +1,17 @@
-// The files that a conversion writes from the finished picture: the screen
-// file, and the map and font files after the character optimisation.
+// The files that a conversion writes from the finished picture and its
+// characters: a list of writers (screen file, map, font, preview), each
+// given what was made and writing one output, in the order of their lines.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "char_optimiser.hpp"
 #include "options.hpp"
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 /// Where the outputs go and what they must not overwrite.
 struct OutputTarget {
@@ -22,8 +25,17 @@ struct OutputTarget {
 /// to, or cannot be opened or fully written.
 bool write_file(const OutputTarget& target, const std::string& name, const uint8_t* data, size_t size);
 
-/// Writes every output that `options` names, each after its writing line
-/// (an output left without a name is told in its place); false when any
-/// of them failed or the picture has too many characters for a map or
-/// font asked for.
-bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const ScreenBuffer& screen);
+/// The same, the `size` bytes put into the stream by `put` (false when
+/// they could not all be written).
+bool write_file(const OutputTarget& target, const std::string& name, size_t size,
+                const std::function<bool(std::FILE*)>& put);
+
+/// True when `options` ask for a map or a font, which need the characters.
+bool characters_wanted(const PeltraOptions& options);
+
+/// Writes every output that `options` name, each after its writing line
+/// (an output left without a name is told in its place), with the outcome
+/// of making the characters told before the map's line; false when any of
+/// them failed or the characters a map or font needs could not be made.
+bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
+                   const Characters& characters);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include <stb_image.h>
 
@@ -93,18 +95,6 @@ bool decoder_can_hold(const PngHeader& header, bool transparency) {
   return std::max(rows, picture) <= uint64_t(INT_MAX);
 }
 
-// The brightness of a colour picture's pixel `p`; false for a fully
-// transparent one, which is 0 whatever its colour.
-inline bool pixel_brightness(const uint8_t* p, int channels, uint32_t& luma) {
-  if (channels == 1) {
-    luma = brightness(p[0], p[0], p[0]);
-    return true;
-  }
-  if (channels == 4 && p[3] == 0) return false;
-  luma = brightness(p[0], p[1], p[2]);
-  return true;
-}
-
 }  // namespace
 
 void FreePixels::operator()(uint8_t* p) const { stbi_image_free(p); }
@@ -129,80 +119,92 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
   return PngStatus::read;
 }
 
-PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture) {
+PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
   bool transparency = false;
   if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
-  if (!decoder_can_hold(picture.header, transparency)) return PngStatus::too_large;
-  if (picture.header.indexed && !replace_palettes(bytes, picture.palette)) return PngStatus::damaged;
-  limit_decoder_allocations(allocation_limit_for(picture.header, bytes.size()));
+  if (!decoder_can_hold(png.header, transparency)) return PngStatus::too_large;
+  if (png.header.indexed && !replace_palettes(bytes, png.palette)) return PngStatus::damaged;
+  limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
   // Indices as one grey channel; colours as grey or RGB, with alpha only
   // where the picture can have transparent pixels (colour types 4 and 6
   // carry alpha).
-  const bool alpha = transparency || (picture.header.colour_type & 4) != 0;
-  const bool grey = (picture.header.colour_type & 2) == 0;
-  const int wanted = picture.header.indexed ? 1 : alpha ? 4 : grey ? 1 : 3;
-  picture.channels = wanted;
-  picture.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
+  const bool alpha = transparency || (png.header.colour_type & 4) != 0;
+  const bool grey = (png.header.colour_type & 2) == 0;
+  const int wanted = png.header.indexed ? 1 : alpha ? 4 : grey ? 1 : 3;
+  png.channels = wanted;
+  png.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
   const bool refused = decoder_allocation_refused();
   limit_decoder_allocations(SIZE_MAX);
-  if (!picture.pixels) {
+  if (!png.pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
     if (refused) return PngStatus::damaged;  // more data than the picture can hold
     if (reason == "outofmem") throw std::bad_alloc();
     return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
   }
-  if (uint32_t(width) != picture.header.width || uint32_t(height) != picture.header.height)
+  if (uint32_t(width) != png.header.width || uint32_t(height) != png.header.height)
     return PngStatus::damaged;
   return PngStatus::read;
 }
 
-void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk,
-               const UsedBrightnesses* ranking) {
-  const uint32_t width = picture.header.width, height = picture.header.height;
-  if (picture.header.indexed) {
-    start_walk(walk, screen, ImageRect{0, 0, width, height}, false, shades);
-    put_pixels(&walk, picture.pixels.get(), size_t(width) * height);
-    return;
-  }
-  start_walk(walk, screen, ImageRect{0, 0, width, height}, false);
-  const int channels = picture.channels;
-  std::vector<uint8_t> row(width);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* p = picture.pixels.get() + size_t(y) * width * size_t(channels);
-    for (uint32_t x = 0; x < width; ++x, p += channels) {
-      uint32_t luma = 0;
-      if (!pixel_brightness(p, channels, luma))
-        row[x] = 0;
-      else
-        row[x] = ranking ? ranking->shade(luma) : nearest_shade(luma);
-    }
-    put_pixels(&walk, row.data(), row.size());
-  }
-}
+namespace {
 
-void mark_used_indices(const PngPicture& picture, const ScreenBuffer& screen, uint8_t* used) {
-  const size_t width = picture.header.width;
-  const size_t columns = std::min<size_t>(width, screen.width);
-  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
-  for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = picture.pixels.get() + y * width;
-    for (size_t x = 0; x < columns; ++x) used[p[x]] = 1;
-  }
-}
+// The indices of an indexed picture, all in memory.
+class PngIndices : public ImagePixels {
+ public:
+  PngIndices(const uint8_t* pixels, size_t count) : pixels_(pixels), count_(count) {}
+  void read(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
+  void look_ahead(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
 
-void add_brightnesses(const PngPicture& picture, const ScreenBuffer& screen, UsedBrightnesses& used) {
-  const size_t width = picture.header.width;
-  const size_t channels = size_t(picture.channels);
-  const size_t columns = std::min<size_t>(width, screen.width);
-  const size_t rows = std::min<size_t>(picture.header.height, screen.height);
-  for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = picture.pixels.get() + y * width * channels;
-    for (size_t x = 0; x < columns; ++x, p += channels) {
-      uint32_t luma = 0;
-      if (pixel_brightness(p, int(channels), luma)) used.add(luma);
+ private:
+  const uint8_t* pixels_;
+  size_t count_;
+};
+
+class PngInput : public PictureInput {
+ public:
+  explicit PngInput(DecodedPng png) : png_(std::move(png)) {}
+  const char* format_name() const override { return "png"; }
+  // At most 65,535 each way, so the size fits 16 bits.
+  uint16_t width() const override { return uint16_t(png_.header.width); }
+  uint16_t height() const override { return uint16_t(png_.header.height); }
+  InputFindings read_images(ImageSink& sink) override {
+    const uint32_t width = png_.header.width, height = png_.header.height;
+    SourceImage image;
+    image.rect = ImageRect{0, 0, width, height};
+    if (png_.header.indexed) {
+      image.colours = ColourTable{png_.palette.data(), png_.palette.size(), png_.palette.size() / 3};
+      PngIndices indices(png_.pixels.get(), size_t(width) * height);
+      sink.take_image(image, &indices);
+    } else {
+      image.samples = png_.pixels.get();
+      image.channels = png_.channels;
+      sink.take_image(image, nullptr);
     }
+    return InputFindings{1, false};
   }
+
+ private:
+  DecodedPng png_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureInput> open_png(std::vector<uint8_t>& bytes, std::string& refusal) {
+  DecodedPng png;
+  PngStatus status = read_png_header(bytes, png.header);
+  if (status == PngStatus::read) status = decode_png(bytes, png);
+  if (status == PngStatus::read) return std::make_unique<PngInput>(std::move(png));
+  if (status == PngStatus::damaged) {
+    refusal = " not a png-file !\n";
+  } else {
+    char text[160];
+    std::snprintf(text, sizeof text, " too large: a png-file of %lu*%lu pixels (at most 65535 each way, %lu in all) !\n",
+                  static_cast<unsigned long>(png.header.width), static_cast<unsigned long>(png.header.height),
+                  static_cast<unsigned long>(largest_png_pixels));
+    refusal = text;
+  }
+  return nullptr;
 }

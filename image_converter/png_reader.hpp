@@ -1,16 +1,17 @@
 // PNG pictures in: the signature and header checked here, the decoding done
-// by stb_image. An indexed picture keeps its indices (the palette is read
-// for shades from colours); any other picture is taken as colours.
+// by stb_image. An indexed picture is one image of indices (its palette
+// gives their colours); any other is one image of colours. Places no pixel
+// itself: the converter takes the image through the picture input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "screen_buffer.hpp"
-#include "shades.hpp"
+#include "picture_input.hpp"
 
 /// The largest picture taken: 65,535 pixels each way, and at most 2^28
 /// pixels in all (1 GiB as 4 bytes a pixel, what the decoder holds).
@@ -34,7 +35,7 @@ struct FreePixels {
 
 /// A decoded PNG: one byte a pixel (its index) when indexed, else 1 (grey),
 /// 3 (RGB) or 4 (RGBA, for a picture with transparency).
-struct PngPicture {
+struct DecodedPng {
   PngHeader header;
   int channels = 0;
   std::vector<uint8_t> palette;  // 3 bytes a colour, as the file's palette gives them
@@ -52,20 +53,8 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header);
 /// up in doing so. Too large also where the decoder would need a block of
 /// more than 2^31 - 1 bytes: 16-bit samples with alpha, 8 bytes a pixel,
 /// of about 2^28 pixels.
-PngStatus decode_png(std::vector<uint8_t>& bytes, PngPicture& picture);
+PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png);
 
-/// Places every pixel of the picture on the screen from its top left
-/// corner. Indexed pixels are values through `shades` when given, else
-/// their indices; colours are shades of their brightness, ranked by
-/// `ranking` when given, else each the nearest level, and a fully
-/// transparent pixel is 0.
-void place_png(const PngPicture& picture, const uint8_t* shades, ScreenBuffer& screen, RasterWalk& walk,
-               const UsedBrightnesses* ranking = nullptr);
-
-/// Flags (among 256) the indices of an indexed picture's pixels that lie
-/// inside the screen.
-void mark_used_indices(const PngPicture& picture, const ScreenBuffer& screen, uint8_t* used);
-
-/// Adds the brightness of each pixel of a colour picture that lies inside
-/// the screen (fully transparent ones have none).
-void add_brightnesses(const PngPicture& picture, const ScreenBuffer& screen, UsedBrightnesses& used);
+/// Opens PNG bytes as a picture input, decoding them here, so that a damaged
+/// or too large picture is told before anything else. The bytes are used up.
+std::unique_ptr<PictureInput> open_png(std::vector<uint8_t>& bytes, std::string& refusal);

@@ -24,22 +24,22 @@ bool preview_fits(uint16_t width, uint16_t height) {
   return (uint64_t(width) + 1) * height <= (uint64_t(1) << 28);
 }
 
-std::vector<uint8_t> preview_from_screen(const ScreenBuffer& screen) {
-  const size_t width = screen.width, height = screen.height;
+std::vector<uint8_t> preview_from_picture(const Picture& picture) {
+  const size_t width = picture.width, height = picture.height;
   std::vector<uint8_t> greys(width * height);
   for (size_t y = 0; y < height; ++y)
     for (size_t x = 0; x < width; ++x)
-      greys[y * width + x] = grey_of_value(value_at(&screen.bytes[(x / 8) * 2 * height + 2 * y], unsigned(x % 8)));
+      greys[y * width + x] = grey_of_value(value_at(&picture.bytes[(x / 8) * 2 * height + 2 * y], unsigned(x % 8)));
   return greys;
 }
 
-std::vector<uint8_t> preview_from_characters(const uint8_t* map, const uint8_t* font, uint16_t width,
+std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t* font, uint16_t width,
                                              uint16_t height) {
   const size_t columns = width / 8, rows = height / 8;
   std::vector<uint8_t> greys(size_t(width) * height, grey_of_value(0));
   for (size_t y = 0; y < rows * 8; ++y) {
     for (size_t x = 0; x < columns * 8; ++x) {
-      const uint8_t* character = font + character_size * map[(y / 8) * columns + x / 8];
+      const uint8_t* character = font + character_size * map[(y / 8) * columns + x / 8].character;
       greys[y * width + x] = grey_of_value(value_at(character + 2 * (y % 8), unsigned(x % 8)));
     }
   }

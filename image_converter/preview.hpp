@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen_buffer.hpp"
+#include "char_optimiser.hpp"
+#include "picture.hpp"
 
 /// The most pixels a preview holds: (W + 1) x H, the encoder's filtered
 /// rows, must stay within 2^28 bytes.
@@ -16,13 +17,13 @@ bool preview_fits(uint16_t width, uint16_t height);
 /// The grey of a pixel value: 255, 170, 85, 0.
 constexpr uint8_t grey_of_value(unsigned value) { return uint8_t(255 - 85 * value); }
 
-/// W x H greys, row by row, from the screen buffer.
-std::vector<uint8_t> preview_from_screen(const ScreenBuffer& screen);
+/// W x H greys, row by row, from the picture.
+std::vector<uint8_t> preview_from_picture(const Picture& picture);
 
-/// W x H greys from a map ((W / 8) x (H / 8) character numbers, row by
-/// row) and its font, as loading both shows them; pixels past the last
-/// whole cell each way, which the map does not reach, are white.
-std::vector<uint8_t> preview_from_characters(const uint8_t* map, const uint8_t* font, uint16_t width,
+/// W x H greys from a map ((W / 8) x (H / 8) entries, row by row) and its
+/// font, as loading both shows them; pixels past the last whole cell each
+/// way, which the map does not reach, are white.
+std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t* font, uint16_t width,
                                              uint16_t height);
 
 /// The greys as an 8-bit grey PNG file.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 
 namespace {
 
@@ -51,28 +50,6 @@ std::array<uint32_t, 256> table_brightness(const uint8_t* rgb, size_t rgb_size, 
     luma[i] = brightness(c[0], c[1], c[2]);
   }
   return luma;
-}
-
-ShadeTable shades_from_colours(const uint8_t* rgb, size_t rgb_size, size_t entries) {
-  ShadeTable shades;
-  shades.fill(no_shade);
-  entries = std::min<size_t>(entries, shades.size());
-  const std::array<uint32_t, 256> luma = table_brightness(rgb, rgb_size, entries);
-  if (entries > 4) {
-    for (size_t i = 0; i < entries; ++i) shades[i] = nearest_shade(luma[i]);
-    return shades;
-  }
-  // The distinct brightnesses, lightest first.
-  std::array<uint32_t, 4> levels{};
-  std::copy_n(luma.begin(), entries, levels.begin());
-  std::sort(levels.begin(), levels.begin() + entries, std::greater<>());
-  const size_t distinct = size_t(std::unique(levels.begin(), levels.begin() + entries) - levels.begin());
-  const std::array<uint8_t, 4> shade_of_level = rank_levels(levels, distinct);
-  for (size_t i = 0; i < entries; ++i) {
-    const size_t level = size_t(std::find(levels.begin(), levels.begin() + distinct, luma[i]) - levels.begin());
-    shades[i] = shade_of_level[level];
-  }
-  return shades;
 }
 
 ShadeTable shades_from_used_colours(const uint8_t* rgb, size_t rgb_size, size_t entries, const uint8_t* used,

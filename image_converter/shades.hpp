@@ -56,18 +56,15 @@ class UsedBrightnesses {
 };
 
 /// Shades for a colour table of `entries` colours, `rgb` holding 3 bytes a
-/// colour (`rgb_size` of them present; missing bytes count as 0). Up to 4
-/// entries: the distinct brightnesses ranked as above; equal brightness,
-/// equal shade. More entries: each colour's nearest shade. Indices from
-/// `entries` on get `no_shade`.
-ShadeTable shades_from_colours(const uint8_t* rgb, size_t rgb_size, size_t entries);
-
-/// The same, ranking only the colours whose indices `used` flags (256 of
-/// them): those that pixels use. `distinct` receives the number of their
-/// distinct brightnesses; more than 4 go to their nearest levels.
+/// colour (`rgb_size` of them present; missing bytes count as 0), ranking
+/// only the colours whose indices `used` flags (256 of them): those that
+/// pixels use, as `UsedBrightnesses` ranks them (equal brightness, equal
+/// shade); the others each get their nearest level. `distinct` receives
+/// the number of distinct brightnesses used. Indices from `entries` on get
+/// `no_shade`.
 ShadeTable shades_from_used_colours(const uint8_t* rgb, size_t rgb_size, size_t entries, const uint8_t* used,
                                     size_t& distinct);
 
-/// The brightness of each colour of a table, as `shades_from_colours`
+/// The brightness of each colour of a table, as `shades_from_used_colours`
 /// reads it.
 std::array<uint32_t, 256> table_brightness(const uint8_t* rgb, size_t rgb_size, size_t entries);

@@ -1,6 +1,7 @@
 #include "gif_reader.hpp"
 
-#include "peltra.hpp"
+#include "conversion.hpp"
+#include "options.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ struct SignatureCase {
 class Signatures : public testing::TestWithParam<SignatureCase> {};
 
 TEST_P(Signatures, CompareWithoutCase) {
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), screen, position), GetParam().accepted);
+  EXPECT_EQ(read_screen_descriptor(header(GetParam().signature, 1, 1, 0), logical_screen, position), GetParam().accepted);
 }
 
 // A readable name for each signature: its bytes, letters as they are and
@@ -59,25 +60,25 @@ INSTANTIATE_TEST_SUITE_P(GifReader, Signatures,
 TEST(GifReader, ShortHeaderIsNoGif) {
   Bytes h = header("GIF", 8, 8, 0);
   h.pop_back();
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  EXPECT_FALSE(read_screen_descriptor(h, screen, position));
+  EXPECT_FALSE(read_screen_descriptor(h, logical_screen, position));
 }
 
 TEST(GifReader, ColourMaskFollowsPackedByteWithOrWithoutTable) {
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(header("GIF", 150, 140, 0x01), screen, position));
-  EXPECT_EQ(screen.colour_mask, 3);
-  EXPECT_EQ(screen.width, 150);
-  EXPECT_EQ(screen.height, 140);
+  ASSERT_TRUE(read_screen_descriptor(header("GIF", 150, 140, 0x01), logical_screen, position));
+  EXPECT_EQ(logical_screen.colour_mask, 3);
+  EXPECT_EQ(logical_screen.width, 150);
+  EXPECT_EQ(logical_screen.height, 140);
   EXPECT_EQ(position, 13u);
 
   Bytes b = header("GIF", 1, 1, 0x87);
   b.resize(b.size() + 768, 0x21);
   b.push_back(0x3B);
-  ASSERT_TRUE(read_screen_descriptor(b, screen, position));
-  EXPECT_EQ(screen.colour_mask, 255);
+  ASSERT_TRUE(read_screen_descriptor(b, logical_screen, position));
+  EXPECT_EQ(logical_screen.colour_mask, 255);
   EXPECT_EQ(position, 13u + 768);
 }
 
@@ -112,11 +113,11 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasksAndTables) {
   gif.push_back(0x3B);
   gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0xDD, 0});  // after the trailer
 
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  ASSERT_TRUE(read_screen_descriptor(gif, logical_screen, position));
   Recorder recorder;
-  scan_blocks(gif, position, screen, recorder);
+  scan_blocks(gif, position, logical_screen, recorder);
   ASSERT_EQ(recorder.images.size(), 2u);
   const RecordedImage& a = recorder.images[0];
   EXPECT_EQ(a.image.left, 1);
@@ -140,11 +141,11 @@ TEST(GifReader, ImagesReachTheSinkInFileOrderWithTheirMasksAndTables) {
 TEST(GifReader, ImagesWithoutAnyTableGetNoColours) {
   Bytes gif = header("GIF", 8, 8, 0x01);
   gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0x44, 0, 0x3B});
-  ScreenDescriptor screen;
+  ScreenDescriptor logical_screen;
   size_t position = 0;
-  ASSERT_TRUE(read_screen_descriptor(gif, screen, position));
+  ASSERT_TRUE(read_screen_descriptor(gif, logical_screen, position));
   Recorder recorder;
-  scan_blocks(gif, position, screen, recorder);
+  scan_blocks(gif, position, logical_screen, recorder);
   ASSERT_EQ(recorder.images.size(), 1u);
   EXPECT_EQ(recorder.images[0].colour_entries, 0u);
   EXPECT_EQ(recorder.images[0].colour_mask, 3);
@@ -201,14 +202,14 @@ TEST(GifReader, ScanTellsWhereTheBytesEnd) {
   gif.insert(gif.end(), {2, 1, 0x44, 0, 0x3B});                   // 49..53
   for (size_t n = 0; n <= gif.size(); ++n) {
     Bytes cut(gif.begin(), gif.begin() + long(n));
-    ScreenDescriptor screen;
+    ScreenDescriptor logical_screen;
     size_t position = 0;
-    if (!read_screen_descriptor(cut, screen, position)) {
+    if (!read_screen_descriptor(cut, logical_screen, position)) {
       EXPECT_LT(n, 13u);
       continue;
     }
     Recorder recorder;
-    const GifScan scan = scan_blocks(cut, position, screen, recorder);
+    const GifScan scan = scan_blocks(cut, position, logical_screen, recorder);
     SCOPED_TRACE(n);
     if (n <= 18) {
       EXPECT_EQ(scan.images, 0u);
@@ -255,24 +256,32 @@ TEST(GifReader, DescriptorCutShortIsRefused) {
   EXPECT_FALSE(read_image_descriptor(Bytes{1, 0, 2, 0, 3, 0, 4, 0, 0x00}, position, image));
 }
 
-// Decodes `bytes` as a whole file into a screen buffer of exactly the
-// program's size for the file's logical screen, so that the sanitizers see
-// any write past it. Null when the bytes are no GIF.
-std::unique_ptr<PeltraRun> decode_all(const Bytes& bytes) {
-  auto run = std::make_unique<PeltraRun>();
-  run->input = bytes;
-  if (!read_screen_descriptor(run->input, run->screen_descriptor, run->first_block)) return nullptr;
-  run->screen = create_screen_buffer(round_up_to_8(run->screen_descriptor.width),
-                                     round_up_to_8(run->screen_descriptor.height));
-  if (!run->screen.bytes) return nullptr;
-  convert_gif(*run);
-  return run;
+// A GIF file's picture, decoded, and what reading its images found.
+struct Decoded {
+  Picture picture;
+  InputFindings scan;
+};
+
+// Decodes `bytes` as a whole file, through the picture input, into a
+// picture of exactly the program's size for the file's logical screen, so
+// that the sanitizers see any write past it. Null when the bytes are no GIF.
+std::unique_ptr<Decoded> decode_all(const Bytes& bytes) {
+  Bytes copy = bytes;
+  std::string refusal;
+  const std::unique_ptr<PictureInput> input = open_gif(copy, refusal);
+  if (!input) return nullptr;
+  EXPECT_STREQ(input->format_name(), "gif");
+  auto decoded = std::make_unique<Decoded>();
+  decoded->picture = create_picture(round_up_to_8(input->width()), round_up_to_8(input->height()));
+  if (!decoded->picture.bytes) return nullptr;
+  decoded->scan = convert_images(*input, false, decoded->picture).input;
+  return decoded;
 }
 
-Bytes screen_file_of(const PeltraRun& run) {
-  Bytes screen(run.screen.bytes.get(), run.screen.bytes.get() + std::min<size_t>(run.screen.size, 4096));
-  screen.resize(4096, 0);
-  return screen;
+Bytes screen_file_of(const Decoded& run) {
+  Bytes screen_file(run.picture.bytes.get(), run.picture.bytes.get() + std::min<size_t>(run.picture.size, 4096));
+  screen_file.resize(4096, 0);
+  return screen_file;
 }
 
 // Every prefix of a small file, and damaged bytes in it, must decode without
@@ -373,6 +382,86 @@ TEST(GifReader, RealFilesCutAndDamagedAreSafe) {
       ASSERT_TRUE(run);  // the header is never damaged
     }
   }
+}
+
+}  // namespace
+namespace {
+
+void collect(void* context, const uint8_t* pixels, size_t count) {
+  auto& out = *static_cast<Bytes*>(context);
+  out.insert(out.end(), pixels, pixels + count);
+}
+
+// Records what a picture input hands the converter: each image, its pixels
+// by a look ahead and then by the one read.
+class SeamRecorder : public ImageSink {
+ public:
+  struct Taken {
+    SourceImage image;
+    Bytes looked, read;
+  };
+  std::vector<Taken> images;
+  void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    Taken taken{image, {}, {}};
+    EXPECT_TRUE(pixels);
+    if (!pixels) return;
+    pixels->look_ahead(collect, &taken.looked);
+    pixels->read(collect, &taken.read);
+    images.push_back(taken);
+  }
+};
+
+// Through the picture input a GIF's images come as indices with their
+// rectangles, row order, tables and the largest index any may hold; a look
+// ahead leaves the decoder as it was; an image whose codes would pass 12
+// bits is counted but not handed over.
+TEST(GifReader, PictureInputHandsOverImagesOfIndices) {
+  Bytes gif = header("GIF", 16, 8, 0x81);
+  gif.insert(gif.end(), {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3});  // a global table of 4
+  // 3 x 1 at (1, 2), interlaced: clear, 1, 6, end.
+  gif.insert(gif.end(), {0x2C, 1, 0, 2, 0, 3, 0, 1, 0, 0x40, 2, 2, 0x8C, 0x0B, 0});
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 12, 1, 0x00, 0});  // codes of 13 bits
+  // 2 x 1, a local table of 8: clear (8), 5, end (9), 4 bits each.
+  gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0x82});
+  gif.resize(gif.size() + 24, 0x40);
+  gif.insert(gif.end(), {3, 2, 0x58, 0x09, 0, 0x3B});
+  std::string refusal;
+  const std::unique_ptr<PictureInput> input = open_gif(gif, refusal);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->width(), 16);
+  EXPECT_EQ(input->height(), 8);
+  SeamRecorder recorder;
+  const InputFindings found = input->read_images(recorder);
+  EXPECT_EQ(found.images, 3u);
+  EXPECT_FALSE(found.cut_short);
+  ASSERT_EQ(recorder.images.size(), 2u);
+  const auto& a = recorder.images[0];
+  EXPECT_EQ(a.image.rect.left, 1u);
+  EXPECT_EQ(a.image.rect.top, 2u);
+  EXPECT_EQ(a.image.rect.width, 3u);
+  EXPECT_EQ(a.image.rect.height, 1u);
+  EXPECT_TRUE(a.image.interlaced);
+  EXPECT_EQ(a.image.colours.entries, 4u);
+  EXPECT_EQ(a.image.largest_index, 3);
+  EXPECT_EQ(a.image.samples, nullptr);
+  EXPECT_EQ(a.read, (Bytes{1, 1, 1}));
+  EXPECT_EQ(a.looked, a.read);
+  const auto& b = recorder.images[1];
+  EXPECT_EQ(b.image.colours.entries, 8u);
+  EXPECT_EQ(b.image.largest_index, 7);
+  EXPECT_FALSE(b.image.interlaced);
+  EXPECT_EQ(b.read, (Bytes{5}));
+  EXPECT_EQ(b.looked, b.read);
+}
+
+TEST(GifReader, PictureInputRefusesBytesThatAreNoGif) {
+  Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I'};
+  std::string refusal;
+  EXPECT_FALSE(open_gif(png, refusal));
+  EXPECT_EQ(refusal, " not a gif-file !\n");
+  EXPECT_TRUE(starts_a_picture(png));  // a PNG's start is taken by its own format
+  EXPECT_FALSE(starts_a_picture(Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(starts_a_picture(header("gif", 1, 1, 0)));
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+
+#include "outputs.hpp"
+#include "picture_input.hpp"
+#include "png_reader.hpp"
 
 namespace {
 
@@ -10,7 +17,7 @@ struct OptionCase {
   const char* name;
   const char* argument;
   bool accepted;
-  const char* screen_name;
+  const char* screen_file_name;
   const char* map_name;
   const char* font_name;
   uint16_t width;
@@ -60,14 +67,14 @@ class Options : public testing::TestWithParam<OptionCase> {};
 TEST_P(Options, SetNamesAndSize) {
   const OptionCase& c = GetParam();
   PeltraOptions options;
-  options.screen_width = 160;
-  options.screen_height = 144;
+  options.picture_width = 160;
+  options.picture_height = 144;
   EXPECT_EQ(parse_option(options, "LOGO.GIF", c.argument), c.accepted);
-  EXPECT_EQ(options.screen_name, c.screen_name);
+  EXPECT_EQ(options.screen_file_name, c.screen_file_name);
   EXPECT_EQ(options.map_name, c.map_name);
   EXPECT_EQ(options.font_name, c.font_name);
-  EXPECT_EQ(options.screen_width, c.width);
-  EXPECT_EQ(options.screen_height, c.height);
+  EXPECT_EQ(options.picture_width, c.width);
+  EXPECT_EQ(options.picture_height, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeltraOptions, Options, testing::ValuesIn(kOptions),
@@ -111,8 +118,6 @@ TEST(PeltraOptions, LogicalScreenRoundsUpWithoutWrapping) {
 
 }  // namespace
 
-#include "png_reader.hpp"
-
 namespace {
 
 // With standard input there is no name to take a default from: the output
@@ -121,23 +126,23 @@ namespace {
 TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
   PeltraOptions options;
   EXPECT_TRUE(parse_option(options, "-", "-p"));
-  EXPECT_EQ(options.screen_name, "");
-  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_EQ(options.screen_file_name, "");
+  EXPECT_TRUE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p=x.p"));
-  EXPECT_EQ(options.screen_name, "x.p");
-  EXPECT_FALSE(options.screen_unnamed);
+  EXPECT_EQ(options.screen_file_name, "x.p");
+  EXPECT_FALSE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-P"));
-  EXPECT_TRUE(options.screen_unnamed);
+  EXPECT_TRUE(options.screen_file_unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p="));  // turned off: nothing to name
-  EXPECT_FALSE(options.screen_unnamed);
+  EXPECT_FALSE(options.screen_file_unnamed);
   for (const char* option : {"-m", "-f", "-v"}) EXPECT_TRUE(parse_option(options, "-", option));
   EXPECT_TRUE(options.map_unnamed && options.font_unnamed && options.preview_unnamed);
   EXPECT_TRUE(options.map_name.empty() && options.font_name.empty() && options.preview_name.empty());
   // A file whose name merely contains a dash has a name.
   PeltraOptions named;
   EXPECT_TRUE(parse_option(named, "-.gif", "-p"));
-  EXPECT_EQ(named.screen_name, "-.p");
-  EXPECT_FALSE(named.screen_unnamed);
+  EXPECT_EQ(named.screen_file_name, "-.p");
+  EXPECT_FALSE(named.screen_file_unnamed);
 }
 
 std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
@@ -184,12 +189,136 @@ class LargePngs : public testing::TestWithParam<LargePngCase> {};
 TEST_P(LargePngs, AreTooLargeOnlyPastTheDecodersBlocks) {
   const LargePngCase& c = GetParam();
   std::vector<uint8_t> bytes = png_of(16384, 16384, c.depth, c.colour_type, c.trns);
-  PngPicture picture;
-  ASSERT_EQ(read_png_header(bytes, picture.header), PngStatus::read);
-  EXPECT_EQ(decode_png(bytes, picture), c.too_large ? PngStatus::too_large : PngStatus::damaged);
+  DecodedPng png;
+  ASSERT_EQ(read_png_header(bytes, png.header), PngStatus::read);
+  EXPECT_EQ(decode_png(bytes, png), c.too_large ? PngStatus::too_large : PngStatus::damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
+  if (f) std::fclose(f);
+  return bytes;
+}
+
+// The writers take what was made: a map of 80 x 60 cells (more than the
+// map writer's 4,096 a step) holds each cell's number, the font the
+// characters, the lines come in their order, and nothing is made again.
+TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "peltra_outputs_test";
+  std::filesystem::create_directories(dir);
+  Picture picture = create_picture(640, 480);
+  ASSERT_TRUE(picture.bytes);
+  // Cell (i, j) holds character (i + j) % 200, its first byte that number.
+  for (size_t i = 0; i < 80; ++i)
+    for (size_t j = 0; j < 60; ++j) picture.bytes[i * 2 * 480 + 16 * j] = uint8_t((i + j) % 200);
+  const Characters characters = make_characters(picture);
+  ASSERT_EQ(characters.status, Characters::Status::made);
+  PeltraOptions options;
+  options.map_name = (dir / "a.m").string();
+  options.font_name = (dir / "a.f").string();
+  std::FILE* messages = std::tmpfile();
+  ASSERT_TRUE(messages);
+  EXPECT_TRUE(write_outputs(OutputTarget{"in.gif", messages}, options, picture, characters));
+  std::rewind(messages);
+  std::string told;
+  for (int c; (c = std::getc(messages)) != EOF;) told += char(c);
+  std::fclose(messages);
+  EXPECT_EQ(told, "optimized using 139 chars\nwriting map " + options.map_name + " ...\nwriting font " +
+                      options.font_name + " ...\n");
+  const std::vector<uint8_t> map = file_bytes(dir / "a.m");
+  ASSERT_EQ(map.size(), 80u * 60u);
+  const std::vector<uint8_t> font = file_bytes(dir / "a.f");
+  ASSERT_EQ(font.size(), 139u * 16u);
+  for (size_t j = 0; j < 60; ++j)
+    for (size_t i = 0; i < 80; ++i) {
+      const uint8_t number = map[80 * j + i];
+      ASSERT_LT(number, 139u);
+      ASSERT_EQ(font[16 * number], uint8_t((i + j) % 200)) << i << "," << j;
+    }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+void collect_pixels(void* context, const uint8_t* pixels, size_t count) {
+  auto& out = *static_cast<std::vector<uint8_t>*>(context);
+  out.insert(out.end(), pixels, pixels + count);
+}
+
+// Records the images a picture input hands over.
+class PngRecorder : public ImageSink {
+ public:
+  std::vector<SourceImage> images;
+  std::vector<uint8_t> looked, read;
+  bool indices = false;
+  void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    images.push_back(image);
+    indices = pixels != nullptr;
+    if (!pixels) return;
+    pixels->look_ahead(collect_pixels, &looked);
+    pixels->read(collect_pixels, &read);
+  }
+};
+
+// A PNG is one image at the top left: an indexed one as indices with its
+// palette, any other as colours for the converter to take shades from.
+TEST(PngReader, PictureInputHandsOverOneImage) {
+  const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
+  std::vector<uint8_t> logo = file_bytes(cases / "png_logo" / "files" / "logo.png");
+  ASSERT_FALSE(logo.empty());
+  std::string refusal;
+  std::unique_ptr<PictureInput> input = open_picture(logo, refusal);
+  ASSERT_TRUE(input);
+  EXPECT_STREQ(input->format_name(), "png");
+  EXPECT_EQ(input->width(), 160);
+  EXPECT_EQ(input->height(), 144);
+  PngRecorder indexed;
+  const InputFindings found = input->read_images(indexed);
+  EXPECT_EQ(found.images, 1u);
+  EXPECT_FALSE(found.cut_short);
+  ASSERT_EQ(indexed.images.size(), 1u);
+  EXPECT_TRUE(indexed.indices);
+  EXPECT_EQ(indexed.images[0].rect.left, 0u);
+  EXPECT_EQ(indexed.images[0].rect.width, 160u);
+  EXPECT_EQ(indexed.images[0].colours.entries, 4u);
+  EXPECT_EQ(indexed.read.size(), 160u * 144u);
+  EXPECT_EQ(indexed.looked, indexed.read);
+  EXPECT_TRUE(std::all_of(indexed.read.begin(), indexed.read.end(), [](uint8_t i) { return i < 4; }));
+
+  std::vector<uint8_t> rgb = file_bytes(cases / "png_rgb" / "files" / "rgb.png");
+  input = open_picture(rgb, refusal);
+  ASSERT_TRUE(input);
+  PngRecorder colours;
+  input->read_images(colours);
+  ASSERT_EQ(colours.images.size(), 1u);
+  EXPECT_FALSE(colours.indices);
+  EXPECT_NE(colours.images[0].samples, nullptr);
+  EXPECT_EQ(colours.images[0].channels, 3);
+  EXPECT_EQ(colours.images[0].rect.height, 48u);
+}
+
+TEST(PngReader, PictureInputRefusalsName) {
+  std::vector<uint8_t> damaged{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  std::string refusal;
+  EXPECT_FALSE(open_picture(damaged, refusal));
+  EXPECT_EQ(refusal, " not a png-file !\n");
+  std::vector<uint8_t> wide = png_of(65536, 1, 8, 0, false);
+  EXPECT_FALSE(open_picture(wide, refusal));
+  EXPECT_EQ(refusal, " too large: a png-file of 65536*1 pixels (at most 65535 each way, 268435456 in all) !\n");
+  std::vector<uint8_t> neither{'B', 'M', 0, 0};
+  EXPECT_FALSE(open_picture(neither, refusal));
+  EXPECT_EQ(refusal, " not a gif-file !\n");
+}
 
 }  // namespace

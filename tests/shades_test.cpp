@@ -21,7 +21,8 @@ const TableCase kTables[] = {
     {"three_middle_near_light", {250, 250, 250, 200, 200, 200, 0, 0, 0, 0, 0, 0}, 4, {0, 1, 3, 3}},
     {"three_middle_near_dark", {250, 250, 250, 50, 50, 50, 0, 0, 0, 250, 250, 250}, 4, {0, 2, 3, 0}},
     {"three_middle_halfway_is_light", {200, 200, 200, 100, 100, 100, 0, 0, 0, 0, 0, 0}, 4, {0, 1, 3, 3}},
-    {"one_colour", {9, 9, 9, 9, 9, 9}, 2, {0, 0}},
+    // One brightness alone is not ranked: it keeps its nearest level.
+    {"one_colour_keeps_its_level", {9, 9, 9, 9, 9, 9}, 2, {3, 3}},
     {"large_table_nearest_level", {255, 255, 255, 128, 128, 128, 127, 127, 127, 43, 43, 43, 42, 42, 42,
                                    0, 0, 255, 0, 255, 0, 255, 0, 0},
      8, {0, 1, 2, 2, 3, 3, 1, 2}},
@@ -30,9 +31,13 @@ const TableCase kTables[] = {
 
 class Tables : public testing::TestWithParam<TableCase> {};
 
+// Every colour of the table used.
 TEST_P(Tables, GiveShades) {
   const TableCase& c = GetParam();
-  const ShadeTable shades = shades_from_colours(c.rgb.data(), c.rgb.size(), c.entries);
+  std::array<uint8_t, 256> used{};
+  for (size_t i = 0; i < c.entries; ++i) used[i] = 1;
+  size_t distinct = 0;
+  const ShadeTable shades = shades_from_used_colours(c.rgb.data(), c.rgb.size(), c.entries, used.data(), distinct);
   EXPECT_EQ(std::vector<uint8_t>(shades.begin(), shades.begin() + c.want.size()), c.want);
   for (size_t i = c.entries; i < shades.size(); ++i) ASSERT_EQ(shades[i], no_shade) << "index " << i;
 }

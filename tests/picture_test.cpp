@@ -1,4 +1,6 @@
-#include "screen_buffer.hpp"
+#include "picture.hpp"
+
+#include "placement_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +10,13 @@
 
 namespace {
 
-// A screen buffer of exactly the program's size, so that the sanitizers see
+// A picture of exactly the program's size, so that the sanitizers see
 // a write one byte past it; `bytes` is a copy taken for comparing.
-struct Screen {
+struct Canvas {
   uint16_t width, height;
-  ScreenBuffer buffer;
+  Picture buffer;
   std::vector<uint8_t> bytes;
-  Screen(uint16_t w, uint16_t h) : width(w), height(h), buffer(create_screen_buffer(w, h)) {}
+  Canvas(uint16_t w, uint16_t h) : width(w), height(h), buffer(create_picture(w, h)) {}
   uint8_t* data() { return buffer.bytes.get(); }
   const std::vector<uint8_t>& snapshot() {
     bytes.assign(data(), data() + buffer.size);
@@ -31,63 +33,72 @@ Image image_at(uint32_t left, uint32_t top, uint32_t width, uint32_t height, boo
   return Image{ImageRect{left, top, width, height}, interlaced};
 }
 
-TEST(ScreenBuffer, SizeCoversEveryCharacterColumn) {
-  EXPECT_EQ(screen_buffer_size(160, 144), 5760u);
-  EXPECT_EQ(screen_buffer_size(256, 256), 16384u);  // past 32,767 pixels
-  EXPECT_EQ(screen_buffer_size(150, 140), 19u * 2 * 140);  // partial column kept
-  EXPECT_EQ(screen_buffer_size(65535, 65535), 8192u * 2 * 65535);
-  EXPECT_EQ(screen_buffer_size(0, 144), 0u);
+TEST(Picture, SizeCoversEveryCharacterColumn) {
+  EXPECT_EQ(picture_size(160, 144), 5760u);
+  EXPECT_EQ(picture_size(256, 256), 16384u);  // past 32,767 pixels
+  EXPECT_EQ(picture_size(150, 140), 19u * 2 * 140);  // partial column kept
+  EXPECT_EQ(picture_size(65535, 65535), 8192u * 2 * 65535);
+  EXPECT_EQ(picture_size(0, 144), 0u);
 }
 
-TEST(ScreenBuffer, PlotSetsBothPlanes) {
-  Screen s(160, 144);
-  plot(s.data(), s.width, s.height, 0, 0, 3);
+// One pixel placed alone, as an image of 1 x 1 at (column, row).
+void put_at(Canvas& s, uint32_t column, uint32_t row, uint8_t value) {
+  RasterWalk walk;
+  start_walk(walk, s.buffer, ImageRect{column, row, 1, 1}, false);
+  put_pixels(&walk, &value, 1);
+}
+
+TEST(Picture, PixelSetsBothPlanes) {
+  Canvas s(160, 144);
+  put_at(s, 0, 0, 3);
   EXPECT_EQ(s.snapshot()[0], 0x80);
   EXPECT_EQ(s.bytes[1], 0x80);
 }
 
-TEST(ScreenBuffer, PlotFindsColumnAndRow) {
-  Screen s(16, 16);
-  plot(s.data(), s.width, s.height, 9, 3, 2);
+TEST(Picture, PixelFindsColumnAndRow) {
+  Canvas s(16, 16);
+  put_at(s, 9, 3, 2);
   EXPECT_EQ(s.snapshot()[38], 0x00);
   EXPECT_EQ(s.bytes[39], 0x40);
 }
 
-TEST(ScreenBuffer, PlotCombinesAndIgnoresLargeValuesAndOutside) {
-  Screen s(16, 16);
-  plot(s.data(), s.width, s.height, 5, 5, 1);
-  plot(s.data(), s.width, s.height, 5, 5, 2);
-  plot(s.data(), s.width, s.height, 5, 5, 0);
+TEST(Picture, PixelsCombineAndLargeValuesAndOutsideAreNotDrawn) {
+  Canvas s(16, 16);
+  put_at(s, 5, 5, 1);
+  put_at(s, 5, 5, 2);
+  put_at(s, 5, 5, 0);
   EXPECT_EQ(s.snapshot()[10], 0x04);
   EXPECT_EQ(s.bytes[11], 0x04);
   std::vector<uint8_t> before = s.bytes;
-  for (int v = 4; v < 256; ++v) plot(s.data(), s.width, s.height, 1, 1, uint8_t(v));
-  plot(s.data(), s.width, s.height, 16, 0, 3);
-  plot(s.data(), s.width, s.height, 0, 16, 3);
-  plot(s.data(), s.width, s.height, 65536, 0, 3);  // no 16-bit wrap to column 0
+  for (int v = 4; v < 256; ++v) put_at(s, 1, 1, uint8_t(v));
+  put_at(s, 16, 0, 3);
+  put_at(s, 0, 16, 3);
+  put_at(s, 65536, 0, 3);  // no 16-bit wrap to column 0
   EXPECT_EQ(s.snapshot(), before);
 }
 
-// Feeds `count` pixels, one at a time or all at once, the k-th being 1.
-std::vector<uint8_t> place(Screen& s, const Image& image, size_t count, size_t lit, bool one_by_one) {
-  RasterWalk walk;
-  start_walk(walk, s.buffer, image.rect, image.interlaced);
+// Feeds `count` pixels, the k-th being 1, as one string through the walk,
+// or through the plain model.
+std::vector<uint8_t> place(Canvas& s, const Image& image, size_t count, size_t lit, bool model) {
   std::vector<uint8_t> pixels(count, 0);
   if (lit < count) pixels[lit] = 1;
-  if (one_by_one)
-    for (uint8_t p : pixels) put_pixel(walk, p);
-  else
+  if (model) {
+    place_alone(s.buffer, image.rect, image.interlaced, nullptr, pixels);
+  } else {
+    RasterWalk walk;
+    start_walk(walk, s.buffer, image.rect, image.interlaced);
     put_pixels(&walk, pixels.data(), pixels.size());
+  }
   return s.snapshot();
 }
 
-// The screen position of every pixel of the stream; -1 when dropped.
+// The position in the picture of every pixel of the stream; -1 when dropped.
 std::vector<std::pair<int, int>> positions(uint16_t w, uint16_t h, const Image& image,
-                                           size_t count, bool one_by_one) {
+                                           size_t count, bool model) {
   std::vector<std::pair<int, int>> out;
   for (size_t k = 0; k < count; ++k) {
-    Screen s(w, h);
-    std::vector<uint8_t> bytes = place(s, image, count, k, one_by_one);
+    Canvas s(w, h);
+    std::vector<uint8_t> bytes = place(s, image, count, k, model);
     std::pair<int, int> at{-1, -1};
     for (int c = 0; c < w; ++c)
       for (int r = 0; r < h; ++r)
@@ -130,15 +141,15 @@ class Walks : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walks, PlacePixelsInOrder) {
   const WalkCase& c = GetParam();
-  EXPECT_EQ(positions(16, 16, c.image, c.pixels, true), c.expected) << "one by one";
   EXPECT_EQ(positions(16, 16, c.image, c.pixels, false), c.expected) << "as one string";
+  EXPECT_EQ(positions(16, 16, c.image, c.pixels, true), c.expected) << "by the model";
 }
 
 INSTANTIATE_TEST_SUITE_P(RasterWalk, Walks, testing::ValuesIn(kWalks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
-  Screen s(160, 8);
+  Canvas s(160, 8);
   RasterWalk walk;
   const Image image = image_at(156, 0, 8, 2);
   start_walk(walk, s.buffer, image.rect, image.interlaced);
@@ -157,10 +168,10 @@ TEST(RasterWalk, ImageEightWideAtColumn156KeepsFourColumns) {
 
 namespace {
 
-// Strings of pixels are placed exactly as the same pixels one at a time,
-// for values of every kind, images partly outside the screen, both raster
-// orders and with or without a shade table; the pixels not drawn are
-// counted alike.
+// Strings of pixels are placed exactly as the plain model places the same
+// pixels one at a time, for values of every kind, images partly outside the
+// picture, both raster orders and with or without a shade table; the pixels
+// not drawn are counted alike.
 TEST(RasterWalk, StringsMatchSinglePixels) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
@@ -174,10 +185,9 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     std::array<uint8_t, 256> shades;
     for (auto& v : shades) v = uint8_t(next(6));
     const uint8_t* table = round % 2 ? shades.data() : nullptr;
-    Screen one(w, h), all(w, h);
-    RasterWalk a, b;
-    start_walk(a, one.buffer, image.rect, image.interlaced, table);
-    for (uint8_t p : pixels) put_pixel(a, p);
+    Canvas one(w, h), all(w, h);
+    RasterWalk b;
+    const uint64_t undrawn = place_alone(one.buffer, image.rect, image.interlaced, table, pixels);
     start_walk(b, all.buffer, image.rect, image.interlaced, table);
     b.below_4 = below_4;
     for (size_t k = 0; k < pixels.size();) {
@@ -187,7 +197,7 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
       k += n;
     }
     ASSERT_EQ(one.snapshot(), all.snapshot()) << "round " << round;
-    ASSERT_EQ(a.undrawn, b.undrawn) << "round " << round;
+    ASSERT_EQ(undrawn, b.undrawn) << "round " << round;
   }
 }
 
@@ -195,29 +205,29 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
 
 namespace {
 
-// A survey flags each index that lands inside the screen and places
+// A survey flags each index that lands inside the picture and places
 // nothing; flags go on being set beside a placing walk.
-TEST(RasterWalk, SurveyFlagsIndicesInsideTheScreenOnly) {
-  Screen screen(16, 8);
+TEST(RasterWalk, SurveyFlagsIndicesInsideThePictureOnly) {
+  Canvas canvas(16, 8);
   RasterWalk walk;
   std::array<uint8_t, 256> used{};
-  start_walk(walk, screen.buffer, ImageRect{12, 6, 6, 3}, false);
+  start_walk(walk, canvas.buffer, ImageRect{12, 6, 6, 3}, false);
   walk.used = used.data();
   walk.survey_only = true;
   // Rows 6 and 7 are inside, columns 12 to 15; row 8 and columns 16, 17 are not.
   const std::vector<uint8_t> pixels{1, 2, 3, 4, 200, 201, 5, 6, 7, 8, 202, 203, 250, 251, 252, 253, 254, 255};
   put_pixels(&walk, pixels.data(), pixels.size());
-  EXPECT_EQ(screen.snapshot(), std::vector<uint8_t>(screen.buffer.size, 0));
+  EXPECT_EQ(canvas.snapshot(), std::vector<uint8_t>(canvas.buffer.size, 0));
   EXPECT_EQ(walk.undrawn, 0u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(used[size_t(i)], (i >= 1 && i <= 8) ? 1 : 0) << i;
 
   std::array<uint8_t, 256> placed{};
-  start_walk(walk, screen.buffer, ImageRect{0, 0, 2, 1}, false);
+  start_walk(walk, canvas.buffer, ImageRect{0, 0, 2, 1}, false);
   EXPECT_EQ(walk.used, nullptr);  // a new walk starts without flags
   walk.used = placed.data();
-  put_pixel(walk, 3);
-  put_pixel(walk, 9);
-  EXPECT_EQ(screen.snapshot()[0], 0x80);
+  const uint8_t two[] = {3, 9};
+  put_pixels(&walk, two, 2);
+  EXPECT_EQ(canvas.snapshot()[0], 0x80);
   EXPECT_EQ(walk.undrawn, 1u);
   EXPECT_EQ(placed[3] + placed[9], 2);
 }

@@ -1,4 +1,4 @@
-#include "screen_buffer.hpp"
+#include "picture.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -23,7 +23,7 @@ constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 constexpr uint8_t passes_done = 4;
 constexpr size_t band_stride = 16;  // bytes of a character in the band
 
-// Sets the two bits of one pixel in its screen row (`row_bytes`, the row's
+// Sets the two bits of one pixel in its pixel row (`row_bytes`, the row's
 // bytes in character column 0; columns lie `stride` bytes apart). Values of
 // 4 and more are not drawn.
 inline void set_bits(uint8_t* row_bytes, size_t stride, uint32_t column, uint8_t value) {
@@ -54,26 +54,20 @@ void next_row(RasterWalk& w) {
 
 }  // namespace
 
-size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height) {
-  return (size_t(screen_width) + 7) / 8 * 2 * size_t(screen_height);
+size_t picture_size(uint16_t width, uint16_t height) {
+  return (size_t(width) + 7) / 8 * 2 * size_t(height);
 }
 
-void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
-          uint32_t row, uint8_t value) {
-  if (column >= screen_width || row >= screen_height) return;
-  set_bits(screen + 2 * size_t(row), 2 * size_t(screen_height), column, value);
+Picture create_picture(uint16_t width, uint16_t height) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.size = picture_size(width, height);
+  picture.bytes = allocate_zeroed(picture.size);
+  return picture;
 }
 
-ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height) {
-  ScreenBuffer screen;
-  screen.width = screen_width;
-  screen.height = screen_height;
-  screen.size = screen_buffer_size(screen_width, screen_height);
-  screen.bytes = allocate_zeroed(screen.size);
-  return screen;
-}
-
-void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
+void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, bool interlaced,
                 const uint8_t* shades) {
   w.shades = shades;
   w.below_4 = false;
@@ -81,9 +75,9 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.survey_only = false;
   w.kinds = nullptr;
   w.seen = 0;
-  w.screen = screen.bytes.get();
-  w.screen_width = screen.width;
-  w.screen_height = screen.height;
+  w.picture = picture.bytes.get();
+  w.picture_width = picture.width;
+  w.picture_height = picture.height;
   w.left = rect.left;
   w.top = rect.top;
   w.width = rect.width;
@@ -93,8 +87,8 @@ void start_walk(RasterWalk& w, ScreenBuffer& screen, const ImageRect& rect, bool
   w.y = 0;
   w.interlace_pass = 0;
   // The band covers the character columns of the image that lie on the
-  // screen; it is all zero here, so growing it keeps it so.
-  const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, screen.width);
+  // picture; it is all zero here, so growing it keeps it so.
+  const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, picture.width);
   w.band_column = rect.left / 8;
   w.band.resize(rect.left < end ? size_t((end + 7) / 8 - w.band_column) * band_stride : 0);
   w.dirty_first = SIZE_MAX;
@@ -114,25 +108,10 @@ void watch_kinds(RasterWalk& w, const uint8_t* pixels, size_t count) {
 
 }  // namespace
 
-void put_pixel(RasterWalk& w, uint8_t value) {
-  if (w.x < w.width && w.y < w.height) {
-    const uint32_t column = w.left + w.x, row = w.top + w.y;
-    const bool inside = column < w.screen_width && row < w.screen_height;
-    if (inside && w.used) w.used[value] = 1;
-    if (inside && w.kinds) watch_kinds(w, &value, 1);
-    if (w.shades) value = w.shades[value];
-    if (value >= 4 && inside && !w.survey_only) ++w.undrawn;
-    if (w.survey_only) value = 0;
-    plot(w.screen, w.screen_width, w.screen_height, column, row, value);
-    ++w.x;
-  }
-  if (w.x == w.width) next_row(w);
-}
-
 namespace {
 
 // Sets the bits of `count` pixels of one row of the band from `column` on;
-// every one of them lies inside the screen. Returns how many were not drawn.
+// every one of them lies inside the picture. Returns how many were not drawn.
 // `below_4`: every value is 0 to 3, so none needs looking at. A character
 // whose 8 pixels are all here has nothing else in its row of the band (each
 // row is placed once between flushes), so its bytes are stored, not ORed.
@@ -220,23 +199,23 @@ uint64_t place_shaded_run(uint8_t* row_bytes, size_t stride, uint32_t column, co
 
 namespace {
 
-// ORs the band's written characters into the screen and clears them.
+// ORs the band's written characters into the picture and clears them.
 void flush_band(RasterWalk& w) {
   if (w.dirty_first >= w.dirty_end) return;
-  const size_t column_bytes = 2 * size_t(w.screen_height);
+  const size_t column_bytes = 2 * size_t(w.picture_height);
   const uint32_t first_row = w.band_row * 8;
-  // The last character row of a screen whose height is no multiple of 8 is short.
-  const size_t bytes = 2 * std::min<size_t>(8, w.screen_height - first_row);
-  uint8_t* out = w.screen + (w.band_column + w.dirty_first) * column_bytes + 2 * size_t(first_row);
+  // The last character row of a picture whose height is no multiple of 8 is short.
+  const size_t bytes = 2 * std::min<size_t>(8, w.picture_height - first_row);
+  uint8_t* out = w.picture + (w.band_column + w.dirty_first) * column_bytes + 2 * size_t(first_row);
   uint8_t* in = w.band.data() + w.dirty_first * band_stride;
   for (size_t k = w.dirty_first; k < w.dirty_end; ++k, out += column_bytes, in += band_stride) {
     if (bytes == band_stride) {
       for (size_t j = 0; j < band_stride; j += 8) {
-        uint64_t screen, band;
-        std::memcpy(&screen, out + j, 8);
+        uint64_t held, band;
+        std::memcpy(&held, out + j, 8);
         std::memcpy(&band, in + j, 8);
-        screen |= band;
-        std::memcpy(out + j, &screen, 8);
+        held |= band;
+        std::memcpy(out + j, &held, 8);
       }
     } else {
       for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
@@ -251,7 +230,7 @@ void flush_band(RasterWalk& w) {
 
 namespace {
 
-// Places `visible` pixels of one row, from (column, row) on, all inside the screen.
+// Places `visible` pixels of one row, from (column, row) on, all inside the picture.
 inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const uint8_t* pixels, size_t visible) {
   if (row / 8 != w.band_row) {
     flush_band(w);
@@ -277,8 +256,8 @@ void put_pixels(void* context, const uint8_t* pixels, size_t count) {
     const size_t run = std::min<size_t>(count, w.width - w.x);
     const uint32_t row = w.top + w.y;
     const uint32_t column = w.left + w.x;
-    if (row < w.screen_height && column < w.screen_width) {
-      const size_t visible = std::min<size_t>(run, w.screen_width - column);
+    if (row < w.picture_height && column < w.picture_width) {
+      const size_t visible = std::min<size_t>(run, w.picture_width - column);
       if (w.used) [[unlikely]]
         for (size_t k = 0; k < visible; ++k) w.used[pixels[k]] = 1;
       if (w.kinds) [[unlikely]]

@@ -1,6 +1,6 @@
-// The picture as Game Boy characters (8 x 8 pixels, two bit planes, stored
-// in character columns of 2 x H bytes), and the walk that places each
-// decoded pixel of an image at its screen position.
+// The picture being built, as Game Boy characters (8 x 8 pixels, two bit
+// planes, stored in character columns of 2 x H bytes), and the walk that
+// places each decoded pixel of an image at its place in the picture.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +8,21 @@
 #include <vector>
 
 #include "heap_bytes.hpp"
+#include "pixels.hpp"
 
-/// The whole picture: W x H pixels in the screen buffer.
-struct ScreenBuffer {
+/// The whole picture: W x H pixels as character columns.
+struct Picture {
   uint16_t width = 0;   // W
   uint16_t height = 0;  // H
   HeapBytes bytes;      // null when it could not be allocated
   size_t size = 0;
 };
 
-/// An image's rectangle on the screen; wide, so left + width never wraps.
-struct ImageRect {
-  uint32_t left = 0, top = 0, width = 0, height = 0;
-};
-
 /// Where the next pixel of the current image goes.
 struct RasterWalk {
-  uint8_t* screen = nullptr;
-  uint16_t screen_width = 0;
-  uint16_t screen_height = 0;
+  uint8_t* picture = nullptr;
+  uint16_t picture_width = 0;
+  uint16_t picture_height = 0;
   uint32_t left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
   uint32_t x = 0;  // column within the image
@@ -34,53 +30,45 @@ struct RasterWalk {
   uint8_t interlace_pass = 0;  // 0 to 3; 4 once the last pass is over
   const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
   bool below_4 = false;  // every value is known to be 0 to 3 (no shades): none to leave out
-  uint64_t undrawn = 0;  // pixels inside the screen with values of 4 and more, over every image
+  uint64_t undrawn = 0;  // pixels inside the picture with values of 4 and more, over every image
   // When set, each pixel's index (before `shades`) that lands inside the
-  // screen sets its flag among these 256; with `survey_only` nothing is
+  // picture sets its flag among these 256; with `survey_only` nothing is
   // placed then. Both are cleared by `start_walk`.
   uint8_t* used = nullptr;
   bool survey_only = false;
-  // When set, each pixel's index that lands inside the screen ORs its bits
+  // When set, each pixel's index that lands inside the picture ORs its bits
   // from these 256 into `seen`, until `seen` holds `stop_bits` or equals
   // `stop_value`: then `kinds` is cleared. Cleared by `start_walk`.
   const uint8_t* kinds = nullptr;
   uint8_t seen = 0;
   uint8_t stop_bits = 0;
   uint8_t stop_value = 0;
-  // One character row of the image's columns on the screen, 16 bytes a
-  // character: `put_pixels` sets bits here and ORs the band into the screen
+  // One character row of the image's columns in the picture, 16 bytes a
+  // character: `put_pixels` sets bits here and ORs the band into the picture
   // when the row changes and before it returns, so that a pixel row's
   // writes lie side by side instead of a character column apart. It is all
   // zero outside `put_pixels`.
   std::vector<uint8_t> band;
-  uint32_t band_column = 0;  // the screen's character column of the band's first
-  uint32_t band_row = 0;     // the screen's character row it holds
+  uint32_t band_column = 0;  // the picture's character column of the band's first
+  uint32_t band_row = 0;     // the picture's character row it holds
   // Band characters written since it was last ORed in: [first, end), empty
   // when first >= end.
   size_t dirty_first = SIZE_MAX, dirty_end = 0;
 };
 
-/// Bytes of the screen buffer for W x H: every character column, the
+/// Bytes of the picture for W x H: every character column, the
 /// partial one at the right included, counted wide so nothing wraps.
-size_t screen_buffer_size(uint16_t screen_width, uint16_t screen_height);
+size_t picture_size(uint16_t width, uint16_t height);
 
-/// A zeroed screen buffer for W x H (its bytes null when memory runs out).
-ScreenBuffer create_screen_buffer(uint16_t screen_width, uint16_t screen_height);
-
-/// Sets the bits of the pixel at (column, row) to `value`; values of 4 and
-/// more and positions outside W x H are not drawn.
-void plot(uint8_t* screen, uint16_t screen_width, uint16_t screen_height, uint32_t column,
-          uint32_t row, uint8_t value);
+/// A zeroed picture for W x H (its bytes null when memory runs out).
+Picture create_picture(uint16_t width, uint16_t height);
 
 /// Starts the walk over `rect` (rows in the four interlace passes when
 /// `interlaced`) at its first pixel and pass; `shades`, when given, turns
 /// each pixel's index into its value. The undrawn count goes on.
-void start_walk(RasterWalk& walk, ScreenBuffer& screen, const ImageRect& rect, bool interlaced,
+void start_walk(RasterWalk& walk, Picture& picture, const ImageRect& rect, bool interlaced,
                 const uint8_t* shades = nullptr);
 
-/// Places the next pixel of the current image.
-void put_pixel(RasterWalk& walk, uint8_t value);
-
 /// Places the next `count` pixels; `walk` is a RasterWalk (a PixelSink).
-/// They are in the screen when it returns.
+/// They are in the picture when it returns.
 void put_pixels(void* walk, const uint8_t* pixels, size_t count);

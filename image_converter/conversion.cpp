@@ -1,0 +1,170 @@
+#include "conversion.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "shades.hpp"
+
+namespace {
+
+// True when some colour of the table is lighter than colour 0: only then
+// can a picture that uses colour 0 have it as its darkest.
+bool lighter_than_colour_0(const std::array<uint32_t, 256>& luma, size_t entries) {
+  for (size_t i = 1; i < entries; ++i)
+    if (luma[i] > luma[0]) return true;
+  return false;
+}
+
+// What the hint watches for in the pixels' indices: colour 0, a colour
+// lighter than it, and any other (as dark as colour 0 or darker).
+constexpr uint8_t kind_colour_0 = 1, kind_lighter = 2, kind_other = 4;
+
+// Sets the walk to watch the indices placed inside the picture for the
+// hint, each sorted by `kinds` (filled here from the table's brightness).
+// The watch stops at the first colour as dark as colour 0, which rules the
+// hint out; and, where no colour is that dark, once colour 0 and a lighter
+// one are seen, which make it sure.
+void start_hint_watch(RasterWalk& walk, const std::array<uint32_t, 256>& luma, size_t entries,
+                      std::array<uint8_t, 256>& kinds) {
+  kinds.fill(0);  // indices past the table have no colour and do not count
+  kinds[0] = kind_colour_0;
+  bool any_as_dark = false;
+  for (size_t i = 1; i < entries; ++i) {
+    kinds[i] = luma[i] > luma[0] ? kind_lighter : kind_other;
+    any_as_dark |= kinds[i] == kind_other;
+  }
+  walk.kinds = kinds.data();
+  walk.seen = 0;
+  walk.stop_bits = kind_other;
+  walk.stop_value = any_as_dark ? 0xFF : kind_colour_0 | kind_lighter;
+}
+
+// After the image: the hint follows when colour 0 and only lighter ones
+// were placed.
+bool hint_follows(RasterWalk& walk) {
+  walk.kinds = nullptr;
+  return walk.seen == (kind_colour_0 | kind_lighter);
+}
+
+// The brightness of a pixel of `channels` samples; false for a fully
+// transparent one, which is 0 whatever its colour.
+inline bool pixel_brightness(const uint8_t* p, int channels, uint32_t& luma) {
+  if (channels == 1) {
+    luma = brightness(p[0], p[0], p[0]);
+    return true;
+  }
+  if (channels == 4 && p[3] == 0) return false;
+  luma = brightness(p[0], p[1], p[2]);
+  return true;
+}
+
+// The rows and columns of an image of colours that lie inside the picture.
+size_t rows_inside(const SourceImage& image, const Picture& picture) {
+  return image.rect.top >= picture.height ? 0 : std::min<size_t>(image.rect.height, picture.height - image.rect.top);
+}
+size_t columns_inside(const SourceImage& image, const Picture& picture) {
+  return image.rect.left >= picture.width ? 0 : std::min<size_t>(image.rect.width, picture.width - image.rect.left);
+}
+
+// Places each image as it is handed over.
+class PlaceInPicture : public ImageSink {
+ public:
+  PlaceInPicture(bool shades_from_colours, Picture& picture, ConversionFindings& found)
+      : shades_from_colours_(shades_from_colours), picture_(picture), found_(found) {}
+  void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    if (pixels)
+      place_indices(image, *pixels);
+    else
+      place_colours(image);
+    found_.undrawn = walk_.undrawn;
+  }
+
+ private:
+  void place_indices(const SourceImage& image, ImagePixels& pixels) {
+    const ColourTable& colours = image.colours;
+    // With -c each image's own table gives its shades, ranked from the
+    // colours that its pixels use inside the picture, which a first look
+    // finds. An image with no table at all keeps its indices.
+    const bool shaded = shades_from_colours_ && colours.entries > 0;
+    if (shaded) {
+      std::array<uint8_t, 256> used{};
+      start_walk(walk_, picture_, image.rect, image.interlaced);
+      walk_.used = used.data();
+      walk_.survey_only = true;
+      pixels.look_ahead(put_pixels, &walk_);
+      size_t distinct = 0;
+      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct);
+      if (distinct > 4) found_.merged_colours = std::max(found_.merged_colours, distinct);
+    }
+    const uint64_t undrawn = walk_.undrawn;
+    start_walk(walk_, picture_, image.rect, image.interlaced, shaded ? shades_.data() : nullptr);
+    walk_.below_4 = !shaded && image.largest_index <= 3;
+    // Without -c the colours that the pixels use are watched only where the
+    // hint can follow from them, and only until they decide it.
+    bool watch = !shades_from_colours_ && !found_.colour_0_darkest && colours.entries > 0;
+    std::array<uint32_t, 256> luma{};
+    const size_t entries = std::min<size_t>(colours.entries, luma.size());
+    if (watch) {
+      luma = table_brightness(colours.rgb, colours.size, entries);
+      watch = lighter_than_colour_0(luma, entries);
+    }
+    if (watch) start_hint_watch(walk_, luma, entries, kinds_);
+    pixels.read(put_pixels, &walk_);
+    if (watch) found_.colour_0_darkest = hint_follows(walk_);
+    // Values above 3 are told for images whose indices are kept.
+    if (shaded) walk_.undrawn = undrawn;
+  }
+
+  // Colours are shades of their brightness: with -c ranked from the
+  // brightnesses used inside the picture, else each the nearest level.
+  void place_colours(const SourceImage& image) {
+    const uint32_t width = image.rect.width, height = image.rect.height;
+    const int channels = image.channels;
+    const size_t row_bytes = size_t(width) * size_t(channels);
+    std::optional<UsedBrightnesses> levels;
+    if (shades_from_colours_) {
+      levels.emplace();
+      const size_t rows = rows_inside(image, picture_), columns = columns_inside(image, picture_);
+      for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* p = image.samples + y * row_bytes;
+        for (size_t x = 0; x < columns; ++x, p += channels) {
+          uint32_t luma = 0;
+          if (pixel_brightness(p, channels, luma)) levels->add(luma);
+        }
+      }
+      levels->rank();
+      if (levels->distinct() > 4) found_.merged_colours = std::max(found_.merged_colours, levels->distinct());
+    }
+    start_walk(walk_, picture_, image.rect, false);
+    std::vector<uint8_t> row(width);
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* p = image.samples + size_t(y) * row_bytes;
+      for (uint32_t x = 0; x < width; ++x, p += channels) {
+        uint32_t luma = 0;
+        if (!pixel_brightness(p, channels, luma))
+          row[x] = 0;
+        else
+          row[x] = levels ? levels->shade(luma) : nearest_shade(luma);
+      }
+      put_pixels(&walk_, row.data(), row.size());
+    }
+  }
+
+  bool shades_from_colours_;
+  Picture& picture_;
+  ConversionFindings& found_;
+  RasterWalk walk_;
+  ShadeTable shades_{};
+  std::array<uint8_t, 256> kinds_{};
+};
+
+}  // namespace
+
+ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture) {
+  ConversionFindings found;
+  PlaceInPicture sink(shades_from_colours, picture, found);
+  found.input = input.read_images(sink);
+  return found;
+}

@@ -1,0 +1,87 @@
+// The one seam between the input formats and the converter. A format is one
+// file (gif_reader.cpp, png_reader.cpp) that opens a file's bytes as a
+// `PictureInput`: the size the picture takes by default, then each image
+// with its rectangle, its colours and its pixels. The converter knows no
+// format; a new one is one more file beside these and a line in the list of
+// formats (picture_input.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pixels.hpp"
+
+/// One image of the input, as the converter places it.
+struct SourceImage {
+  ImageRect rect;
+  /// Indices only: the rows come in the four interlace passes, not top to
+  /// bottom.
+  bool interlaced = false;
+  /// Indices: what each index stands for (none: 0 entries).
+  ColourTable colours;
+  /// Indices: no pixel's index is above this.
+  uint8_t largest_index = 255;
+  /// Colours in place of indices, when not null: `channels` samples a pixel
+  /// (1 grey, 3 RGB, 4 RGBA), `rect.width` pixels a row, rows top to bottom.
+  const uint8_t* samples = nullptr;
+  int channels = 0;
+};
+
+/// The indices of one image, handed over in the order of the rows.
+class ImagePixels {
+ public:
+  virtual ~ImagePixels() = default;
+  /// Hands every pixel to `sink`, once.
+  virtual void read(PixelSink sink, void* context) = 0;
+  /// Hands the same pixels before `read`, which still gives them after.
+  virtual void look_ahead(PixelSink sink, void* context) = 0;
+};
+
+/// Receives the images of an input in order; `pixels` is null for an image
+/// of colours, whose samples the image holds.
+class ImageSink {
+ public:
+  virtual ~ImageSink() = default;
+  virtual void take_image(const SourceImage& image, ImagePixels* pixels) = 0;
+};
+
+/// What reading the images found.
+struct InputFindings {
+  uint32_t images = 0;     // images begun, one cut short included
+  bool cut_short = false;  // the bytes end inside image `images`
+};
+
+/// An input file opened in its format.
+class PictureInput {
+ public:
+  virtual ~PictureInput() = default;
+  /// The format's name as the size line gives it: "gif", "png".
+  virtual const char* format_name() const = 0;
+  /// The size the picture takes unless told otherwise, before it is
+  /// rounded up: a GIF's logical screen, a PNG's own size.
+  virtual uint16_t width() const = 0;
+  virtual uint16_t height() const = 0;
+  /// Hands every image to `sink`, in order. The input's bytes may be used
+  /// up in doing so.
+  virtual InputFindings read_images(ImageSink& sink) = 0;
+};
+
+/// Bytes that tell every format apart by how a file begins.
+constexpr size_t longest_signature = 13;
+
+/// What follows the input's name in the message for bytes that no format
+/// takes: the words the converter has always used.
+constexpr const char* no_format_refusal = " not a gif-file !\n";
+
+/// True when some format takes a file that begins with `bytes`.
+bool starts_a_picture(std::span<const uint8_t> bytes);
+
+/// Opens `bytes` in the format that takes them (null when none does, or
+/// the format refuses them: `refusal` then holds what follows the input's
+/// name in the message, such as " not a png-file !\n"). The input holds on
+/// to `bytes`.
+std::unique_ptr<PictureInput> open_picture(std::vector<uint8_t>& bytes, std::string& refusal);
