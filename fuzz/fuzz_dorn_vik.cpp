@@ -18,7 +18,10 @@
 //   byte 2   bit 4: --fix-header; bits 5-7: 1 for an older, longer file
 //            under the copy's name before the run, 2 for a run with
 //            --check (a report, no copy) in place of the copy
-// Inputs of fewer than four bytes are images as they are. Work grows with
+// One input in four (byte 1's low bits 0) also has its header made whole
+// with --fix, --pad and fields that fit, as a copy and in place, and must
+// then pass --check (unless the copy's first bytes make it read as one
+// behind a copier header). Inputs of fewer than four bytes are images as they are. Work grows with
 // the copy's length, so an image whose size code asks for more than 4 banks
 // (64 KiB) is left out unless it is large, and more than 16 banks (256 KiB,
 // size codes 4 to 8) are left out always.
@@ -248,5 +251,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> left = folder().names();
   const bool copy_left = read_file(output, copy);
   FUZZ_CHECK(left == (copy_left ? std::vector<std::string>{"copy.gb", "image.gb"} : std::vector<std::string>{"image.gb"}));
+
+  // A header made whole: with the logo, both checksums, the padding, a
+  // mapper and RAM that fit, and flags that the check accepts, every image
+  // of a cartridge header's length passes --check, as a copy and written
+  // over in place. One input in four, for the fuzzer's speed.
+  if (size >= 2 && (data[1] & 3) == 0 && length - start >= 0x150) {
+    const std::vector<std::string> fix{"--fix", "--pad", "--mbc=ROM", "--ram=0", "--cgb=compatible", "--old-licensee=0x33"};
+    std::vector<std::string> to_copy{"dorn_vik"};
+    to_copy.insert(to_copy.end(), fix.begin(), fix.end());
+    to_copy.insert(to_copy.end(), {input, output});
+    FUZZ_CHECK(run_dorn_vik(to_copy, quiet()) == 0);
+    // A copy whose first two bytes count its 8 KiB blocks past 512 reads as
+    // one behind a copier header, by the rule that finds such headers.
+    std::vector<uint8_t> made;
+    FUZZ_CHECK(read_file(output, made) && made.size() >= 0x150);
+    const size_t blocks_named = size_t(made[0] | made[1] << 8);
+    const bool reads_as_headered = made.size() >= 512 && (made.size() - 512) / 8192 == blocks_named;
+    FUZZ_CHECK(reads_as_headered || run_dorn_vik({"dorn_vik", "--check", output}, quiet()) == 0);
+    std::vector<std::string> in_place{"dorn_vik"};
+    in_place.insert(in_place.end(), fix.begin(), fix.end());
+    in_place.insert(in_place.end(), {"--in-place", input});
+    FUZZ_CHECK(run_dorn_vik(in_place, quiet()) == 0);
+    std::vector<uint8_t> fixed_copy, fixed_in_place;
+    FUZZ_CHECK(read_file(output, fixed_copy) && read_file(input, fixed_in_place) && fixed_copy == fixed_in_place);
+    FUZZ_CHECK(folder().names() == (std::vector<std::string>{"copy.gb", "image.gb"}));
+  }
   return 0;
 }
