@@ -349,18 +349,6 @@ bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy) {
   return read_regular(run, file, uint64_t(start), size, copy);
 }
 
-bool analyse_image(ChecksumRun& run, const std::string& input_name) {
-  std::FILE* file = files::open_input(input_name);
-  if (!file) {
-    std::fprintf(run.messages, "Error opening %s\n", input_name.c_str());
-    return false;
-  }
-  const bool read = read_image(run, file);
-  files::close_input(file);
-  if (!read) std::fprintf(run.messages, "Error reading %s\n", input_name.c_str());
-  return read;
-}
-
 bool write_copy(ChecksumRun& run, std::FILE* copy) {
   run.image[checksum_high] = uint8_t(run.new_crc >> 8);
   run.image[checksum_low] = uint8_t(run.new_crc);

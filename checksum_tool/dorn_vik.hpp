@@ -86,10 +86,6 @@ bool read_image(ChecksumRun& run, std::FILE* file, std::FILE* copy = nullptr);
 /// checksum in bank 0; false when a write failed.
 bool write_copy(ChecksumRun& run, std::FILE* copy);
 
-/// Opens and reads the named image ("-": standard input); false (reported)
-/// when the file cannot be opened or read.
-bool analyse_image(ChecksumRun& run, const std::string& input_name);
-
 /// The whole run: arguments (program name first) in, exit status out: 0
 /// when everything asked for was done, 1 after any error message.
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages);

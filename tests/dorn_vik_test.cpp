@@ -23,6 +23,20 @@
 
 namespace {
 
+// Opens and reads the named image ("-": standard input) as the program
+// does; false (reported) when the file cannot be opened or read.
+bool analyse_image(ChecksumRun& run, const std::string& input_name) {
+  std::FILE* file = files::open_input(input_name);
+  if (!file) {
+    std::fprintf(run.messages, "Error opening %s\n", input_name.c_str());
+    return false;
+  }
+  const bool read = read_image(run, file);
+  files::close_input(file);
+  if (!read) std::fprintf(run.messages, "Error reading %s\n", input_name.c_str());
+  return read;
+}
+
 TEST(DornVik, BanksForSizeCodes) {
   const int32_t expected[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 0, 0};
   for (uint8_t code = 0; code <= 10; ++code) EXPECT_EQ(banks_for_size_code(code), expected[code]);
