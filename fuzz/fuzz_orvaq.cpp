@@ -146,8 +146,13 @@ ConversionResult model(const std::string& text, const OrvaqOptions& options, std
       if (!bank_line()) return bad();
     } else if (kind == wla) {
       if (words[0][0] == '[') {
-        if (words.size() != 1 || words[0].back() != ']') return bad();
-        const std::string title = words[0].substr(1, words[0].size() - 2);
+        // The whole line between its white space is the header.
+        const size_t first = line.find('[');
+        size_t last = line.size();
+        while (last > first && white(line[last - 1])) --last;
+        const std::string header = line.substr(first, last - first);
+        if (header.back() != ']') return bad();
+        const std::string title = header.substr(1, header.size() - 2);
         section = title == "labels" ? labels : title == "definitions" ? definitions : other;
         continue;
       }
