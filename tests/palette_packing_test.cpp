@@ -16,6 +16,15 @@ namespace {
 
 using Colours = std::set<uint16_t>;
 
+// Pictures that run the search to its budget take some 0.2 s each when
+// optimised, many times that in a sanitized debug build: there the long
+// runs get a smaller budget (their timings say nothing anyway).
+#ifdef NDEBUG
+constexpr uint64_t long_run_budget = palette_search_budget;
+#else
+constexpr uint64_t long_run_budget = 2'000'000;
+#endif
+
 ColourSet set_of(std::vector<uint16_t> colours) {
   std::sort(colours.begin(), colours.end());
   ColourSet set;
@@ -297,9 +306,9 @@ TEST(PalettePacking, NeverWorseThanGreedyOnRandomPictures) {
     for (size_t cells : {20, 60, 360}) {
       for (int round = 0; round < 8; ++round) {
         const std::vector<ColourSet> picture = random_picture(rng, cells, pool);
-        // Past 9 colours most pictures are beyond proof: a smaller budget
+        // Past 8 colours most pictures are beyond proof: a smaller budget
         // keeps the test short.
-        const PalettePacking r = pack_palettes(picture, 8, pool <= 9 ? palette_search_budget : 1'000'000);
+        const PalettePacking r = pack_palettes(picture, 8, pool <= 8 ? long_run_budget : 1'000'000);
         SCOPED_TRACE("pool " + std::to_string(pool) + ", " + std::to_string(cells) + " cells, round " +
                      std::to_string(round));
         check_packing(picture, 8, r);
@@ -408,6 +417,20 @@ TEST(PalettePacking, BudgetRunsOutWithAValidPackingTheSameEveryRun) {
     EXPECT_EQ(a.cell_palette, b.cell_palette);
     EXPECT_EQ(a.steps, b.steps);
   }
+  // Every triple of 9 colours (84 sets; 25 palettes at the fewest) is
+  // beyond the whole budget.
+  const std::vector<ColourSet> nine = all_triples(rng, 9);
+  const PalettePacking a = pack_palettes(nine, 8, long_run_budget);
+  const PalettePacking b = pack_palettes(nine, 8, long_run_budget);
+  check_packing(nine, 8, a);
+  EXPECT_FALSE(a.proven);
+  EXPECT_GE(a.palettes.size(), 25u);
+  EXPECT_LE(a.palettes.size(), greedy_palettes(nine));
+  EXPECT_GE(a.steps, long_run_budget);
+  ASSERT_EQ(a.palettes.size(), b.palettes.size());
+  for (size_t p = 0; p < a.palettes.size(); ++p) EXPECT_EQ(a.palettes[p].colours, b.palettes[p].colours);
+  EXPECT_EQ(a.cell_palette, b.cell_palette);
+  EXPECT_EQ(a.steps, b.steps);
 }
 
 // Not a speed goal: prints the search's steps and time on large pictures.
@@ -436,7 +459,7 @@ TEST(PalettePacking, ReportsStepsAndTimeOnLargePictures) {
   runs.push_back({"65,536 cells, white + 2", white_and_two, true});
   for (const Run& run : runs) {
     const auto start = std::chrono::steady_clock::now();
-    const PalettePacking r = pack_palettes(run.cells, 8);
+    const PalettePacking r = pack_palettes(run.cells, 8, long_run_budget);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     size_t greedy = 0;
     if (run.huge) {
@@ -450,8 +473,8 @@ TEST(PalettePacking, ReportsStepsAndTimeOnLargePictures) {
       greedy = greedy_palettes(run.cells);
       EXPECT_LE(r.palettes.size(), greedy);
     }
-    std::printf("%-26s %5zu palettes (first-fit %5zu, floor %5u) %s, %10llu steps, %8.1f ms\n", run.name,
-                r.palettes.size(), greedy, r.lower_bound, r.proven ? "proven    " : "not proven",
+    std::printf("%-26s %5zu palettes (first-fit %5s, floor %5u) %s, %10llu steps, %8.1f ms\n", run.name,
+                r.palettes.size(), run.huge ? "-" : std::to_string(greedy).c_str(), r.lower_bound, r.proven ? "proven    " : "not proven",
                 static_cast<unsigned long long>(r.steps), ms);
   }
 }
