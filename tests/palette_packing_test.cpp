@@ -343,13 +343,46 @@ TEST(PalettePacking, FindsAndProvesTheKnownMinimumOfBuiltPictures) {
   std::printf("built pictures: 80, first-fit above the minimum on %zu\n", greedy_worse);
 }
 
+// Without whole palettes among the cells (2 or 3 colours each, few cells)
+// the minimum may be below K; the search proves what it finds, never more
+// than K.
+TEST(PalettePacking, ProvesAtMostKForPicturesOfPartsOfKPalettes) {
+  std::mt19937 rng(123);
+  size_t below = 0;
+  for (size_t k = 2; k <= 8; ++k) {
+    for (size_t cells : {20, 40, 100}) {
+      for (int round = 0; round < 5; ++round) {
+        const std::vector<uint16_t> pool = colour_pool(rng, 5 + k);
+        std::vector<ColourSet> palettes;
+        while (palettes.size() < k) {
+          const ColourSet p = draw(rng, pool, 4);
+          if (std::none_of(palettes.begin(), palettes.end(), [&](const ColourSet& q) { return q.colours == p.colours; }))
+            palettes.push_back(p);
+        }
+        std::vector<ColourSet> picture;
+        for (size_t i = 0; i < cells; ++i) {
+          const ColourSet& p = palettes[rng() % k];
+          picture.push_back(draw(rng, std::vector<uint16_t>(p.colours.begin(), p.colours.end()), 2 + rng() % 2));
+        }
+        const PalettePacking r = pack_palettes(picture, 8);
+        SCOPED_TRACE("K " + std::to_string(k) + ", " + std::to_string(cells) + " cells, round " + std::to_string(round));
+        check_packing(picture, 8, r);
+        EXPECT_LE(r.palettes.size(), k);
+        EXPECT_TRUE(r.proven);
+        below += r.palettes.size() < k;
+      }
+    }
+  }
+  std::printf("pictures of parts of K palettes: 105, fewer than K on %zu\n", below);
+}
+
 TEST(PalettePacking, MatchesBruteForceOnSmallInstances) {
   std::mt19937 rng(5);
   for (int round = 0; round < 1500; ++round) {
     const size_t pool = 4 + rng() % 6;
     const std::vector<uint16_t> colours = colour_pool(rng, pool);
     std::vector<ColourSet> cells;
-    for (size_t i = 0, n = 1 + rng() % 8; i < n; ++i) cells.push_back(draw(rng, colours, 1 + rng() % 4));
+    for (size_t i = 0, n = 1 + rng() % 10; i < n; ++i) cells.push_back(draw(rng, colours, 1 + rng() % 4));
     const PalettePacking r = pack_palettes(cells, 8);
     SCOPED_TRACE("round " + std::to_string(round));
     check_packing(cells, 8, r);
