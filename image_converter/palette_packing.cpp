@@ -1,6 +1,7 @@
 #include "palette_packing.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <unordered_map>
 
@@ -279,7 +280,7 @@ class Search {
       for (uint32_t p = 0; p < open_.size(); ++p)
         if (union_size(open_[p], sets_[frame.set]) <= 4) choices_.push_back(p);
       // Fewest new colours first, so that good packings come early.
-      std::stable_sort(choices_.begin() + long(first), choices_.end(), [&](uint32_t a, uint32_t b) {
+      std::stable_sort(choices_.begin() + std::ptrdiff_t(first), choices_.end(), [&](uint32_t a, uint32_t b) {
         return union_size(open_[a], sets_[frame.set]) - open_[a].n <
                union_size(open_[b], sets_[frame.set]) - open_[b].n;
       });
