@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#if defined(__linux__)
-#include <fcntl.h>
-#endif
 
 #include "command_line.hpp"
 #include "dos.hpp"
@@ -96,21 +93,6 @@ int64_t position_of(std::FILE* file) {
   return int64_t(_ftelli64(file));
 #else
   return int64_t(ftello(file));
-#endif
-}
-
-// Gives the new file `copy` its `length` bytes of blocks at once, before
-// they are written. A file system that allocates blocks only as it writes
-// them out (ext4) writes a new file out at once when it is renamed over an
-// old one, which would cost more than the whole copy; blocks allocated
-// beforehand spare that. Where this cannot be done, the writes allocate
-// the blocks as usual.
-void reserve_blocks(std::FILE* copy, uint64_t length) {
-#if defined(__linux__)
-  (void)::fallocate(fileno(copy), 0, 0, off_t(length));
-#else
-  (void)copy;
-  (void)length;
 #endif
 }
 
@@ -231,7 +213,8 @@ bool read_regular(ChecksumRun& run, std::FILE* file, uint64_t start, uint64_t si
   // The copy is written in whole chunks: a stream buffer would only split
   // each write in two.
   std::setvbuf(copy, nullptr, _IONBF, 0);
-  reserve_blocks(copy, kept);
+  // Every byte set aside is written: the banks, filled out with zeros.
+  files::set_aside(copy, kept);
   std::vector<uint8_t> banks;  // the banks as the file holds them, when bytes follow them
   if (followed) {
     banks.resize(kept);

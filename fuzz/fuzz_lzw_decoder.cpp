@@ -1,9 +1,9 @@
 // The LZW decoder alone: the first byte gives the minimum code size, the
 // second the colour bits (bits 0-2) and the size class (bits 3-7), the rest
 // is image data, decoded twice in a row as two images would be. The pixels
-// must be those of a plain model of the decoder written here, every one
-// within the colour mask, and the tables that carry over to the next image
-// those of the model.
+// must be those of the tests' plain model of the decoder (lzw_model.hpp),
+// every one within the colour mask, and the tables that carry over to the
+// next image those of the model.
 //
 // Work grows with the pixels put out, and a few hundred codes can stand for
 // millions of them, so pictures are kept small by default: the data is cut
@@ -16,6 +16,7 @@
 
 #include "fuzz_check.hpp"
 #include "lzw_decoder.hpp"
+#include "lzw_model.hpp"
 
 namespace {
 
@@ -38,72 +39,6 @@ bool within_mask(const Pixels& p) {
   return std::all_of(p.values.begin(), p.values.end(), [&](uint8_t v) { return v <= p.mask; });
 }
 
-// The decoder as a plain model: codes gathered from three bytes, a string
-// walked down its prefix chain into a stack of at most 4,097 values, tables
-// that carry over from image to image.
-struct Model {
-  uint16_t prefix[4096] = {};
-  uint8_t suffix[4096] = {};
-  uint8_t first_pixel = 0;
-  uint32_t previous = 0;
-  uint8_t stack[4097] = {};
-
-  // Appends the image's pixels to `out`; false once `out` holds more than
-  // `budget`, with `stop` the data's bytes before the code that passed it
-  // (the rest is not decoded).
-  bool decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size, size_t budget, std::vector<uint8_t>& out,
-              size_t& stop) {
-    const uint32_t clear = 1u << m, end = clear + 1, first_free = clear + 2;
-    const uint32_t last_root = std::min(mask, clear - 1);
-    uint32_t width = m + 1, next = first_free;
-    bool after_clear = true;
-    auto byte = [&](uint64_t k) { return k < size ? uint32_t(data[k]) : 0u; };
-    for (uint64_t bit = 0; bit < uint64_t(size) * 8;) {
-      const uint64_t k = bit / 8;
-      const uint32_t bits = byte(k) | byte(k + 1) << 8 | byte(k + 2) << 16;
-      const uint32_t code = (bits >> (bit % 8)) & ((1u << width) - 1);
-      stop = size_t(bit / 8);
-      bit += width;
-      if (code == end) break;
-      if (code == clear) {
-        width = m + 1;
-        next = first_free;
-        after_clear = true;
-        continue;
-      }
-      if (after_clear) {
-        after_clear = false;
-        previous = code;
-        first_pixel = uint8_t(code & mask);
-        out.push_back(first_pixel);
-        continue;
-      }
-      size_t top = sizeof stack;  // filled downwards, last pixel first
-      uint32_t cur = code;
-      if (code >= next) {
-        cur = previous;
-        stack[--top] = first_pixel;
-      }
-      while (cur > last_root && top > 1) {
-        stack[--top] = suffix[cur];
-        cur = prefix[cur];
-      }
-      first_pixel = uint8_t(cur & mask);
-      stack[--top] = first_pixel;
-      out.insert(out.end(), stack + top, stack + sizeof stack);
-      if (out.size() > budget) return false;
-      if (next < 4096) {
-        prefix[next] = uint16_t(previous);
-        suffix[next] = first_pixel;
-        ++next;
-      }
-      previous = code;
-      if (next >= (1u << width) && width < 12) ++width;
-    }
-    return true;
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -119,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The model first: it tells where to cut the data so that the pixels
   // stay within the budget. Each try cuts more.
   std::vector<uint8_t> wanted[2];
-  std::unique_ptr<Model> model;
+  std::unique_ptr<LzwModel> model;
   for (bool within = false; !within;) {
-    model = std::make_unique<Model>();
+    model = std::make_unique<LzwModel>();
     size_t total = 0, stop = image.size();
     within = true;
     for (auto& w : wanted) {
@@ -143,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(pixels.values == w);
   }
   // What the next image would start from: the model's tables.
-  FUZZ_CHECK(std::equal(decoder->prefix_table.begin(), decoder->prefix_table.end(), model->prefix));
-  FUZZ_CHECK(std::equal(decoder->suffix_table.begin(), decoder->suffix_table.end(), model->suffix));
+  FUZZ_CHECK(std::equal(decoder->prefix_table.begin(), decoder->prefix_table.end(), model->prefix.begin()));
+  FUZZ_CHECK(std::equal(decoder->suffix_table.begin(), decoder->suffix_table.end(), model->suffix.begin()));
   return 0;
 }

@@ -133,19 +133,23 @@ OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   return stream_ ? OutputStatus::opened : OutputStatus::failed;
 }
 
-void OutputFile::reserve(uint64_t bytes) {
+void set_aside(std::FILE* file, uint64_t bytes) {
 #if defined(__linux__)
   // The file's length stays what is written; a file system that cannot set
   // room aside just allocates as it goes.
-  // A failed attempt may still have set some room aside: it is given back
-  // all the same.
-  if (stream_ && !temporary_.empty() && bytes > 0 && bytes <= uint64_t(INT64_MAX)) {
-    (void)::fallocate(fileno(stream_), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
-    reserved_ = true;
-  }
+  if (bytes > 0 && bytes <= uint64_t(INT64_MAX)) (void)::fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
 #else
+  (void)file;
   (void)bytes;
 #endif
+}
+
+void OutputFile::reserve(uint64_t bytes) {
+  // A failed attempt may still have set some room aside: it is given back
+  // all the same.
+  if (!stream_ || temporary_.empty() || bytes == 0) return;
+  set_aside(stream_, bytes);
+  reserved_ = true;
 }
 
 bool OutputFile::commit() {

@@ -60,6 +60,13 @@ class OutputFile {
   bool reserved_ = false;  // room was set aside past what is written
 };
 
+/// Sets aside room for `bytes` bytes in a regular file open for writing,
+/// where the file system can (see `OutputFile::reserve`); its length stays
+/// what is written. Room that is not then written stays allocated until the
+/// file is cut: `OutputFile::reserve` gives it back, a caller of this one
+/// writes every byte it sets aside.
+void set_aside(std::FILE* file, uint64_t bytes);
+
 /// True when `name` leads to the file that `stream` is open on (the same
 /// file under another name, a link, /dev/stdout, /dev/fd/N). False when
 /// either cannot be looked at.

@@ -2,23 +2,7 @@
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool white(char c) { return is_white(static_cast<unsigned char>(c)); }
-
-template <class Take>
-size_t run_of(std::string_view text, Take take) {
-  size_t n = 0;
-  while (n < text.size() && take(text[n])) ++n;
-  return n;
-}
-
-// The line without its comment (from ';') and the white space around it.
-std::string_view content_of(std::string_view line) {
-  line = line.substr(0, line.find(';'));
-  line.remove_prefix(run_of(line, white));
-  while (!line.empty() && white(line.back())) line.remove_suffix(1);
-  return line;
-}
+constexpr auto white = is_white_char;
 
 // Takes the next word of `line`, and the white space after it.
 std::string_view take_word(std::string_view& line) {
@@ -42,7 +26,7 @@ bool is_noice_command(std::string_view word) {
 }  // namespace
 
 LineKind SymbolFileParser::parse(std::string_view line, SymbolLine& symbol) {
-  const std::string_view content = content_of(line);
+  const std::string_view content = line_content(line);
   if (content.empty()) return LineKind::blank;
   if (kind_ == SymbolFileKind::unknown) {
     std::string_view rest = content;

@@ -9,17 +9,7 @@
 
 namespace {
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// The length of the run of bytes from the start of `text` that `take` holds.
-template <class Take>
-size_t run_of(std::string_view text, Take take) {
-  size_t n = 0;
-  while (n < text.size() && take(text[n])) ++n;
-  return n;
-}
-
-bool white(char c) { return is_white(static_cast<unsigned char>(c)); }
+constexpr auto white = is_white_char;
 
 static_assert(std::endian::native == std::endian::little, "eight bytes are read as one word, the first lowest");
 
@@ -115,10 +105,15 @@ bool LineReader::next(std::string_view& line) {
   }
 }
 
-LineKind parse_symbol_line(std::string_view line, SymbolLine& symbol) {
+std::string_view line_content(std::string_view line) {
   line = line.substr(0, line.find(';'));
   line.remove_prefix(run_of(line, white));
   while (!line.empty() && white(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+LineKind parse_symbol_line(std::string_view line, SymbolLine& symbol) {
+  line = line_content(line);
   if (line.empty()) return LineKind::blank;
 
   const size_t bank = run_of(line, is_hex_digit);

@@ -24,6 +24,20 @@ constexpr std::array<bool, 256> white_bytes = [] {
   return table;
 }();
 constexpr bool is_white(unsigned char c) { return white_bytes[c]; }
+constexpr bool is_white_char(char c) { return is_white(static_cast<unsigned char>(c)); }
+constexpr bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/// The length of the run of bytes from the start of `text` that `take` holds.
+template <class Take>
+constexpr size_t run_of(std::string_view text, Take take) {
+  size_t n = 0;
+  while (n < text.size() && take(text[n])) ++n;
+  return n;
+}
+
+/// A symbol file's line without its comment (from ';') and the white space
+/// around it.
+std::string_view line_content(std::string_view line);
 
 /// Bit k tells whether byte k of the 64 from `bytes` on is white space;
 /// only the first `count` (at most 64) are read, the others count as not.

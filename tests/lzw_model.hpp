@@ -1,6 +1,7 @@
-// A plain model of the LZW decoder for the tests: codes gathered bit by bit,
-// every string walked down its prefix chain into a bounded stack, tables
-// that carry over from image to image. Written for clarity, not speed.
+// A plain model of the LZW decoder for the tests and the fuzz target: codes
+// gathered from three bytes at a time, every string walked down its prefix
+// chain into a bounded stack, tables that carry over from image to image.
+// Written for clarity, not speed.
 #pragma once
 
 #include <algorithm>
@@ -14,18 +15,34 @@ struct LzwModel {
   std::array<uint8_t, 4096> suffix{};
   uint8_t first_pixel = 0;
   uint32_t previous = 0;
+  std::array<uint8_t, 4097> stack{};
 
   /// The pixels of one image of minimum code size `m` and colour mask `mask`.
   std::vector<uint8_t> decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size) {
     std::vector<uint8_t> out;
+    size_t stop = 0;
+    decode(m, mask, data, size, SIZE_MAX, out, stop);
+    return out;
+  }
+
+  /// Appends the image's pixels to `out`; false once `out` holds more than
+  /// `budget`, with `stop` the data's bytes before the code that passed it
+  /// (the rest is not decoded).
+  bool decode(uint32_t m, uint32_t mask, const uint8_t* data, size_t size, size_t budget, std::vector<uint8_t>& out,
+              size_t& stop) {
     const uint32_t clear = 1u << m, end = clear + 1, first_free = clear + 2;
     const uint32_t last_root = std::min(mask, clear - 1);
     uint32_t width = m + 1, next = first_free;
     bool after_clear = true;
+    auto byte = [&](uint64_t k) { return k < size ? uint32_t(data[k]) : 0u; };
     for (uint64_t bit = 0; bit < uint64_t(size) * 8;) {
-      uint32_t code = 0;
-      for (uint32_t k = 0; k < width; ++k, ++bit)
-        if (bit / 8 < size && (data[bit / 8] >> (bit % 8) & 1)) code |= 1u << k;
+      // Codes are at most 12 bits, so three bytes hold any code's bits;
+      // bytes past the data count as zero.
+      const uint64_t k = bit / 8;
+      const uint32_t bits = byte(k) | byte(k + 1) << 8 | byte(k + 2) << 16;
+      const uint32_t code = (bits >> (bit % 8)) & ((1u << width) - 1);
+      stop = size_t(k);
+      bit += width;
       if (code == end) break;
       if (code == clear) {
         width = m + 1;
@@ -41,7 +58,6 @@ struct LzwModel {
         out.push_back(first_pixel);
         continue;
       }
-      std::array<uint8_t, 4097> stack;
       size_t top = stack.size();  // filled downwards, last pixel first
       uint32_t cur = code;
       if (code >= next) {  // not in the table yet: the previous string and its first pixel
@@ -56,6 +72,7 @@ struct LzwModel {
       first_pixel = uint8_t(cur & mask);
       stack[--top] = first_pixel;
       out.insert(out.end(), stack.begin() + std::ptrdiff_t(top), stack.end());
+      if (out.size() > budget) return false;
       if (next < 4096) {
         prefix[next] = uint16_t(previous);
         suffix[next] = first_pixel;
@@ -64,6 +81,6 @@ struct LzwModel {
       previous = code;
       if (next >= (1u << width) && width < 12) ++width;
     }
-    return out;
+    return true;
   }
 };

@@ -6,13 +6,13 @@ fixed by dorn_vik and by rgbfix with the same request, option for option,
 and the two results compared byte for byte; --check says "checksums match"
 on every fixed ROM and names the problems of the unfixed ones. The fixed
 ROMs are then started in mGBA's core found by the file's contents
-(gb_boots, through mCoreFind, which refuses a header without the boot
+(gb_screen --find, through mCoreFind, which refuses a header without the boot
 logo) and must show their picture: four bands of shades, 32 pixels wide.
 
-  run_header_peers.py DORN_VIK GB_BOOTS
+  run_header_peers.py DORN_VIK GB_SCREEN
 
 Exits 77 (skipped) with the reason when a peer program is missing; without
-gb_boots (mGBA's libmgba-dev) the ROMs are compared but not started.
+gb_screen (mGBA's libmgba-dev) the ROMs are compared but not started.
 """
 import os
 import shutil
@@ -251,8 +251,8 @@ PADDED_REQUESTS = [
 
 
 class Work:
-    def __init__(self, folder, dorn_vik, gb_boots):
-        self.folder, self.dorn_vik, self.gb_boots = folder, dorn_vik, gb_boots
+    def __init__(self, folder, dorn_vik, gb_screen):
+        self.folder, self.dorn_vik, self.gb_screen = folder, dorn_vik, gb_screen
 
     def path(self, name):
         return os.path.join(self.folder, name)
@@ -319,11 +319,11 @@ class Work:
         """The screen of a ROM started through mCoreFind (a list of 160 x
         144 bytes), or None when no core takes it."""
         screen = rom + ".pgm"
-        result = self.run(self.gb_boots, rom, str(FRAMES), screen, status=None)
+        result = self.run(self.gb_screen, "--find", rom, str(FRAMES), screen, status=None)
         if result.returncode == 3:
             return None
         if result.returncode != 0:
-            raise SystemExit(f"gb_boots {rom}: {result.stderr}")
+            raise SystemExit(f"gb_screen --find {rom}: {result.stderr}")
         return list(read(self.path(screen))[-160 * 144:])
 
 
@@ -360,17 +360,17 @@ def compare_requests(work, label, raw, requests, boots_too, checked=True):
 def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
-    dorn_vik, gb_boots = (os.path.abspath(a) for a in sys.argv[1:])
+    dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
     missing = [p for p in PEERS if not shutil.which(p)]
     if missing:
         print("skipped: not on PATH: " + ", ".join(missing) + " (RGBDS, WLA-DX and sdcc; "
               "export PATH=/work/shared/peers/bin:$PATH)")
         sys.exit(SKIPPED)
-    boots_too = os.path.exists(gb_boots)
+    boots_too = os.path.exists(gb_screen)
     if not boots_too:
-        print(f"note: {gb_boots} is not built (mGBA's libmgba-dev): the ROMs are compared, not started")
+        print(f"note: {gb_screen} is not built (mGBA's libmgba-dev): the ROMs are compared, not started")
     with tempfile.TemporaryDirectory() as folder:
-        work = Work(folder, dorn_vik, gb_boots)
+        work = Work(folder, dorn_vik, gb_screen)
         # rgblink -t: ROM0 alone, 32 KiB.
         roms = [("rgblink", work.rgbds("bands", IN_ROM0, "-t")), ("wlalink", work.wla("wla")),
                 ("sdcc", work.sdcc("sdcc", zero_header()))]

@@ -9,7 +9,6 @@ symbolic link.
 """
 import os
 import random
-import resource
 import signal
 import stat
 import subprocess
@@ -35,17 +34,7 @@ def rom(seed, size=ROM_SIZE, code=8):
     return bytes(data)
 
 
-def start(dorn_vik, *args, cwd, limit=None, ignore_limit_signal=False):
-    """Starts a run; `limit` caps the size of any file it writes: the run is
-    killed on passing it or, with `ignore_limit_signal`, its write fails as
-    on a full disk."""
-    def prepare():
-        if ignore_limit_signal:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return subprocess.Popen([dorn_vik, *args], cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            preexec_fn=prepare)
+start = testdata.start_limited
 
 
 def run(dorn_vik, *args, cwd, **options):
@@ -135,18 +124,12 @@ def killed(dorn_vik, work):
     expect("killed at random moments: the old or the new image, whole", outcomes, [True] * 10)
 
 
-def mount_small(folder, size):
-    os.makedirs(folder, exist_ok=True)
-    return subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
-                          capture_output=True).returncode == 0
-
-
 def full_disk(dorn_vik, work):
     """No room for the new image beside the old: the write fails, the run
     says so with status 1, and the old image stays whole with no
     temporary file beside it."""
     small = os.path.join(work, "small")
-    mounted = mount_small(small, ROM_SIZE + ROM_SIZE // 2)
+    mounted = testdata.mount_small(small, ROM_SIZE + ROM_SIZE // 2)
     if not mounted:
         print("note: no tmpfs can be mounted here: a file size limit stands in for the full disk")
         os.makedirs(small, exist_ok=True)

@@ -13,7 +13,6 @@ is left beside it unless the run was killed.
 """
 import os
 import random
-import resource
 import signal
 import subprocess
 import sys
@@ -51,17 +50,7 @@ def gif_of_size(width, height):
 FONT = bytes([0x50, 0x30]) + bytes(14) + bytes(16)
 
 
-def start(program, *args, cwd, stdout=subprocess.PIPE, limit=None, ignore_limit_signal=False):
-    """Starts a run; `limit` caps the size of any file it writes, and the run
-    is killed on passing it (or, with `ignore_limit_signal`, its write fails
-    as on a full disk)."""
-    def prepare():
-        if ignore_limit_signal:
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        if limit is not None:
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
-    return subprocess.Popen([program, *args], cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
-                            stderr=subprocess.PIPE, preexec_fn=prepare)
+start = testdata.start_limited
 
 
 def run(program, *args, cwd, **options):
@@ -171,15 +160,6 @@ def killed(found):
         os.remove(path)
 
 
-def mount_small(folder, size):
-    """A tmpfs of `size` bytes at `folder`, where this process may mount."""
-    if not hasattr(os, "geteuid") or os.geteuid() != 0:
-        return False
-    os.mkdir(folder)
-    return subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
-                          capture_output=True).returncode == 0
-
-
 def full_disk(tools, work):
     """On a full file system every tool says that it could not write, ends
     with status 1, leaves the old output whole and no temporary file. Where
@@ -201,7 +181,7 @@ def full_disk(tools, work):
     )
     for label, program, args, old, told, made in runs:
         small = os.path.join(work, f"small-{label}")
-        mounted = mount_small(small, 1 << 20)
+        mounted = testdata.mount_small(small, 1 << 20)
         if not mounted:
             print(f"{label}: no tmpfs can be mounted here: a file size limit stands in for the full disk")
             os.makedirs(small, exist_ok=True)

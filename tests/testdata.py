@@ -1,9 +1,12 @@
 """Test data shared by every script that makes or checks test files: the
 case writer, the GIF builder and walker, and the model of the checksum
-tool. Expected bytes come from here or from independent decoders, never
+tool, and runs of the tools under faults. Expected bytes come from here or from independent decoders, never
 from the tools themselves."""
 import os
+import resource
 import shutil
+import signal
+import subprocess
 
 # ------------------------------------------------------------ case writer
 
@@ -328,3 +331,28 @@ class Checks:
             print("FAIL " + failure)
         print(f"{title}: {len(self.failures)} failed")
         return 1 if self.failures else 0
+
+
+# ------------------------------------------------------ runs under faults
+
+def start_limited(program, *args, cwd, stdout=subprocess.PIPE, limit=None, ignore_limit_signal=False):
+    """Starts a run; `limit` caps the size of any file it writes, and the run
+    is killed on passing it (or, with `ignore_limit_signal`, its write fails
+    as on a full disk)."""
+    def prepare():
+        if ignore_limit_signal:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+    return subprocess.Popen([program, *args], cwd=cwd, stdin=subprocess.DEVNULL, stdout=stdout,
+                            stderr=subprocess.PIPE, preexec_fn=prepare)
+
+
+def mount_small(folder, size):
+    """Makes `folder` and mounts a tmpfs of `size` bytes there, where this
+    process may mount; false when it cannot."""
+    os.makedirs(folder, exist_ok=True)
+    if not hasattr(os, "geteuid") or os.geteuid() != 0:
+        return False
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", folder],
+                          capture_output=True).returncode == 0
