@@ -105,7 +105,17 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
   std::unordered_map<Pattern, uint32_t, PatternHash> numbers;
+  // A tileset's characters keep their numbers; one it repeats is found by
+  // its first.
   size_t stored = 0;
+  for (size_t k = 0; k + character_size <= options.tileset.size() && stored < room; k += character_size) {
+    Pattern pattern;
+    std::memcpy(pattern.data(), options.tileset.data() + k, character_size);
+    numbers.emplace(pattern, uint32_t(stored));
+    std::memcpy(&characters.font[stored * character_size], pattern.data(), character_size);
+    ++stored;
+  }
+  characters.tileset_length = uint16_t(stored * character_size);
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;

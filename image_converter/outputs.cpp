@@ -24,6 +24,7 @@ struct Finished {
   const Picture* picture;  // null in colour mode
   const Characters& characters;
   const std::vector<Palette>* palettes;  // null in grey mode
+  const Metatiles& metatiles;
 };
 
 constexpr size_t screen_file_size = 4096;
@@ -43,6 +44,28 @@ bool write_screen_file(const Finished& f) {
   return write_file(f.target, name, screen_file.data(), screen_file.size()) && written;
 }
 
+// How cutting the map into blocks went, told after the characters.
+bool tell_metatiles(const Finished& f) {
+  const Metatiles& blocks = f.metatiles;
+  std::FILE* messages = f.target.messages;
+  if (blocks.status == Metatiles::Status::not_made) return true;
+  const unsigned left_columns = unsigned((f.options.picture_width / 8) % blocks.cells_wide);
+  const unsigned left_rows = unsigned((f.options.picture_height / 8) % blocks.cells_high);
+  if (left_columns != 0 || left_rows != 0)
+    std::fprintf(messages,
+                 "the last %u columns and %u rows of characters are no whole metatiles: left out of the block map\n",
+                 left_columns, left_rows);
+  if (blocks.status == Metatiles::Status::too_many) {
+    std::fprintf(messages, "the picture needs %lu metatiles, a block map holds %lu !\n",
+                 static_cast<unsigned long>(blocks.count), static_cast<unsigned long>(most_metatiles));
+    return false;
+  }
+  std::fprintf(messages, "optimized using %lu metatiles\n", static_cast<unsigned long>(blocks.count));
+  if (blocks.number_size() == 2)
+    std::fprintf(messages, "%lu metatiles: the block map takes 2 bytes a block\n", static_cast<unsigned long>(blocks.count));
+  return true;
+}
+
 // How making the characters went, told before the map and font lines.
 bool tell_characters(const Finished& f) {
   std::FILE* messages = f.target.messages;
@@ -57,7 +80,7 @@ bool tell_characters(const Finished& f) {
     case Characters::Status::made:
       if (!characters_wanted(f.options)) return true;
       std::fprintf(messages, "optimized using %u chars\n", unsigned(f.characters.font_length / character_size));
-      return true;
+      return tell_metatiles(f);
   }
   return false;
 }
@@ -85,13 +108,34 @@ bool write_cells(const Finished& f, const std::string& name, uint8_t MapEntry::*
   });
 }
 
-// The map file: the character number of each cell (in its bank), a byte each.
+// The map file: the character number of each cell (in its bank), a byte
+// each; with metatiles the block map, each block's number in 1 or 2 bytes.
 bool write_map(const Finished& f) {
   const bool written = told_of_characters(f, f.options.map_unnamed, "map");
   const std::string& name = f.options.map_name;
   if (name.empty() || f.characters.status != Characters::Status::made) return written;
+  const Metatiles& blocks = f.metatiles;
+  if (blocks.status == Metatiles::Status::too_many) return written;
   std::fprintf(f.target.messages, "writing map %s ...\n", name.c_str());
-  return write_cells(f, name, &MapEntry::character) && written;
+  if (blocks.status == Metatiles::Status::not_made) return write_cells(f, name, &MapEntry::character) && written;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(blocks.block_map.size() * blocks.number_size());
+  for (uint32_t number : blocks.block_map) {
+    bytes.push_back(uint8_t(number & 0xFF));
+    if (blocks.number_size() == 2) bytes.push_back(uint8_t(number >> 8));
+  }
+  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+}
+
+// The metatile definitions: each block's character numbers, then its
+// attributes in colour mode.
+bool write_metatile_defs(const Finished& f) {
+  const bool written = told_of_characters(f, f.options.metatile_defs_unnamed, "metatile definitions");
+  const std::string& name = f.options.metatile_defs_name;
+  if (name.empty() || f.metatiles.status != Metatiles::Status::made) return written;
+  std::fprintf(f.target.messages, "writing metatile definitions %s ...\n", name.c_str());
+  const std::vector<uint8_t>& bytes = f.metatiles.definitions;
+  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
 }
 
 // The attribute map: each cell's palette, bank and mirror bits, a byte each.
@@ -159,8 +203,8 @@ bool write_preview(const Finished& f) {
 
 // The outputs in the order of their lines.
 using Writer = bool (*)(const Finished&);
-constexpr Writer writers[] = {write_screen_file, tell_characters, write_map,    write_attributes,
-                              write_font,        write_palettes,  write_preview};
+constexpr Writer writers[] = {write_screen_file, tell_characters,     write_map,      write_attributes,
+                              write_metatile_defs, write_font,        write_palettes, write_preview};
 
 bool write_all(const Finished& finished) {
   bool written = true;
@@ -208,15 +252,16 @@ bool write_file(const OutputTarget& target, const std::string& name, size_t size
 }
 
 bool characters_wanted(const PeltraOptions& options) {
-  return !options.map_name.empty() || !options.font_name.empty() || !options.attributes_name.empty();
+  return !options.map_name.empty() || !options.font_name.empty() || !options.attributes_name.empty() ||
+         !options.metatile_defs_name.empty();
 }
 
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
-                   const Characters& characters) {
-  return write_all(Finished{target, options, &picture, characters, nullptr});
+                   const Characters& characters, const Metatiles& metatiles) {
+  return write_all(Finished{target, options, &picture, characters, nullptr, metatiles});
 }
 
 bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
-                          const std::vector<Palette>& palettes) {
-  return write_all(Finished{target, options, nullptr, characters, &palettes});
+                          const std::vector<Palette>& palettes, const Metatiles& metatiles) {
+  return write_all(Finished{target, options, nullptr, characters, &palettes, metatiles});
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "char_optimiser.hpp"
+#include "metatiles.hpp"
 #include "options.hpp"
 #include "palette_packing.hpp"
 #include "picture.hpp"
@@ -42,9 +43,9 @@ bool characters_wanted(const PeltraOptions& options);
 /// of making the characters told before the map's line; false when any of
 /// them failed or the characters a map or font needs could not be made.
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
-                   const Characters& characters);
+                   const Characters& characters, const Metatiles& metatiles = {});
 
 /// Colour mode's outputs, from characters that were made and their
 /// palettes.
 bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
-                          const std::vector<Palette>& palettes);
+                          const std::vector<Palette>& palettes, const Metatiles& metatiles = {});

@@ -9,9 +9,11 @@
 #include "colour_conversion.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
+#include "metatiles.hpp"
 #include "output_file.hpp"
 #include "outputs.hpp"
 #include "picture_input.hpp"
+#include "tileset.hpp"
 
 namespace {
 
@@ -155,6 +157,22 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
   return true;
 }
 
+// The tileset's characters, read when one is named (`most` of them fit);
+// false, told, when it cannot be taken.
+bool take_tileset(const PeltraOptions& options, size_t most, std::vector<uint8_t>& font, std::FILE* messages) {
+  if (options.tileset_name.empty()) return true;
+  const TilesetStatus status = read_tileset(options.tileset_name, most, font);
+  return tell_tileset(status, options.tileset_name, most, font.size(), messages);
+}
+
+// The blocks of the map, when --metatiles asks for them and the characters
+// were made.
+Metatiles metatiles_of(const PeltraOptions& options, const Characters& characters) {
+  if (options.metatile_width == 0 || characters.status != Characters::Status::made) return Metatiles{};
+  return make_metatiles(characters.map.get(), options.picture_width / 8, options.picture_height / 8,
+                        options.metatile_width / 8u, options.metatile_height / 8u, options.colour);
+}
+
 // Colour mode, from the opened input on: nothing is written unless every
 // cell has its palette and character.
 int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool options_read, std::FILE* messages) {
@@ -164,6 +182,8 @@ int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool opt
     return 1;
   }
   if (!options_read) return 1;
+  std::vector<uint8_t> tileset;
+  if (!take_tileset(options, colour_character_room - options.base, tileset, messages)) return 1;
   ColourPicture picture = create_colour_picture(options.picture_width, options.picture_height);
   if (!picture.pixels) {
     std::fprintf(messages, "not enough memory !\n");
@@ -178,11 +198,12 @@ int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool opt
                  static_cast<unsigned long long>(found.uncoloured));
   if (has_partial_cells(options)) tell_partial_cells(options, messages);
 
-  const ColourCharacters made =
-      make_colour_characters(picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip});
+  const ColourCharacters made = make_colour_characters(
+      picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, tileset});
   if (!tell_colour_characters(made, picture.width / 8, options, messages)) return 1;
+  const Metatiles metatiles = metatiles_of(options, made.characters);
   const OutputTarget target{run.input_name, messages};
-  const bool written = write_colour_outputs(target, options, made.characters, made.packing.palettes);
+  const bool written = write_colour_outputs(target, options, made.characters, made.packing.palettes, metatiles);
   return whole && written ? 0 : 1;
 }
 
@@ -216,11 +237,18 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const bool options_read = read_options(run.options, arguments, messages);
   std::fprintf(messages, "converting %s %s with the size %u*%u\n", input->format_name(), run.input_name.c_str(),
                unsigned(run.options.picture_width), unsigned(run.options.picture_height));
+  if (!run.options.metatiles_only.empty() && run.options.metatile_width == 0) {
+    std::fprintf(messages, "%s needs --metatiles !\n", run.options.metatiles_only.c_str());
+    return 1;
+  }
+  if (run.options.long_option_refused) return 1;
   if (run.options.colour) return convert_colour(run, std::move(input), options_read, messages);
   if (!run.options.colour_only.empty()) {
     std::fprintf(messages, "%s needs --cgb !\n", run.options.colour_only.c_str());
     return 1;
   }
+  std::vector<uint8_t> tileset;
+  if (!take_tileset(run.options, font_buffer_size / character_size, tileset, messages)) return 1;
 
   run.picture = create_picture(run.options.picture_width, run.options.picture_height);
   if (!run.picture.bytes) {
@@ -233,9 +261,11 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_findings(run, messages);
 
-  const Characters characters = characters_wanted(run.options) ? make_characters(run.picture) : Characters{};
+  const Characters characters =
+      characters_wanted(run.options) ? make_characters(run.picture, tileset) : Characters{};
+  const Metatiles metatiles = metatiles_of(run.options, characters);
   const OutputTarget target{run.input_name, messages};
-  const bool written = write_outputs(target, run.options, run.picture, characters);
+  const bool written = write_outputs(target, run.options, run.picture, characters, metatiles);
   return options_read && whole && written ? 0 : 1;
 }
 

@@ -291,7 +291,7 @@ TEST(ColourCharacters, PalettesPastTheLimitRefuseTheCharacters) {
   const ColourCharacters made = make_colour_characters(
       picture_of({cell([](unsigned x, unsigned) { return std::vector<uint16_t>{red, green, blue, black}[x % 4]; }),
                   two(white, red)}),
-      ColourCharacterOptions{1, 0, false});
+      ColourCharacterOptions{1, 0, false, {}});
   ASSERT_EQ(made.status, ColourCharacters::Status::too_many_palettes);
   EXPECT_EQ(made.packing.palettes.size(), 2u);
   EXPECT_EQ(made.packing.past_limit, (std::vector<size_t>{1}));
