@@ -87,9 +87,32 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     return *rest == '\0';
   }
   if (is("flip")) {
-    colour_only();
+    if (options.flip_given.empty()) options.flip_given = argument;
     options.flip = true;
     return *rest == '\0';
+  }
+  const auto sprites_only = [&] {
+    if (options.sprites_only.empty()) options.sprites_only = argument;
+  };
+  if (is("sprites")) return parse_block_size(rest, options.frame_width, options.frame_height);
+  if (is("obj16")) {
+    sprites_only();
+    options.tall_objects = true;
+    return *rest == '\0';
+  }
+  if (is("pivot")) {
+    sprites_only();
+    const char* p = rest;
+    uint16_t x = 0, y = 0;
+    if (*p++ != '=' || !scan_u16(p, x) || *p++ != ',' || !scan_u16(p, y) || *p != '\0') return false;
+    options.pivot_x = x;
+    options.pivot_y = y;
+    return true;
+  }
+  if (is("metasprites")) {
+    sprites_only();
+    set_output_name(options.metasprites_name, options.metasprites_unnamed, input_name, rest, ".spr");
+    return true;
   }
   if (is("max-palettes")) {
     colour_only();

@@ -30,6 +30,13 @@ struct PeltraOptions {
   std::string metatile_defs_name;  // --metatile-defs: each block's characters
   std::string metatiles_only;      // the first metatile-only option given, as typed
   std::string tileset_name;        // --tileset: a font whose characters come first
+  // Sprites (--sprites=WxH): frames of objects in place of a map. 0 x 0: none.
+  uint16_t frame_width = 0, frame_height = 0;
+  bool tall_objects = false;               // --obj16: 8 x 16 objects
+  uint16_t pivot_x = 0, pivot_y = 0;       // --pivot=x,y
+  std::string metasprites_name;            // --metasprites: each frame's objects
+  std::string sprites_only;                // the first sprite-only option given, as typed
+  std::string flip_given;                  // --flip as typed: it needs --cgb or --sprites
   // Outputs asked for without `=<name>` while the input is standard input,
   // whose name gives no default: their names stay empty and they are told.
   bool screen_file_unnamed = false;
@@ -39,6 +46,7 @@ struct PeltraOptions {
   bool attributes_unnamed = false;
   bool palettes_unnamed = false;
   bool metatile_defs_unnamed = false;
+  bool metasprites_unnamed = false;
   bool long_option_refused = false;  // an option of "--" was rejected: nothing is written then
 };
 

@@ -16,6 +16,18 @@ bool tell_unnamed(const OutputTarget& target, bool unnamed, const char* what) {
   return !unnamed;
 }
 
+// The palettes as the hardware takes them: 4 colours of 15 bits each,
+// little-endian.
+std::vector<uint8_t> palette_bytes(const std::vector<Palette>& palettes) {
+  std::vector<uint8_t> bytes;
+  for (const Palette& palette : palettes)
+    for (uint16_t colour : palette.colours) {
+      bytes.push_back(uint8_t(colour & 0xFF));
+      bytes.push_back(uint8_t(colour >> 8));
+    }
+  return bytes;
+}
+
 // What every writer is given: in colour mode no grey picture, and the
 // palettes that the attributes number.
 struct Finished {
@@ -153,12 +165,7 @@ bool write_palettes(const Finished& f) {
   const std::string& name = f.options.palettes_name;
   if (name.empty() || !f.palettes) return written;
   std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
-  std::vector<uint8_t> bytes;
-  for (const Palette& palette : *f.palettes)
-    for (uint16_t colour : palette.colours) {
-      bytes.push_back(uint8_t(colour & 0xFF));
-      bytes.push_back(uint8_t(colour >> 8));
-    }
+  const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
   return write_file(f.target, name, bytes.data(), bytes.size()) && written;
 }
 
@@ -212,7 +219,85 @@ bool write_all(const Finished& finished) {
   return written;
 }
 
+// ---- sprites ----
+
+struct SpritesFinished {
+  const OutputTarget& target;
+  const PeltraOptions& options;
+  const Sprites& sprites;
+  const std::vector<Palette>* palettes;  // null in grey mode
+};
+
+// The metasprites: each frame's object count, then 4 bytes an object.
+bool write_metasprites(const SpritesFinished& f) {
+  const bool written = tell_unnamed(f.target, f.options.metasprites_unnamed, "metasprites");
+  const std::string& name = f.options.metasprites_name;
+  if (name.empty()) return written;
+  std::fprintf(f.target.messages, "writing metasprites %s ...\n", name.c_str());
+  std::vector<uint8_t> bytes;
+  for (const SpriteFrame& frame : f.sprites.frames) {
+    bytes.push_back(uint8_t(frame.objects.size()));
+    for (const SpriteObject& object : frame.objects)
+      bytes.insert(bytes.end(), {uint8_t(object.dy), uint8_t(object.dx), object.character, object.attributes});
+  }
+  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+}
+
+bool write_sprite_font(const SpritesFinished& f) {
+  const bool written = tell_unnamed(f.target, f.options.font_unnamed, "font");
+  const std::string& name = f.options.font_name;
+  if (name.empty()) return written;
+  std::fprintf(f.target.messages, "writing font %s ...\n", name.c_str());
+  return write_file(f.target, name, f.sprites.font.data(), f.sprites.font.size()) && written;
+}
+
+bool write_sprite_palettes(const SpritesFinished& f) {
+  const bool written = tell_unnamed(f.target, f.options.palettes_unnamed, "palettes");
+  const std::string& name = f.options.palettes_name;
+  if (name.empty() || !f.palettes) return written;
+  std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
+  const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
+  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+}
+
+// Every frame drawn from its objects over a checkered background.
+bool write_sprite_preview(const SpritesFinished& f) {
+  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
+  const std::string& name = f.options.preview_name;
+  if (name.empty()) return written;
+  std::FILE* messages = f.target.messages;
+  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
+  const int channels = f.palettes ? 3 : 1;
+  std::fprintf(messages, "writing preview %s ...\n", name.c_str());
+  if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
+    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
+                 unsigned(height));
+    return false;
+  }
+  const std::vector<uint8_t> pixels = preview_from_sprites(f.sprites, f.options.base, f.options.pivot_x,
+                                                           f.options.pivot_y, f.options.tall_objects, f.palettes,
+                                                           width, height);
+  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
+  if (png.empty()) {
+    std::fprintf(messages, "error writing %s !\n", name.c_str());
+    return false;
+  }
+  return write_file(f.target, name, png.data(), png.size()) && written;
+}
+
+using SpriteWriter = bool (*)(const SpritesFinished&);
+constexpr SpriteWriter sprite_writers[] = {write_metasprites, write_sprite_font, write_sprite_palettes,
+                                           write_sprite_preview};
+
 }  // namespace
+
+bool write_sprite_outputs(const OutputTarget& target, const PeltraOptions& options, const Sprites& sprites,
+                          const std::vector<Palette>* palettes) {
+  const SpritesFinished finished{target, options, sprites, palettes};
+  bool written = true;
+  for (SpriteWriter writer : sprite_writers) written &= writer(finished);
+  return written;
+}
 
 bool write_file(const OutputTarget& target, const std::string& name, const uint8_t* data, size_t size) {
   return write_file(target, name, size,

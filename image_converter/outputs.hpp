@@ -15,6 +15,7 @@
 #include "metatiles.hpp"
 #include "options.hpp"
 #include "palette_packing.hpp"
+#include "sprites.hpp"
 #include "picture.hpp"
 
 /// Where the outputs go and what they must not overwrite.
@@ -49,3 +50,8 @@ bool write_outputs(const OutputTarget& target, const PeltraOptions& options, con
 /// palettes.
 bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
                           const std::vector<Palette>& palettes, const Metatiles& metatiles = {});
+
+/// Sprite mode's outputs: metasprites, font, palettes (colour mode) and
+/// the preview.
+bool write_sprite_outputs(const OutputTarget& target, const PeltraOptions& options, const Sprites& sprites,
+                          const std::vector<Palette>* palettes);

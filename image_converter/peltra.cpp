@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "output_file.hpp"
 #include "outputs.hpp"
 #include "picture_input.hpp"
+#include "sprites.hpp"
 #include "tileset.hpp"
 
 namespace {
@@ -101,7 +103,8 @@ bool tell_findings(const PeltraRun& run, std::FILE* messages) {
   if (found.merged_colours > 0)
     std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(found.merged_colours));
   if (found.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
-  if (characters_wanted(run.options) && has_partial_cells(run.options)) tell_partial_cells(run.options, messages);
+  if (characters_wanted(run.options) && has_partial_cells(run.options) && run.options.frame_width == 0)
+    tell_partial_cells(run.options, messages);
   return whole;
 }
 
@@ -173,6 +176,112 @@ Metatiles metatiles_of(const PeltraOptions& options, const Characters& character
                         options.metatile_width / 8u, options.metatile_height / 8u, options.colour);
 }
 
+// The options that choose sprites, as given, for the run's own.
+SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset) {
+  SpriteOptions sprite;
+  sprite.frame_width = options.frame_width;
+  sprite.frame_height = options.frame_height;
+  sprite.tall = options.tall_objects;
+  sprite.pivot_x = options.pivot_x;
+  sprite.pivot_y = options.pivot_y;
+  sprite.flip = options.flip;
+  sprite.base = options.base;
+  sprite.max_palettes = options.max_palettes;
+  sprite.tileset = tileset;
+  return sprite;
+}
+
+void tell_object(const ObjectPlace& place, std::FILE* messages) {
+  std::fprintf(messages, "object at pixels %u,%u to %u,%u", unsigned(place.left), unsigned(place.top),
+               unsigned(place.left + place.width - 1), unsigned(place.top + place.height - 1));
+}
+
+void tell_more_objects(size_t named, size_t count, std::FILE* messages) {
+  if (count > named) std::fprintf(messages, "... and %lu more objects\n", static_cast<unsigned long>(count - named));
+}
+
+// How making the sprites went; true when the outputs can be written.
+bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, bool colour, std::FILE* messages) {
+  using Status = Sprites::Status;
+  const unsigned left_columns = options.picture_width % options.frame_width;
+  const unsigned left_rows = options.picture_height % options.frame_height;
+  if (left_columns != 0 || left_rows != 0)
+    std::fprintf(messages, "the last %u columns and %u rows of pixels are no whole frames of %u*%u: left out\n",
+                 left_columns, left_rows, unsigned(options.frame_width), unsigned(options.frame_height));
+  if (sprites.status == Status::too_many_colours) {
+    for (const ObjectPlace& place : sprites.crowded) {
+      tell_object(place, messages);
+      std::fprintf(messages, " has %u colours, an object shows 3 !\n", unsigned(place.colours));
+    }
+    tell_more_objects(sprites.crowded.size(), sprites.crowded_count, messages);
+    return false;
+  }
+  if (colour) {
+    const PalettePacking& packing = sprites.packing;
+    const unsigned found = unsigned(packing.palettes.size());
+    if (!packing.proven)
+      std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
+    else if (packing.fits())
+      std::fprintf(messages, "palettes: %u, the fewest\n", found);
+    if (sprites.status == Status::too_many_palettes) {
+      std::fprintf(messages, "the sprites need %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
+      const size_t named = std::min(sprites.past_limit.size(), cells_named);
+      for (size_t k = 0; k < named; ++k) {
+        tell_object(sprites.past_limit[k], messages);
+        std::fprintf(messages, " needs a palette past the %u allowed\n", unsigned(options.max_palettes));
+      }
+      tell_more_objects(named, sprites.past_limit.size(), messages);
+      return false;
+    }
+  }
+  switch (sprites.status) {
+    case Status::too_far:
+      std::fprintf(messages, "frame %u: an object lies %d,%d from the pivot, past what a signed byte holds !\n",
+                   unsigned(sprites.frame), int(sprites.far_dx), int(sprites.far_dy));
+      return false;
+    case Status::too_many_objects:
+      std::fprintf(messages, "frame %u has more than %lu objects, its count byte holds no more !\n",
+                   unsigned(sprites.frame), static_cast<unsigned long>(most_frame_objects));
+      return false;
+    case Status::too_many_characters:
+      std::fprintf(messages, "the sprites need %lu characters, %lu fit !\n",
+                   static_cast<unsigned long>(sprites.needed_characters), static_cast<unsigned long>(sprites.room));
+      return false;
+    default: break;
+  }
+  std::fprintf(messages, "optimized using %lu chars\n", static_cast<unsigned long>(sprites.characters));
+  std::fprintf(messages, "%lu objects in %lu frames\n", static_cast<unsigned long>(sprites.objects),
+               static_cast<unsigned long>(sprites.frames.size()));
+  for (size_t k = 0; k < sprites.frames.size(); ++k) {
+    const SpriteFrame& frame = sprites.frames[k];
+    if (frame.objects.size() > 40)
+      std::fprintf(messages, "frame %lu has %lu objects, OAM holds 40\n", static_cast<unsigned long>(k),
+                   static_cast<unsigned long>(frame.objects.size()));
+    if (frame.most_on_a_line > 10)
+      std::fprintf(messages, "frame %lu has %u objects on one line, a line shows 10\n", static_cast<unsigned long>(k),
+                   unsigned(frame.most_on_a_line));
+  }
+  return true;
+}
+
+// What cannot go with sprites, told; false when something was.
+bool sprites_refuse(const PeltraOptions& options, std::FILE* messages) {
+  const auto refuse = [&](bool given, const char* what) {
+    if (given) std::fprintf(messages, "%s cannot go with --sprites !\n", what);
+    return given;
+  };
+  bool refused = refuse(!options.screen_file_name.empty() || options.screen_file_unnamed, "-p");
+  refused |= refuse(!options.map_name.empty() || options.map_unnamed, "-m");
+  refused |= refuse(!options.attributes_name.empty() || options.attributes_unnamed, "--attributes");
+  refused |= refuse(options.metatile_width != 0, "--metatiles");
+  if (options.tall_objects && options.frame_height % 16 != 0) {
+    std::fprintf(messages, "--sprites=%ux%u: 8x16 objects need a height that is a multiple of 16 !\n",
+                 unsigned(options.frame_width), unsigned(options.frame_height));
+    refused = true;
+  }
+  return refused;
+}
+
 // Colour mode, from the opened input on: nothing is written unless every
 // cell has its palette and character.
 int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool options_read, std::FILE* messages) {
@@ -196,13 +305,18 @@ int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool opt
   if (found.uncoloured > 0)
     std::fprintf(messages, "%llu pixels not drawn: their image has no colour table\n",
                  static_cast<unsigned long long>(found.uncoloured));
+  const OutputTarget target{run.input_name, messages};
+  if (options.frame_width != 0) {
+    const Sprites sprites = make_colour_sprites(picture, sprite_options(options, tileset));
+    if (!tell_sprites(sprites, options, true, messages)) return 1;
+    return write_sprite_outputs(target, options, sprites, &sprites.packing.palettes) && whole ? 0 : 1;
+  }
   if (has_partial_cells(options)) tell_partial_cells(options, messages);
 
   const ColourCharacters made = make_colour_characters(
       picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, tileset});
   if (!tell_colour_characters(made, picture.width / 8, options, messages)) return 1;
   const Metatiles metatiles = metatiles_of(options, made.characters);
-  const OutputTarget target{run.input_name, messages};
   const bool written = write_colour_outputs(target, options, made.characters, made.packing.palettes, metatiles);
   return whole && written ? 0 : 1;
 }
@@ -241,6 +355,15 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
     std::fprintf(messages, "%s needs --metatiles !\n", run.options.metatiles_only.c_str());
     return 1;
   }
+  if (!run.options.sprites_only.empty() && run.options.frame_width == 0) {
+    std::fprintf(messages, "%s needs --sprites !\n", run.options.sprites_only.c_str());
+    return 1;
+  }
+  if (!run.options.flip_given.empty() && !run.options.colour && run.options.frame_width == 0) {
+    std::fprintf(messages, "%s needs --cgb or --sprites !\n", run.options.flip_given.c_str());
+    return 1;
+  }
+  if (run.options.frame_width != 0 && sprites_refuse(run.options, messages)) return 1;
   if (run.options.long_option_refused) return 1;
   if (run.options.colour) return convert_colour(run, std::move(input), options_read, messages);
   if (!run.options.colour_only.empty()) {
@@ -260,6 +383,12 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   input.reset();
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_findings(run, messages);
+  if (run.options.frame_width != 0) {
+    const Sprites sprites = make_grey_sprites(run.picture, sprite_options(run.options, tileset));
+    if (!tell_sprites(sprites, run.options, false, messages)) return 1;
+    const OutputTarget target{run.input_name, messages};
+    return options_read && whole && write_sprite_outputs(target, run.options, sprites, nullptr) ? 0 : 1;
+  }
 
   const Characters characters =
       characters_wanted(run.options) ? make_characters(run.picture, tileset) : Characters{};

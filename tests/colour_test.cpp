@@ -172,7 +172,7 @@ ColourPicture picture_of(const std::vector<std::vector<uint16_t>>& cells, size_t
   for (size_t c = 0; c < cells.size(); ++c)
     for (size_t p = 0; p < 64; ++p) {
       const size_t x = 8 * (c % columns) + p % 8, y = 8 * (c / columns) + p / 8;
-      picture.pixels[y * picture.width + x] = uint16_t(cells[c][p] ^ ColourPicture::white);
+      picture.pixels[y * picture.width + x] = ColourPicture::held(cells[c][p]);
     }
   return picture;
 }
