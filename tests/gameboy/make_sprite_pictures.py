@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""Makes the sprite sheets and the metatile picture that run_sprites.py
+shows on an emulated Game Boy, with Pillow and fixed seeds, so every run
+writes the same bytes. Rewrites tests/gameboy/pictures/sprite_*.png.
+Needs: python3-pil.
+
+- sprite_sheet.png: 128 x 64, eight grey frames of 32 x 32 (index = value,
+  0 clear): a figure, the figure mirrored left-right, top-bottom and both,
+  a second pose, an empty frame, a figure symmetric left-right, and the
+  second pose mirrored left-right.
+- sprite_colour.png: 96 x 32 RGBA, four colour frames of 24 x 32 (alpha 0
+  clear, a few pixels half transparent): a figure whose cells use three
+  colours each from five sets, the figure mirrored left-right and
+  top-bottom, and a second figure.
+- sprite_metatiles.png: 256 x 256 grey, blocks of 16 x 16 drawn from a
+  few dozen designs made of a dozen characters.
+"""
+import os
+import random
+
+from PIL import Image, ImageDraw
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
+GREYS = [255, 255, 255, 170, 170, 170, 85, 85, 85, 0, 0, 0]  # index = value
+
+
+def path(name):
+    return os.path.join(HERE, name)
+
+
+def speckle(im, rnd, box, count, values):
+    """`count` pixels in `box` set to values from `values`: no two cells
+    of a figure alike, nor any cell its own mirror."""
+    x0, y0, x1, y1 = box
+    for _ in range(count):
+        im.putpixel((rnd.randrange(x0, x1 + 1), rnd.randrange(y0, y1 + 1)), rnd.choice(values))
+
+
+def grey_figure(seed, arm_up):
+    """32 x 32: a head, a body, legs and an arm; the top-left cell and the
+    right column's lower three cells stay clear (objects left out, and an
+    8 x 16 pair of which only the top half is drawn)."""
+    im = Image.new("P", (32, 32), 0)
+    im.putpalette(GREYS)
+    d = ImageDraw.Draw(im)
+    d.ellipse([9, 1, 20, 11], fill=2, outline=3)
+    d.rectangle([4, 12, 21, 22], fill=1, outline=3)
+    d.line([10, 23, 8, 31], fill=3, width=2)
+    d.line([16, 23, 19, 31], fill=2, width=2)
+    if arm_up:
+        d.line([21, 13, 29, 2], fill=3, width=2)
+    else:
+        d.line([21, 13, 23, 21], fill=3, width=2)
+        d.rectangle([25, 1, 30, 6], fill=2)  # a flag, alone in its cell
+    rnd = random.Random(seed)
+    speckle(im, rnd, (5, 13, 20, 21), 18, [0, 2, 3])
+    speckle(im, rnd, (10, 3, 19, 9), 6, [1, 3])
+    return im
+
+
+def symmetric_figure():
+    """32 x 32, symmetric left-right: its right cells are its left cells
+    mirrored."""
+    half = Image.new("P", (16, 32), 0)
+    half.putpalette(GREYS)
+    d = ImageDraw.Draw(half)
+    d.rectangle([6, 2, 15, 12], fill=3)
+    d.rectangle([2, 14, 15, 27], fill=1, outline=2)
+    d.line([4, 28, 4, 31], fill=3)
+    speckle(half, random.Random(5), (3, 15, 14, 26), 14, [0, 2, 3])
+    im = Image.new("P", (32, 32), 0)
+    im.putpalette(GREYS)
+    im.paste(half, (0, 0))
+    im.paste(half.transpose(Image.Transpose.FLIP_LEFT_RIGHT), (16, 0))
+    return im
+
+
+def sprite_sheet():
+    first, second = grey_figure(1, True), grey_figure(2, False)
+    empty = Image.new("P", (32, 32), 0)
+    frames = [first, first.transpose(Image.Transpose.FLIP_LEFT_RIGHT),
+              first.transpose(Image.Transpose.FLIP_TOP_BOTTOM), first.transpose(Image.Transpose.ROTATE_180),
+              second, empty, symmetric_figure(), second.transpose(Image.Transpose.FLIP_LEFT_RIGHT)]
+    sheet = Image.new("P", (128, 64), 0)
+    sheet.putpalette(GREYS)
+    for k, frame in enumerate(frames):
+        sheet.paste(frame, (32 * (k % 4), 32 * (k // 4)))
+    sheet.save(path("sprite_sheet.png"))
+
+
+# Colours of the colour sheet: five sets of three; a cell draws from one.
+COLOUR_SETS = [
+    [(230, 40, 30), (120, 10, 20), (255, 180, 170)],
+    [(30, 60, 220), (10, 20, 90), (150, 200, 255)],
+    [(40, 170, 60), (240, 230, 40), (10, 70, 20)],
+    [(250, 250, 250), (128, 128, 128), (0, 0, 0)],
+    [(200, 100, 250), (255, 140, 0), (0, 200, 200)],
+]
+
+
+def colour_figure(seed):
+    """24 x 32: every cell of 8 x 8 but two is drawn from one colour set
+    (at most three colours; the two cells of an 8 x 16 object share it),
+    with clear pixels and some half transparent ones (alpha 200, which
+    keeps the colour)."""
+    rnd = random.Random(seed)
+    sets = [[COLOUR_SETS[rnd.randrange(len(COLOUR_SETS))] for _ in range(3)] for _ in range(2)]
+    im = Image.new("RGBA", (24, 32), (0, 0, 0, 0))
+    for cy in range(4):
+        for cx in range(3):
+            if (cx, cy) in ((0, 0), (2, 3)):
+                continue  # clear: no object
+            colours = sets[cy // 2][cx]
+            for y in range(8):
+                for x in range(8):
+                    pick = rnd.randrange(5)
+                    if pick < 3:
+                        alpha = 200 if rnd.randrange(8) == 0 else 255
+                        im.putpixel((8 * cx + x, 8 * cy + y), colours[pick] + (alpha,))
+    return im
+
+
+def colour_sheet():
+    first = colour_figure(11)
+    frames = [first, first.transpose(Image.Transpose.FLIP_LEFT_RIGHT),
+              first.transpose(Image.Transpose.FLIP_TOP_BOTTOM), colour_figure(12)]
+    sheet = Image.new("RGBA", (96, 32), (0, 0, 0, 0))
+    for k, frame in enumerate(frames):
+        sheet.paste(frame, (24 * k, 0))
+    sheet.save(path("sprite_colour.png"))
+
+
+def metatile_picture():
+    """256 x 256 of 16 x 16 blocks: 12 random characters, 40 designs of
+    2 x 2 of them, placed at random (some blocks differ in one cell)."""
+    rnd = random.Random(3)
+    characters = []
+    for _ in range(12):
+        character = Image.new("P", (8, 8), 0)
+        character.putdata([rnd.randrange(4) for _ in range(64)])
+        characters.append(character)
+    designs = [[rnd.randrange(len(characters)) for _ in range(4)] for _ in range(40)]
+    im = Image.new("P", (256, 256), 0)
+    im.putpalette(GREYS)
+    for by in range(16):
+        for bx in range(16):
+            design = designs[rnd.randrange(len(designs))]
+            for k, c in enumerate(design):
+                im.paste(characters[c], (16 * bx + 8 * (k % 2), 16 * by + 8 * (k // 2)))
+    im.save(path("sprite_metatiles.png"))
+
+
+def main():
+    os.makedirs(HERE, exist_ok=True)
+    sprite_sheet()
+    colour_sheet()
+    metatile_picture()
+
+
+if __name__ == "__main__":
+    main()

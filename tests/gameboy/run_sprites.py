@@ -1,0 +1,564 @@
+#!/usr/bin/env python3
+"""Shows the image converter's sprites and metatiles on an emulated Game
+Boy (and Game Boy Color) and compares the screen, pixel for pixel, with the
+source picture read by Pillow.
+
+- Sprites: a ROM copies the font to the objects' characters, walks the
+  metasprite file to one frame (its number patched into the ROM), writes
+  that frame's objects to a shadow OAM at the place given for the pivot,
+  with the hardware's offsets (y + 16, x + 8), and copies it to OAM by
+  DMA. Every frame of each sheet is shown, in 8 x 8 and 8 x 16 mode; the
+  screen must be the frame drawn with its pivot at that place, and the
+  background's colour 0 wherever the frame is clear or nothing is drawn.
+- Metatiles: a ROM expands the block map through the definitions into the
+  background map and shows it from two scroll positions.
+- In colour (gb_screen --rgb): the OBJ palettes written through OCPS/OCPD,
+  characters in both VRAM banks, compared in 15 bits.
+
+Each ROM is assembled in the test (sdcc's sdasgb, sdldgb and makebin), its
+global checksum patched by the checksum tool, and run headless in mGBA's
+core by gb_screen. Each ROM is first proven on files the test makes by
+hand.
+
+  run_sprites.py PELTRA DORN_VIK GB_SCREEN
+
+Exits 77 (skipped) with the reason when a program or Pillow is missing;
+the colour runs are left out, with a note, when gb_screen has no --rgb.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import testdata  # noqa: E402
+
+SKIPPED = 77
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
+FRAMES = 10  # the copies take about 3 frames; the picture shows from then on
+WIDTH, HEIGHT = 160, 144
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: Pillow (python3-pil) is not installed")
+    sys.exit(SKIPPED)
+
+# ---- ROM sources (sdasgb) ----
+
+# 0x150 to 0x152 hold the frame shown and where its pivot goes; the test
+# patches them in each copy of a sprite ROM.
+FRAME_AT = 0x150
+
+SPRITE_ROM = """        .area CODE (ABS)
+        .org 0x100
+        nop
+        jp start
+{header}
+frame:  .db 0                   ; 0x150: the frame shown
+pivot_x:
+        .db 0                   ; 0x151, 0x152: where its pivot goes
+pivot_y:
+        .db 0
+start:
+        di
+        ld sp, #0xFFFE
+1$:     ldh a, (0x44)           ; wait for the vertical blank
+        cp #144
+        jr c, 1$
+        xor a
+        ldh (0x40), a           ; the screen off while VRAM and OAM are written
+{colour}
+        ld hl, #0x9000          ; background character 0 is colour 0 ...
+        ld bc, #16
+        call clear
+        ld hl, #0x9800          ; ... and fills the background map
+        ld bc, #0x400
+        call clear
+{font}
+        ld hl, #0xC000          ; the shadow OAM: no object
+        ld bc, #160
+        call clear
+        ld hl, #metasprites     ; past the frames before the one shown
+        ld a, (frame)
+        ld c, a
+2$:     ld a, c
+        or a
+        jr z, 3$
+        ld a, (hl+)             ; a frame: its count, then 4 bytes an object
+        ld e, a
+        ld d, #0
+        sla e
+        rl d
+        sla e
+        rl d
+        add hl, de
+        dec c
+        jr 2$
+3$:     ld a, (hl+)
+        or a
+        jr z, 5$
+        ld b, a
+        ld de, #0xC000
+4$:     ld a, (pivot_y)         ; y = Y + dy + 16
+        add a, #16
+        ld c, a
+        ld a, (hl+)
+        add a, c
+        ld (de), a
+        inc de
+        ld a, (pivot_x)         ; x = X + dx + 8
+        add a, #8
+        ld c, a
+        ld a, (hl+)
+        add a, c
+        ld (de), a
+        inc de
+        ld a, (hl+)             ; the character, in its bank
+        ld (de), a
+        inc de
+        ld a, (hl+)             ; the attributes
+        ld (de), a
+        inc de
+        dec b
+        jr nz, 4$
+5$:     ld hl, #dma             ; the copy to OAM runs from HRAM
+        ld de, #0xFF80
+        ld bc, #dma_end - dma
+        call copy
+        call 0xFF80
+        ld a, #0xE4             ; the usual palettes: 0 white to 3 black
+        ldh (0x47), a
+        ldh (0x48), a
+        ldh (0x49), a
+        ld a, #{lcdc}
+        ldh (0x40), a
+6$:     jr 6$
+dma:    ld a, #0xC0             ; OAM from 0xC000
+        ldh (0x46), a
+        ld a, #40               ; 160 cycles
+7$:     dec a
+        jr nz, 7$
+        ret
+dma_end:
+{common}
+metasprites:
+{metasprites}
+palettes:
+{palettes}
+"""
+
+METATILE_ROM = """        .area CODE (ABS)
+        .org 0x100
+        nop
+        jp start
+{header}
+start:
+        di
+        ld sp, #0xFFFE
+1$:     ldh a, (0x44)           ; wait for the vertical blank
+        cp #144
+        jr c, 1$
+        xor a
+        ldh (0x40), a           ; the screen off while VRAM is written
+{colour}
+{font}
+{expand}
+        ld a, #{scx}
+        ldh (0x43), a
+        ld a, #{scy}
+        ldh (0x42), a
+        ld a, #0xE4             ; the usual palette: 0 white to 3 black
+        ldh (0x47), a
+        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
+        ldh (0x40), a
+2$:     jr 2$
+{common}
+blocks:
+{blocks}
+definitions:
+{definitions}
+palettes:
+{palettes}
+"""
+
+COMMON = """copy:                           ; BC bytes from HL to DE
+        ld a, (hl+)
+        ld (de), a
+        inc de
+        dec bc
+        ld a, b
+        or c
+        jr nz, copy
+        ret
+clear:                          ; BC zero bytes from HL
+        xor a
+        ld (hl+), a
+        dec bc
+        ld a, b
+        or c
+        jr nz, clear
+        ret
+font:
+{font}
+"""
+
+# The block map (16 x 16 blocks) through the definitions into 0x9800:
+# each block's 2 x 2 cells, its definition's bytes from `first` on.
+EXPAND = """        ld hl, #blocks
+        ld de, #0x9800
+        ld b, #16
+{n}$:   ld c, #16
+{n1}$:  push bc
+        ld a, (hl+)             ; the block's number
+        push hl
+        ld l, a
+        ld h, #0
+{times}
+        ld bc, #definitions + {first}
+        add hl, bc
+        ld a, (hl+)             ; the top row of the block
+        ld (de), a
+        inc e
+        ld a, (hl+)
+        ld (de), a
+        ld a, e                 ; the row below
+        add a, #31
+        ld e, a
+        jr nc, {n2}$
+        inc d
+{n2}$:  ld a, (hl+)
+        ld (de), a
+        inc e
+        ld a, (hl+)
+        ld (de), a
+        ld a, e                 ; the next block's top left
+        sub a, #31
+        ld e, a
+        jr nc, {n3}$
+        dec d
+{n3}$:  pop hl
+        pop bc
+        dec c
+        jr nz, {n1}$
+        ld a, e                 ; the next row of blocks, past the row below
+        add a, #32
+        ld e, a
+        jr nc, {n4}$
+        inc d
+{n4}$:  dec b
+        jr nz, {n}$
+"""
+
+# Colour: the background palettes (BCPS/BCPD) and the OBJ palettes
+# (OCPS/OCPD), each from colour 0 of palette 0, auto-incremented.
+PALETTES = """        ld a, #0x80
+        ldh ({select}), a
+        ld hl, #palettes + {start}
+        ld b, #{count}
+{n}$:   ld a, (hl+)
+        ldh ({data}), a
+        dec b
+        jr nz, {n}$
+"""
+
+
+def data_lines(data):
+    return "\n".join("        .db " + ", ".join(f"0x{b:02X}" for b in data[k:k + 16])
+                     for k in range(0, len(data), 16)) or "        .db 0"
+
+
+def header(colour):
+    """0x104 to 0x14F: zeros (a ROM without mapper); colour: 0x143 = 0x80.
+    The checksum tool fills in the global checksum."""
+    fields = bytearray(0x150 - 0x104)
+    if colour:
+        fields[0x143 - 0x104] = 0x80
+    return data_lines(fields)
+
+
+def font_copy(font, base, colour):
+    """Character k of the font to number base + k: bank 0 up to 255, bank 1
+    past it (VBK, 0xFF4F, selects the bank)."""
+    first = min(len(font), (256 - base) * 16)
+    lines = []
+    for bank, start, size, at in ((0, 0, first, 0x8000 + 16 * base), (1, first, len(font) - first, 0x8000)):
+        if size == 0:
+            continue
+        if colour:
+            lines.append(f"        ld a, #{bank}\n        ldh (0x4F), a")
+        lines.append(f"        ld hl, #font + {start}\n        ld de, #0x{at:04X}\n"
+                     f"        ld bc, #{size}\n        call copy")
+    if colour:
+        lines.append("        xor a\n        ldh (0x4F), a")
+    return "\n".join(lines)
+
+
+def colour_setup(colour, background, objects):
+    """Colour: the background's attributes (VRAM bank 1 at 0x9800) all 0,
+    then the palettes: `background` bytes, then `objects` bytes."""
+    if not colour:
+        return ""
+    lines = ["        ld a, #1\n        ldh (0x4F), a\n        ld hl, #0x9800\n        ld bc, #0x400\n"
+             "        call clear\n        xor a\n        ldh (0x4F), a"]
+    if background:
+        lines.append(PALETTES.format(select="0x68", data="0x69", start=0, count=background, n=10))
+    if objects:
+        lines.append(PALETTES.format(select="0x6A", data="0x6B", start=background, count=objects, n=11))
+    return "\n".join(lines)
+
+
+def sprite_rom(font, metasprites, tall=False, colour=None, base=0):
+    """`colour`: (background palette bytes, OBJ palette bytes)."""
+    lcdc = 0x80 | 0x02 | 0x01 | (0x04 if tall else 0)  # on, objects, background from 0x9000
+    background, objects = colour or (b"", b"")
+    return SPRITE_ROM.format(
+        header=header(bool(colour)), colour=colour_setup(bool(colour), len(background), len(objects)),
+        font=font_copy(font, base, bool(colour)), lcdc=f"0x{lcdc:02X}",
+        common=COMMON.format(font=data_lines(font)), metasprites=data_lines(metasprites),
+        palettes=data_lines(background + objects))
+
+
+def metatile_rom(font, blocks, definitions, scroll, colour=None, base=0):
+    """16 x 16 metatiles; `colour`: the background palettes' bytes (the
+    definitions then hold 4 characters, then their 4 attributes)."""
+    size = 8 if colour else 4
+    times = "        add hl, hl\n" * (3 if colour else 2)
+
+    def expand(n, first):
+        return EXPAND.format(n=n, n1=n + 1, n2=n + 2, n3=n + 3, n4=n + 4, times=times, first=first)
+
+    expanding = expand(20, 0)
+    if colour:
+        expanding += ("        ld a, #1\n        ldh (0x4F), a\n" + expand(30, 4)
+                      + "        xor a\n        ldh (0x4F), a\n")
+    assert len(blocks) == 256 and len(definitions) % size == 0
+    return METATILE_ROM.format(
+        header=header(bool(colour)), colour=colour_setup(bool(colour), len(colour or b""), 0),
+        font=font_copy(font, base, bool(colour)), expand=expanding, scx=scroll[0], scy=scroll[1],
+        common=COMMON.format(font=data_lines(font)), blocks=data_lines(blocks),
+        definitions=data_lines(definitions), palettes=data_lines(colour or b""))
+
+
+# ---- building and running ROMs ----
+
+class Toolchain:
+    def __init__(self, work, dorn_vik, gb_screen):
+        self.work, self.dorn_vik, self.gb_screen = work, dorn_vik, gb_screen
+        self.count = 0
+
+    def run(self, *command):
+        result = subprocess.run(command, cwd=self.work, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
+        return result.stdout
+
+    def assemble(self, source):
+        """The ROM's bytes, 32 KB, before its checksum is patched."""
+        self.count += 1
+        name = f"rom{self.count}"
+        with open(os.path.join(self.work, name + ".s"), "w") as f:
+            f.write(source)
+        self.run("sdasgb", "-o", name + ".rel", name + ".s")
+        self.run("sdldgb", "-i", name + ".ihx", name + ".rel")
+        self.run("makebin", "-s", "32768", name + ".ihx", name + ".raw")
+        with open(os.path.join(self.work, name + ".raw"), "rb") as f:
+            return f.read()
+
+    def show(self, rom, patch=b"", rgb=False):
+        """Runs `rom` with `patch` at FRAME_AT, its checksum patched; the
+        screen row by row: greys, or with `rgb` (r, g, b) of 5 bits each.
+        None when gb_screen has no colour screen."""
+        self.count += 1
+        raw, patched, screen = (f"run{self.count}{ext}" for ext in (".raw", ".gb", ".pnm"))
+        with open(os.path.join(self.work, raw), "wb") as f:
+            f.write(rom[:FRAME_AT] + patch + rom[FRAME_AT + len(patch):])
+        out = self.run(self.dorn_vik, raw, patched)
+        if "CRC patched !" not in out:
+            raise SystemExit(f"dorn_vik did not patch {raw}: {out}")
+        command = [self.gb_screen] + (["--rgb"] if rgb else []) + [patched, str(FRAMES), screen]
+        result = subprocess.run(command, cwd=self.work, capture_output=True, text=True)
+        if rgb and result.returncode == 2 and "--rgb" not in result.stderr:
+            return None  # its usage line: no colour screen
+        if result.returncode != 0:
+            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
+        with Image.open(os.path.join(self.work, screen)) as im:
+            if rgb:
+                return [(r >> 3, g >> 3, b >> 3) for r, g, b in im.convert("RGB").getdata()]
+            return list(im.getdata())
+
+
+# ---- what the screen should show ----
+
+def to5(v):
+    return (v * 31 + 127) // 255
+
+
+def colour15(rgb):
+    return rgb[0] | rgb[1] << 5 | rgb[2] << 10
+
+
+def five_bits(word):
+    return (word & 31, word >> 5 & 31, word >> 10 & 31)
+
+
+def frame_screen(pixel, frame, size, pivot, place, background):
+    """The 160 x 144 screen with the frame of `size` at `frame` (its top
+    left in the sheet) drawn with its pivot at `place`; `pixel(x, y)` of
+    the sheet is None where clear."""
+    left, top = place[0] - pivot[0], place[1] - pivot[1]
+    screen = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            fx, fy = x - left, y - top
+            shown = None
+            if 0 <= fx < size[0] and 0 <= fy < size[1]:
+                shown = pixel(frame[0] + fx, frame[1] + fy)
+            screen.append(background if shown is None else shown)
+    return screen
+
+
+def differences(screen, expected, shown=lambda v: v):
+    """The first pixels where the screen differs: (x, y, shown, expected)."""
+    wrong = [(k % WIDTH, k // WIDTH, shown(s), e) for k, (s, e) in enumerate(zip(screen, expected)) if shown(s) != e]
+    return wrong[:5]
+
+
+def walk_metasprites(data):
+    """Each frame's objects (dy, dx, character, attributes), dy and dx
+    signed; the file's layout read as the ROM reads it."""
+    frames, pos = [], 0
+    while pos < len(data):
+        count = data[pos]
+        objects = [data[pos + 1 + 4 * k:pos + 5 + 4 * k] for k in range(count)]
+        frames.append([(b[0] - 256 * (b[0] > 127), b[1] - 256 * (b[1] > 127), b[2], b[3]) for b in objects])
+        pos += 1 + 4 * count
+    return frames
+
+
+def solid(value):
+    return bytes([0xFF if value & 1 else 0, 0xFF if value & 2 else 0]) * 8
+
+
+# A character whose top-left 4 x 4 pixels are value 3, the rest 0: each
+# mirroring shows it in another corner.
+CORNER = bytes([0xF0, 0xF0] * 4 + [0, 0] * 4)
+
+
+def le16s(words):
+    return b"".join(bytes([w & 0xFF, w >> 8]) for w in words)
+
+
+def pixel_value(character, x, y, attributes=0):
+    """The value of pixel (x, y) of a 2-bit-plane character as an object or
+    a background cell with these attributes shows it (bit 5 mirrors
+    left-right, bit 6 top-bottom)."""
+    if attributes & 0x20:
+        x = 7 - x
+    if attributes & 0x40:
+        y = 7 - y
+    low, high = character[2 * y], character[2 * y + 1]
+    return (low >> (7 - x) & 1) | (high >> (7 - x) & 1) << 1
+
+
+def draw_objects(objects, characters, place, colour_of, background):
+    """The screen that `objects` (dy, dx, character, attributes) of 8 x 8
+    show with their pivot at `place`; `characters(number, attributes)` is
+    the character shown, `colour_of(value, attributes)` a pixel's colour."""
+    screen = [background] * (WIDTH * HEIGHT)
+    for dy, dx, number, attributes in reversed(objects):  # the first object drawn on top
+        character = characters(number, attributes)
+        for y in range(8):
+            for x in range(8):
+                value = pixel_value(character, x, y, attributes)
+                sx, sy = place[0] + dx + x, place[1] + dy + y
+                if value and 0 <= sx < WIDTH and 0 <= sy < HEIGHT:
+                    screen[sy * WIDTH + sx] = colour_of(value, attributes)
+    return screen
+
+
+def metasprite_bytes(objects):
+    return bytes([len(objects)]) + b"".join(bytes([dy & 0xFF, dx & 0xFF, c, a]) for dy, dx, c, a in objects)
+
+
+def grey_calibration(tools, checks):
+    """The ROM first shows a metasprite made here: three solid characters
+    above the pivot, a corner character mirrored each way beside and below
+    it. Returns the emulator's brightness of each value."""
+    font = solid(1) + solid(2) + solid(3) + CORNER
+    objects = [(-8, -8, 0, 0), (-8, 0, 1, 0), (-8, 8, 2, 0),
+               (0, -8, 3, 0), (0, 0, 3, 0x20), (0, 8, 3, 0x40), (8, -8, 3, 0x60)]
+    place = (40, 40)
+    screen = tools.show(tools.assemble(sprite_rom(font, metasprite_bytes(objects))), bytes([0, *place]))
+    levels = [screen[100 * WIDTH + 100]] + [screen[36 * WIDTH + 28 + 8 * v] for v in (1, 2, 3)]
+    checks.expect("four distinct greys, lightest first", sorted(levels, reverse=True) == levels
+                  and len(set(levels)) == 4, True)
+    expected = draw_objects(objects, lambda n, a: font[16 * n:16 * n + 16], place, lambda v, a: v, 0)
+    checks.expect("a metasprite made by hand: each object at y + 16, x + 8 from the pivot, mirrored",
+                  differences(screen, expected, nearest(levels)), [])
+    return levels
+
+
+def nearest(levels):
+    return lambda grey: min(range(4), key=lambda v: abs(levels[v] - grey))
+
+
+def placement(k, pivot, size):
+    """Where frame k's pivot goes: the whole frame on the screen, each
+    frame somewhere else."""
+    return (pivot[0] + (8 + 17 * k) % (WIDTH - size[0]), pivot[1] + (4 + 23 * k) % (HEIGHT - size[1]))
+
+
+def read_file(work, name):
+    with open(os.path.join(work, name), "rb") as f:
+        return f.read()
+
+
+# ---- the runs ----
+
+# Grey sheet: 4 x 2 frames of 32 x 32 (frame 5 empty).
+GREY_SHEET, GREY_FRAME, GREY_FRAMES = "sprite_sheet.png", (32, 32), 8
+
+# (what, options, pivot, tileset characters written before the sheet's)
+GREY_SPRITES = [
+    ("8 x 8 objects, mirrored with --flip", ["--flip"], (12, 30), 0),
+    ("8 x 8 objects, each cell its own", [], (31, 0), 0),
+    ("8 x 16 objects, mirrored with --flip", ["--flip", "--obj16"], (7, 9), 0),
+    ("8 x 16 objects after a tileset of 3 characters", ["--flip", "--obj16"], (20, 4), 3),
+]
+
+
+def grey_sprites(tools, peltra, checks, levels):
+    shutil.copy(os.path.join(PICTURES, GREY_SHEET), tools.work)
+    with Image.open(os.path.join(PICTURES, GREY_SHEET)) as im:
+        width, sheet = im.size[0], bytes(im.getdata())  # index = value, 0 clear
+    rnd = random.Random(9)
+    for n, (what, options, pivot, tileset) in enumerate(GREY_SPRITES):
+        name = f"grey{n}"
+        extra = []
+        if tileset:
+            with open(os.path.join(tools.work, name + ".tiles"), "wb") as f:
+                f.write(bytes(rnd.randrange(256) for _ in range(16 * tileset)))
+            extra = [f"--tileset={name}.tiles"]
+        out = tools.run(peltra, GREY_SHEET, f"--sprites={GREY_FRAME[0]}x{GREY_FRAME[1]}",
+                        f"--pivot={pivot[0]},{pivot[1]}", *options, *extra, f"--metasprites={name}.spr",
+                        f"-f={name}.f")
+        checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
+                      [f"writing metasprites {name}.spr ...", f"writing font {name}.f ..."])
+        metasprites, font = read_file(tools.work, name + ".spr"), read_file(tools.work, name + ".f")
+        frames = walk_metasprites(metasprites)
+        checks.expect(f"{what}: frames", len(frames), GREY_FRAMES)
+        checks.expect(f"{what}: the empty frame has no object", frames[5:6], [[]])
+        if "--flip" in options:
+            checks.expect(f"{what}: mirror bits", sorted({o[3] & 0x60 for f in frames for o in f}),
+                          [0, 0x20, 0x40, 0x60])
+        rom = tools.assemble(sprite_rom(font, metasprites, tall="--obj16" in options))
+        for k in range(len(frames)):
+            origin = (GREY_FRAME[0] * (k % 4), GREY_FRAME[1] * (k // 4))
+            place = placement(k, pivot, GREY_FRAME)
+            screen = tools.show(rom, bytes([k, *place]))
+            expected = frame_screen(lambda x, y: sheet[y * width + x] or None, origin, GREY_FRAME, pivot, place, 0)
+            checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected, nearest(levels)),
+                          [])
