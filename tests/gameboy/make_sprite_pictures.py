@@ -14,6 +14,9 @@ Needs: python3-pil.
   top-bottom, and a second figure.
 - sprite_metatiles.png: 256 x 256 grey, blocks of 16 x 16 drawn from a
   few dozen designs made of a dozen characters.
+- sprite_metatiles_colour.png: 256 x 256 RGB, the same in colour: each
+  cell a dozen patterns in one of three palettes of four colours, mirrored
+  every way.
 """
 import os
 import random
@@ -150,11 +153,44 @@ def metatile_picture():
     im.save(path("sprite_metatiles.png"))
 
 
+METATILE_PALETTES = [
+    [(255, 255, 255), (200, 120, 40), (90, 40, 140), (0, 0, 0)],
+    [(250, 240, 150), (60, 200, 90), (20, 90, 160), (40, 20, 20)],
+    [(220, 220, 255), (255, 80, 80), (120, 120, 0), (10, 10, 60)],
+]
+
+
+def metatile_colour_picture():
+    """256 x 256 of 16 x 16 blocks: 40 designs of 2 x 2 cells, each cell one
+    of 12 random patterns in one of the palettes, mirrored at random."""
+    rnd = random.Random(4)
+    patterns = [[rnd.randrange(4) for _ in range(64)] for _ in range(12)]
+
+    def cell(pattern, palette, mirror):
+        im = Image.new("RGB", (8, 8))
+        im.putdata([METATILE_PALETTES[palette][v] for v in patterns[pattern]])
+        if mirror & 1:
+            im = im.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+        if mirror & 2:
+            im = im.transpose(Image.Transpose.FLIP_TOP_BOTTOM)
+        return im
+
+    designs = [[cell(rnd.randrange(len(patterns)), rnd.randrange(3), rnd.randrange(4)) for _ in range(4)]
+               for _ in range(40)]
+    im = Image.new("RGB", (256, 256))
+    for by in range(16):
+        for bx in range(16):
+            for k, c in enumerate(designs[rnd.randrange(len(designs))]):
+                im.paste(c, (16 * bx + 8 * (k % 2), 16 * by + 8 * (k // 2)))
+    im.save(path("sprite_metatiles_colour.png"))
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     sprite_sheet()
     colour_sheet()
     metatile_picture()
+    metatile_colour_picture()
 
 
 if __name__ == "__main__":

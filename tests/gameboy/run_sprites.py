@@ -562,3 +562,206 @@ def grey_sprites(tools, peltra, checks, levels):
             expected = frame_screen(lambda x, y: sheet[y * width + x] or None, origin, GREY_FRAME, pivot, place, 0)
             checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected, nearest(levels)),
                           [])
+
+
+def block_screen(cell_of, scroll):
+    """The screen of a 32 x 32 background map seen from `scroll` (it wraps
+    at 256 pixels): `cell_of(cx, cy, x, y)` is what pixel (x, y) of the
+    cell in map column cx, row cy shows."""
+    screen = []
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            px, py = (x + scroll[0]) % 256, (y + scroll[1]) % 256
+            screen.append(cell_of(px // 8, py // 8, px % 8, py % 8))
+    return screen
+
+
+def expanded(blocks, definitions, size):
+    """The (character, attributes) of cell (cx, cy) of the background map
+    that 16 x 16 metatiles give: a definition of `size` bytes holds the 4
+    cells' characters row by row, then (size 8) their attributes."""
+    def cell(cx, cy):
+        at = size * blocks[(cy // 2) * 16 + cx // 2] + (cy % 2) * 2 + cx % 2
+        return definitions[at], definitions[at + 4] if size == 8 else 0
+    return cell
+
+
+SCROLLS = [(0, 0), (96, 112)]  # the two views see the whole 256 x 256 map
+GREY_METATILES = "sprite_metatiles.png"
+
+
+def grey_metatiles(tools, peltra, checks, levels):
+    # Made by hand: 4 characters, 3 definitions, each block row shifted.
+    font = solid(1) + solid(2) + solid(3) + CORNER
+    definitions = bytes([0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 0, 2])
+    blocks = bytes((bx + 2 * by) % 3 for by in range(16) for bx in range(16))
+    cell = expanded(blocks, definitions, 4)
+    for scroll in SCROLLS:
+        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll)))
+
+        def value(cx, cy, x, y):
+            number = cell(cx, cy)[0]
+            return pixel_value(font[16 * number:16 * number + 16], x, y)
+        checks.expect(f"metatiles made by hand from {scroll}", differences(screen, block_screen(value, scroll),
+                                                                          nearest(levels)), [])
+
+    shutil.copy(os.path.join(PICTURES, GREY_METATILES), tools.work)
+    out = tools.run(peltra, GREY_METATILES, "--metatiles=16x16", "-m", "--metatile-defs", "-f")
+    base = os.path.splitext(GREY_METATILES)[0]
+    font, blocks, definitions = (read_file(tools.work, base + ext) for ext in (".f", ".m", ".mtd"))
+    checks.expect("grey metatiles: a byte a block", len(blocks), 256)
+    checks.expect("grey metatiles: their line", f"optimized using {len(definitions) // 4} metatiles\n" in out, True)
+    with Image.open(os.path.join(PICTURES, GREY_METATILES)) as im:
+        values = bytes(im.getdata())
+    for scroll in SCROLLS:
+        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll)))
+        checks.expect(f"grey metatiles from {scroll}: the picture",
+                      differences(screen, block_screen(lambda cx, cy, x, y: values[(8 * cy + y) * 256 + 8 * cx + x],
+                                                       scroll), nearest(levels)), [])
+
+
+# ---- colour ----
+
+BACKDROP = 3 | 17 << 5 | 9 << 10  # background colour 0: no picture has it
+BACKDROP_PALETTE = le16s([BACKDROP, 0, 0, 0])
+
+
+def banked(font, base):
+    """Characters as VRAM holds them: (bank, number in the bank) -> bytes,
+    character k of `font` being number base + k."""
+    return {divmod(base + k, 256): font[16 * k:16 * k + 16] for k in range(len(font) // 16)}
+
+
+def palette_colours(data):
+    words = [data[k] | data[k + 1] << 8 for k in range(0, len(data) - 1, 2)]
+    return [[five_bits(w) for w in words[k:k + 4]] for k in range(0, len(words), 4)]
+
+
+def colour_calibration(tools, checks):
+    """Colour sprites made by hand: two OBJ palettes, characters from 254 on
+    (so 256 and 257 are in bank 1), mirrored. False when gb_screen shows no
+    colour screen."""
+    palettes = le16s([0, 0x001F, 0x03E0, 0x7C00, 0, 0x7FFF, 0x4210, 0x1CE7])
+    font, base = solid(1) + solid(2) + solid(3) + CORNER, 254
+    objects = [(0, 0, 254, 0), (0, 8, 255, 1), (0, 16, 0, 0x09), (8, 0, 1, 0x28), (8, 8, 1, 0x49)]
+    place = (40, 40)
+    rom = tools.assemble(sprite_rom(font, metasprite_bytes(objects), colour=(BACKDROP_PALETTE, palettes), base=base))
+    screen = tools.show(rom, bytes([0, *place]), rgb=True)
+    if screen is None:
+        return False
+    vram, colours = banked(font, base), palette_colours(palettes)
+    expected = draw_objects(objects, lambda n, a: vram[(a >> 3 & 1, n)], place,
+                            lambda v, a: colours[a & 7][v], five_bits(BACKDROP))
+    checks.expect("colour objects made by hand: OBJ palettes, both banks, mirrored", differences(screen, expected), [])
+    return True
+
+
+COLOUR_SHEET, COLOUR_FRAME, COLOUR_FRAMES = "sprite_colour.png", (24, 32), 4
+
+# (what, options, pivot, base)
+COLOUR_SPRITES = [
+    ("colour 8 x 8 objects, bank 1 past --base=250", ["--flip"], (5, 20), 250),
+    ("colour 8 x 8 objects from character 0", [], (23, 31), 0),
+    ("colour 8 x 16 objects, bank 1 past --base=250", ["--flip", "--obj16"], (16, 3), 250),
+]
+
+
+def colour_sprites(tools, peltra, checks):
+    shutil.copy(os.path.join(PICTURES, COLOUR_SHEET), tools.work)
+    with Image.open(os.path.join(PICTURES, COLOUR_SHEET)) as im:
+        width, sheet = im.size[0], list(im.convert("RGBA").getdata())
+
+    def pixel(x, y):
+        r, g, b, a = sheet[y * width + x]
+        return (to5(r), to5(g), to5(b)) if a else None
+
+    for n, (what, options, pivot, base) in enumerate(COLOUR_SPRITES):
+        name = f"colour{n}"
+        out = tools.run(peltra, COLOUR_SHEET, "--cgb", f"--sprites={COLOUR_FRAME[0]}x{COLOUR_FRAME[1]}",
+                        f"--pivot={pivot[0]},{pivot[1]}", f"--base={base}", *options, f"--metasprites={name}.spr",
+                        f"-f={name}.f", f"--palettes={name}.pal")
+        checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
+                      [f"writing metasprites {name}.spr ...", f"writing font {name}.f ...",
+                       f"writing palettes {name}.pal ..."])
+        metasprites, font, palettes = (read_file(tools.work, name + ext) for ext in (".spr", ".f", ".pal"))
+        frames = walk_metasprites(metasprites)
+        checks.expect(f"{what}: frames", len(frames), COLOUR_FRAMES)
+        bits = sorted({o[3] & 0x68 for f in frames for o in f})
+        want = [0, 0x20, 0x40] if "--flip" in options else [0]
+        checks.expect(f"{what}: bank and mirror bits", bits, sorted(want + [b | 0x08 for b in want]) if base else want)
+        rom = tools.assemble(sprite_rom(font, metasprites, tall="--obj16" in options,
+                                        colour=(BACKDROP_PALETTE, palettes), base=base))
+        for k in range(len(frames)):
+            place = placement(k, pivot, COLOUR_FRAME)
+            screen = tools.show(rom, bytes([k, *place]), rgb=True)
+            expected = frame_screen(pixel, (COLOUR_FRAME[0] * k, 0), COLOUR_FRAME, pivot, place, five_bits(BACKDROP))
+            checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected), [])
+
+
+COLOUR_METATILES = "sprite_metatiles_colour.png"
+
+
+def colour_metatiles(tools, peltra, checks):
+    # Made by hand: characters from 255 on, two palettes, every bit of the
+    # attributes that a background cell shows.
+    palettes = le16s([0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x0000, 0x4210, 0x1CE7, 0x5EF7])
+    font, base = solid(1) + CORNER + solid(2), 255
+    definitions = bytes([255, 0, 1, 255, 0, 0x08, 0x09, 0x01,
+                         0, 0, 0, 1, 0x28, 0x48, 0x69, 0x09])
+    blocks = bytes((bx + by) % 2 for by in range(16) for bx in range(16))
+    vram, colours, cell = banked(font, base), palette_colours(palettes), expanded(blocks, definitions, 8)
+    for scroll in SCROLLS:
+        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll, colour=palettes, base=base)),
+                            rgb=True)
+
+        def shown(cx, cy, x, y):
+            number, attributes = cell(cx, cy)
+            return colours[attributes & 7][pixel_value(vram[(attributes >> 3 & 1, number)], x, y, attributes)]
+        checks.expect(f"colour metatiles made by hand from {scroll}", differences(screen, block_screen(shown, scroll)),
+                      [])
+
+    shutil.copy(os.path.join(PICTURES, COLOUR_METATILES), tools.work)
+    base = 250
+    out = tools.run(peltra, COLOUR_METATILES, "--cgb", "--flip", f"--base={base}", "--metatiles=16x16", "-m",
+                    "--metatile-defs", "-f", "--palettes")
+    name = os.path.splitext(COLOUR_METATILES)[0]
+    font, blocks, definitions, palettes = (read_file(tools.work, name + ext) for ext in (".f", ".m", ".mtd", ".pal"))
+    checks.expect("colour metatiles: a byte a block", len(blocks), 256)
+    checks.expect("colour metatiles: their line", f"optimized using {len(definitions) // 8} metatiles\n" in out, True)
+    attributes = {definitions[k + 4 + j] & 0x68 for k in range(0, len(definitions), 8) for j in range(4)}
+    checks.expect("colour metatiles: bank and mirror bits", sorted(attributes),
+                  sorted(m | b for m in (0, 0x20, 0x40, 0x60) for b in (0, 0x08)))
+    with Image.open(os.path.join(PICTURES, COLOUR_METATILES)) as im:
+        picture = [(to5(r), to5(g), to5(b)) for r, g, b in im.convert("RGB").getdata()]
+    for scroll in SCROLLS:
+        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll, colour=palettes, base=base)),
+                            rgb=True)
+        checks.expect(f"colour metatiles from {scroll}: the picture",
+                      differences(screen, block_screen(lambda cx, cy, x, y: picture[(8 * cy + y) * 256 + 8 * cx + x],
+                                                       scroll)), [])
+
+
+def main():
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
+    missing = [p for p in ("sdasgb", "sdldgb", "makebin") if not shutil.which(p)]
+    if missing or not os.path.exists(gb_screen):
+        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
+        sys.exit(SKIPPED)
+    checks = testdata.Checks()
+    with tempfile.TemporaryDirectory() as work:
+        tools = Toolchain(work, dorn_vik, gb_screen)
+        levels = grey_calibration(tools, checks)
+        grey_sprites(tools, peltra, checks, levels)
+        grey_metatiles(tools, peltra, checks, levels)
+        if colour_calibration(tools, checks):
+            colour_sprites(tools, peltra, checks)
+            colour_metatiles(tools, peltra, checks)
+        else:
+            print("note: gb_screen has no --rgb (the Game Boy Color's screen): the colour runs are left out")
+    return checks.finish("Game Boy sprites and metatiles")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
