@@ -311,7 +311,9 @@ def colour_setup(colour, background, objects):
 
 
 def sprite_rom(font, metasprites, tall=False, colour=None, base=0):
-    """`colour`: (background palette bytes, OBJ palette bytes)."""
+    """`colour`: (background palette bytes, OBJ palette bytes). The shadow
+    OAM holds 40 objects: no frame may have more."""
+    assert all(len(frame) <= 40 for frame in walk_metasprites(metasprites))
     lcdc = 0x80 | 0x02 | 0x01 | (0x04 if tall else 0)  # on, objects, background from 0x9000
     background, objects = colour or (b"", b"")
     return SPRITE_ROM.format(
@@ -560,8 +562,8 @@ def grey_sprites(tools, peltra, checks, levels):
             place = placement(k, pivot, GREY_FRAME)
             screen = tools.show(rom, bytes([k, *place]))
             expected = frame_screen(lambda x, y: sheet[y * width + x] or None, origin, GREY_FRAME, pivot, place, 0)
-            checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected, nearest(levels)),
-                          [])
+            checks.expect(f"{what}: frame {k} with its pivot at {place}",
+                          differences(screen, expected, nearest(levels)), [])
 
 
 def block_screen(cell_of, scroll):
