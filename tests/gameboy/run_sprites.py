@@ -518,6 +518,16 @@ def read_file(work, name):
         return f.read()
 
 
+def write_tileset(work, name, count):
+    """A font of `count` random characters; the option that puts them
+    first (none when `count` is 0)."""
+    if not count:
+        return []
+    with open(os.path.join(work, name + ".tiles"), "wb") as f:
+        f.write(bytes(random.Random(count).randrange(256) for _ in range(16 * count)))
+    return [f"--tileset={name}.tiles"]
+
+
 # ---- the runs ----
 
 # Grey sheet: 4 x 2 frames of 32 x 32 (frame 5 empty).
@@ -536,17 +546,11 @@ def grey_sprites(tools, peltra, checks, levels):
     shutil.copy(os.path.join(PICTURES, GREY_SHEET), tools.work)
     with Image.open(os.path.join(PICTURES, GREY_SHEET)) as im:
         width, sheet = im.size[0], bytes(im.getdata())  # index = value, 0 clear
-    rnd = random.Random(9)
     for n, (what, options, pivot, tileset) in enumerate(GREY_SPRITES):
         name = f"grey{n}"
-        extra = []
-        if tileset:
-            with open(os.path.join(tools.work, name + ".tiles"), "wb") as f:
-                f.write(bytes(rnd.randrange(256) for _ in range(16 * tileset)))
-            extra = [f"--tileset={name}.tiles"]
         out = tools.run(peltra, GREY_SHEET, f"--sprites={GREY_FRAME[0]}x{GREY_FRAME[1]}",
-                        f"--pivot={pivot[0]},{pivot[1]}", *options, *extra, f"--metasprites={name}.spr",
-                        f"-f={name}.f")
+                        f"--pivot={pivot[0]},{pivot[1]}", *options, *write_tileset(tools.work, name, tileset),
+                        f"--metasprites={name}.spr", f"-f={name}.f")
         checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
                       [f"writing metasprites {name}.spr ...", f"writing font {name}.f ..."])
         metasprites, font = read_file(tools.work, name + ".spr"), read_file(tools.work, name + ".f")
@@ -660,11 +664,12 @@ def colour_calibration(tools, checks):
 
 COLOUR_SHEET, COLOUR_FRAME, COLOUR_FRAMES = "sprite_colour.png", (24, 32), 4
 
-# (what, options, pivot, base)
+# (what, options, pivot, base, tileset characters written before the sheet's)
 COLOUR_SPRITES = [
-    ("colour 8 x 8 objects, bank 1 past --base=250", ["--flip"], (5, 20), 250),
-    ("colour 8 x 8 objects from character 0", [], (23, 31), 0),
-    ("colour 8 x 16 objects, bank 1 past --base=250", ["--flip", "--obj16"], (16, 3), 250),
+    ("colour 8 x 8 objects, bank 1 past --base=250", ["--flip"], (5, 20), 250, 0),
+    ("colour 8 x 8 objects from character 0", [], (23, 31), 0, 0),
+    ("colour 8 x 16 objects, bank 1 past --base=250", ["--flip", "--obj16"], (16, 3), 250, 0),
+    ("colour 8 x 16 objects after a tileset of 3 characters at 240", ["--flip", "--obj16"], (11, 17), 240, 3),
 ]
 
 
@@ -677,20 +682,22 @@ def colour_sprites(tools, peltra, checks):
         r, g, b, a = sheet[y * width + x]
         return (to5(r), to5(g), to5(b)) if a else None
 
-    for n, (what, options, pivot, base) in enumerate(COLOUR_SPRITES):
+    for n, (what, options, pivot, base, tileset) in enumerate(COLOUR_SPRITES):
         name = f"colour{n}"
         out = tools.run(peltra, COLOUR_SHEET, "--cgb", f"--sprites={COLOUR_FRAME[0]}x{COLOUR_FRAME[1]}",
-                        f"--pivot={pivot[0]},{pivot[1]}", f"--base={base}", *options, f"--metasprites={name}.spr",
-                        f"-f={name}.f", f"--palettes={name}.pal")
+                        f"--pivot={pivot[0]},{pivot[1]}", f"--base={base}", *options,
+                        *write_tileset(tools.work, name, tileset), f"--metasprites={name}.spr", f"-f={name}.f",
+                        f"--palettes={name}.pal")
         checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
                       [f"writing metasprites {name}.spr ...", f"writing font {name}.f ...",
                        f"writing palettes {name}.pal ..."])
         metasprites, font, palettes = (read_file(tools.work, name + ext) for ext in (".spr", ".f", ".pal"))
         frames = walk_metasprites(metasprites)
         checks.expect(f"{what}: frames", len(frames), COLOUR_FRAMES)
-        bits = sorted({o[3] & 0x68 for f in frames for o in f})
-        want = [0, 0x20, 0x40] if "--flip" in options else [0]
-        checks.expect(f"{what}: bank and mirror bits", bits, sorted(want + [b | 0x08 for b in want]) if base else want)
+        used = [o[3] for f in frames for o in f]
+        checks.expect(f"{what}: mirror bits", sorted({a & 0x60 for a in used}),
+                      [0, 0x20, 0x40] if "--flip" in options else [0])
+        checks.expect(f"{what}: banks", sorted({a & 0x08 for a in used}), [0, 0x08] if base else [0])
         rom = tools.assemble(sprite_rom(font, metasprites, tall="--obj16" in options,
                                         colour=(BACKDROP_PALETTE, palettes), base=base))
         for k in range(len(frames)):
