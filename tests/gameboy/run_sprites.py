@@ -14,6 +14,8 @@ source picture read by Pillow.
   background map and shows it from two scroll positions.
 - In colour (gb_screen --rgb): the OBJ palettes written through OCPS/OCPD,
   characters in both VRAM banks, compared in 15 bits.
+- The converter's preview of each sheet: the sheet, with checks where it
+  is clear.
 
 Each ROM is assembled in the test (sdcc's sdasgb, sdldgb and makebin), its
 global checksum patched by the checksum tool, and run headless in mGBA's
@@ -518,6 +520,21 @@ def read_file(work, name):
         return f.read()
 
 
+def check_preview(checks, what, path, width, height, drawn):
+    """The converter's preview of a sheet: each frame drawn where it lies
+    in the sheet, `drawn(x, y)` the RGB of a pixel (None where clear, which
+    shows the checks of 0xFF and 0xCC)."""
+    with Image.open(path) as im:
+        size, pixels = im.size, list(im.convert("RGB").getdata())
+    checks.expect(f"{what}: the preview's size", size, (width, height))
+    wrong = []
+    for k, shown in enumerate(pixels[:width * height]):
+        want = drawn(k % width, k // width)
+        if (shown not in ((0xFF,) * 3, (0xCC,) * 3)) if want is None else shown != want:
+            wrong.append((k % width, k // width, shown, want))
+    checks.expect(f"{what}: the preview is the sheet", wrong[:5], [])
+
+
 def write_tileset(work, name, count):
     """A font of `count` random characters; the option that puts them
     first (none when `count` is 0)."""
@@ -550,9 +567,12 @@ def grey_sprites(tools, peltra, checks, levels):
         name = f"grey{n}"
         out = tools.run(peltra, GREY_SHEET, f"--sprites={GREY_FRAME[0]}x{GREY_FRAME[1]}",
                         f"--pivot={pivot[0]},{pivot[1]}", *options, *write_tileset(tools.work, name, tileset),
-                        f"--metasprites={name}.spr", f"-f={name}.f")
+                        f"--metasprites={name}.spr", f"-f={name}.f", f"-v={name}.png")
         checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
-                      [f"writing metasprites {name}.spr ...", f"writing font {name}.f ..."])
+                      [f"writing metasprites {name}.spr ...", f"writing font {name}.f ...",
+                       f"writing preview {name}.png ..."])
+        check_preview(checks, what, os.path.join(tools.work, name + ".png"), width, len(sheet) // width,
+                      lambda x, y: (255 - 85 * sheet[y * width + x],) * 3 if sheet[y * width + x] else None)
         metasprites, font = read_file(tools.work, name + ".spr"), read_file(tools.work, name + ".f")
         frames = walk_metasprites(metasprites)
         checks.expect(f"{what}: frames", len(frames), GREY_FRAMES)
@@ -687,10 +707,12 @@ def colour_sprites(tools, peltra, checks):
         out = tools.run(peltra, COLOUR_SHEET, "--cgb", f"--sprites={COLOUR_FRAME[0]}x{COLOUR_FRAME[1]}",
                         f"--pivot={pivot[0]},{pivot[1]}", f"--base={base}", *options,
                         *write_tileset(tools.work, name, tileset), f"--metasprites={name}.spr", f"-f={name}.f",
-                        f"--palettes={name}.pal")
+                        f"--palettes={name}.pal", f"-v={name}.png")
         checks.expect(f"{what}: writing lines", [line for line in out.splitlines() if line.startswith("writing")],
                       [f"writing metasprites {name}.spr ...", f"writing font {name}.f ...",
-                       f"writing palettes {name}.pal ..."])
+                       f"writing palettes {name}.pal ...", f"writing preview {name}.png ..."])
+        check_preview(checks, what, os.path.join(tools.work, name + ".png"), width, len(sheet) // width,
+                      lambda x, y: None if pixel(x, y) is None else tuple(v << 3 | v >> 2 for v in pixel(x, y)))
         metasprites, font, palettes = (read_file(tools.work, name + ext) for ext in (".spr", ".f", ".pal"))
         frames = walk_metasprites(metasprites)
         checks.expect(f"{what}: frames", len(frames), COLOUR_FRAMES)
