@@ -400,10 +400,6 @@ def to5(v):
     return (v * 31 + 127) // 255
 
 
-def colour15(rgb):
-    return rgb[0] | rgb[1] << 5 | rgb[2] << 10
-
-
 def five_bits(word):
     return (word & 31, word >> 5 & 31, word >> 10 & 31)
 
@@ -436,6 +432,8 @@ def walk_metasprites(data):
     frames, pos = [], 0
     while pos < len(data):
         count = data[pos]
+        if pos + 1 + 4 * count > len(data):
+            raise SystemExit(f"the metasprite file ends inside frame {len(frames)}")
         objects = [data[pos + 1 + 4 * k:pos + 5 + 4 * k] for k in range(count)]
         frames.append([(b[0] - 256 * (b[0] > 127), b[1] - 256 * (b[1] > 127), b[2], b[3]) for b in objects])
         pos += 1 + 4 * count
