@@ -7,9 +7,10 @@ source picture read by Pillow.
   metasprite file to one frame (its number patched into the ROM), writes
   that frame's objects to a shadow OAM at the place given for the pivot,
   with the hardware's offsets (y + 16, x + 8), and copies it to OAM by
-  DMA. Every frame of each sheet is shown, in 8 x 8 and 8 x 16 mode; the
-  screen must be the frame drawn with its pivot at that place, and the
-  background's colour 0 wherever the frame is clear or nothing is drawn.
+  DMA. Every frame of each sheet is shown, in 8 x 8 and 8 x 16 mode (the
+  first frame also across the screen's edges); the screen must be the
+  frame drawn with its pivot at that place, and the background's colour 0
+  wherever the frame is clear or nothing is drawn.
 - Metatiles: a ROM expands the block map through the definitions into the
   background map and shows it from two scroll positions.
 - In colour (gb_screen --rgb): the OBJ palettes written through OCPS/OCPD,
@@ -507,10 +508,20 @@ def nearest(levels):
     return lambda grey: min(range(4), key=lambda v: abs(levels[v] - grey))
 
 
-def placement(k, pivot, size):
+def placements(k, pivot, size):
     """Where frame k's pivot goes: the whole frame on the screen, each
-    frame somewhere else."""
-    return (pivot[0] + (8 + 17 * k) % (WIDTH - size[0]), pivot[1] + (4 + 23 * k) % (HEIGHT - size[1]))
+    frame somewhere else; frame 0 also across the top-left and across the
+    bottom-right edge, where the screen shows part of some objects (the
+    ROM adds in bytes, so a place left of or above the screen is given as
+    place + 256)."""
+    inside = (pivot[0] + (8 + 17 * k) % (WIDTH - size[0]), pivot[1] + (4 + 23 * k) % (HEIGHT - size[1]))
+    if k:
+        return [inside]
+    return [inside, (pivot[0] - 5, pivot[1] - 3), (WIDTH - size[0] + pivot[0] + 5, HEIGHT - size[1] + pivot[1] + 3)]
+
+
+def frame_patch(k, place):
+    return bytes([k, place[0] % 256, place[1] % 256])
 
 
 def read_file(work, name):
@@ -581,11 +592,12 @@ def grey_sprites(tools, peltra, checks, levels):
         rom = tools.assemble(sprite_rom(font, metasprites, tall="--obj16" in options))
         for k in range(len(frames)):
             origin = (GREY_FRAME[0] * (k % 4), GREY_FRAME[1] * (k // 4))
-            place = placement(k, pivot, GREY_FRAME)
-            screen = tools.show(rom, bytes([k, *place]))
-            expected = frame_screen(lambda x, y: sheet[y * width + x] or None, origin, GREY_FRAME, pivot, place, 0)
-            checks.expect(f"{what}: frame {k} with its pivot at {place}",
-                          differences(screen, expected, nearest(levels)), [])
+            for place in placements(k, pivot, GREY_FRAME):
+                screen = tools.show(rom, frame_patch(k, place))
+                expected = frame_screen(lambda x, y: sheet[y * width + x] or None, origin, GREY_FRAME, pivot, place,
+                                        0)
+                checks.expect(f"{what}: frame {k} with its pivot at {place}",
+                              differences(screen, expected, nearest(levels)), [])
 
 
 def block_screen(cell_of, scroll):
@@ -721,10 +733,11 @@ def colour_sprites(tools, peltra, checks):
         rom = tools.assemble(sprite_rom(font, metasprites, tall="--obj16" in options,
                                         colour=(BACKDROP_PALETTE, palettes), base=base))
         for k in range(len(frames)):
-            place = placement(k, pivot, COLOUR_FRAME)
-            screen = tools.show(rom, bytes([k, *place]), rgb=True)
-            expected = frame_screen(pixel, (COLOUR_FRAME[0] * k, 0), COLOUR_FRAME, pivot, place, five_bits(BACKDROP))
-            checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected), [])
+            for place in placements(k, pivot, COLOUR_FRAME):
+                screen = tools.show(rom, frame_patch(k, place), rgb=True)
+                expected = frame_screen(pixel, (COLOUR_FRAME[0] * k, 0), COLOUR_FRAME, pivot, place,
+                                        five_bits(BACKDROP))
+                checks.expect(f"{what}: frame {k} with its pivot at {place}", differences(screen, expected), [])
 
 
 COLOUR_METATILES = "sprite_metatiles_colour.png"
