@@ -11,7 +11,8 @@ Needs: python3-pil.
 - sprite_colour.png: 96 x 32 RGBA, four colour frames of 24 x 32 (alpha 0
   clear, a few pixels half transparent): a figure whose cells use three
   colours each from five sets, the figure mirrored left-right and
-  top-bottom, and a second figure.
+  top-bottom, and a second figure. sprite_colour.gif: the same sheet as an
+  indexed GIF, its clear pixels the transparent index.
 - sprite_metatiles.png: 256 x 256 grey, blocks of 16 x 16 drawn from a
   few dozen designs made of a dozen characters.
 - sprite_metatiles_colour.png: 256 x 256 RGB, the same in colour: each
@@ -131,6 +132,17 @@ def colour_sheet():
     for k, frame in enumerate(frames):
         sheet.paste(frame, (24 * k, 0))
     sheet.save(path("sprite_colour.png"))
+    # The GIF twin: index 0 transparent, the colours after it in the order
+    # they first appear.
+    pixels = list(sheet.getdata())
+    colours = []
+    for r, g, b, a in pixels:
+        if a and (r, g, b) not in colours:
+            colours.append((r, g, b))
+    indexed = Image.new("P", sheet.size)
+    indexed.putpalette([0, 0, 0] + [v for c in colours for v in c])
+    indexed.putdata([colours.index((r, g, b)) + 1 if a else 0 for r, g, b, a in pixels])
+    indexed.save(path("sprite_colour.gif"), transparency=0, optimize=False)
 
 
 def metatile_picture():

@@ -692,29 +692,33 @@ def colour_calibration(tools, checks):
     return True
 
 
-COLOUR_SHEET, COLOUR_FRAME, COLOUR_FRAMES = "sprite_colour.png", (24, 32), 4
+# Colour sheets: 4 frames of 24 x 32 in a row; the PNG's clear pixels have
+# alpha 0, the GIF twin's are its transparent index.
+COLOUR_FRAME, COLOUR_FRAMES = (24, 32), 4
 
-# (what, options, pivot, base, tileset characters written before the sheet's)
+# (what, sheet, options, pivot, base, tileset characters before the sheet's)
 COLOUR_SPRITES = [
-    ("colour 8 x 8 objects, bank 1 past --base=250", ["--flip"], (5, 20), 250, 0),
-    ("colour 8 x 8 objects from character 0", [], (23, 31), 0, 0),
-    ("colour 8 x 16 objects, bank 1 past --base=250", ["--flip", "--obj16"], (16, 3), 250, 0),
-    ("colour 8 x 16 objects after a tileset of 3 characters at 240", ["--flip", "--obj16"], (11, 17), 240, 3),
+    ("colour 8 x 8 objects, bank 1 past --base=250", "sprite_colour.png", ["--flip"], (5, 20), 250, 0),
+    ("colour 8 x 8 objects from character 0", "sprite_colour.png", [], (23, 31), 0, 0),
+    ("colour 8 x 8 objects of a GIF, its transparent index clear", "sprite_colour.gif", ["--flip"], (2, 2), 0, 0),
+    ("colour 8 x 16 objects, bank 1 past --base=250", "sprite_colour.png", ["--flip", "--obj16"], (16, 3), 250, 0),
+    ("colour 8 x 16 objects after a tileset of 3 characters at 240", "sprite_colour.png", ["--flip", "--obj16"],
+     (11, 17), 240, 3),
 ]
 
 
 def colour_sprites(tools, peltra, checks):
-    shutil.copy(os.path.join(PICTURES, COLOUR_SHEET), tools.work)
-    with Image.open(os.path.join(PICTURES, COLOUR_SHEET)) as im:
-        width, sheet = im.size[0], list(im.convert("RGBA").getdata())
+    for n, (what, picture, options, pivot, base, tileset) in enumerate(COLOUR_SPRITES):
+        shutil.copy(os.path.join(PICTURES, picture), tools.work)
+        with Image.open(os.path.join(PICTURES, picture)) as im:
+            width, sheet = im.size[0], list(im.convert("RGBA").getdata())
 
-    def pixel(x, y):
-        r, g, b, a = sheet[y * width + x]
-        return (to5(r), to5(g), to5(b)) if a else None
+        def pixel(x, y):
+            r, g, b, a = sheet[y * width + x]
+            return (to5(r), to5(g), to5(b)) if a else None
 
-    for n, (what, options, pivot, base, tileset) in enumerate(COLOUR_SPRITES):
         name = f"colour{n}"
-        out = tools.run(peltra, COLOUR_SHEET, "--cgb", f"--sprites={COLOUR_FRAME[0]}x{COLOUR_FRAME[1]}",
+        out = tools.run(peltra, picture, "--cgb", f"--sprites={COLOUR_FRAME[0]}x{COLOUR_FRAME[1]}",
                         f"--pivot={pivot[0]},{pivot[1]}", f"--base={base}", *options,
                         *write_tileset(tools.work, name, tileset), f"--metasprites={name}.spr", f"-f={name}.f",
                         f"--palettes={name}.pal", f"-v={name}.png")
