@@ -15,6 +15,8 @@ Needs: python3-pil.
   indexed GIF, its clear pixels the transparent index.
 - sprite_metatiles.png: 256 x 256 grey, blocks of 16 x 16 drawn from a
   few dozen designs made of a dozen characters.
+- sprite_metatiles_wide.png: 512 x 256 grey, each block 4 of a dozen
+  characters at random: more than 256 distinct blocks.
 - sprite_metatiles_colour.png: 256 x 256 RGB, the same in colour: each
   cell a dozen patterns in one of three palettes of four colours, mirrored
   every way.
@@ -165,6 +167,24 @@ def metatile_picture():
     im.save(path("sprite_metatiles.png"))
 
 
+def wide_metatile_picture():
+    """512 x 256 of 16 x 16 blocks, each block's cells 4 of 12 random
+    characters: about 500 distinct blocks."""
+    rnd = random.Random(6)
+    characters = []
+    for _ in range(12):
+        character = Image.new("P", (8, 8), 0)
+        character.putdata([rnd.randrange(4) for _ in range(64)])
+        characters.append(character)
+    im = Image.new("P", (512, 256), 0)
+    im.putpalette(GREYS)
+    for by in range(16):
+        for bx in range(32):
+            for k in range(4):
+                im.paste(characters[rnd.randrange(len(characters))], (16 * bx + 8 * (k % 2), 16 * by + 8 * (k // 2)))
+    im.save(path("sprite_metatiles_wide.png"))
+
+
 METATILE_PALETTES = [
     [(255, 255, 255), (200, 120, 40), (90, 40, 140), (0, 0, 0)],
     [(250, 240, 150), (60, 200, 90), (20, 90, 160), (40, 20, 20)],
@@ -202,6 +222,7 @@ def main():
     sprite_sheet()
     colour_sheet()
     metatile_picture()
+    wide_metatile_picture()
     metatile_colour_picture()
 
 

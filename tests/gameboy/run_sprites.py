@@ -11,8 +11,9 @@ source picture read by Pillow.
   first frame also across the screen's edges); the screen must be the
   frame drawn with its pivot at that place, and the background's colour 0
   wherever the frame is clear or nothing is drawn.
-- Metatiles: a ROM expands the block map through the definitions into the
-  background map and shows it from two scroll positions.
+- Metatiles: a ROM expands the block map (a byte a block, or 2 past 256
+  metatiles) through the definitions into the background map and shows it
+  from two scroll positions.
 - In colour (gb_screen --rgb): the OBJ palettes written through OCPS/OCPD,
   characters in both VRAM banks, compared in 15 bits.
 - The converter's preview of each sheet: the sheet, with checks where it
@@ -208,17 +209,15 @@ font:
 {font}
 """
 
-# The block map (16 x 16 blocks) through the definitions into 0x9800:
-# each block's 2 x 2 cells, its definition's bytes from `first` on.
-EXPAND = """        ld hl, #blocks
+# 16 x 16 blocks of the block map, from its byte `start` on, through the
+# definitions into 0x9800: each block's 2 x 2 cells, its definition's bytes
+# from `first` on; `skip` bytes of the block map end each row.
+EXPAND = """        ld hl, #blocks + {start}
         ld de, #0x9800
         ld b, #16
 {n}$:   ld c, #16
 {n1}$:  push bc
-        ld a, (hl+)             ; the block's number
-        push hl
-        ld l, a
-        ld h, #0
+{number}
 {times}
         ld bc, #definitions + {first}
         add hl, bc
@@ -246,6 +245,7 @@ EXPAND = """        ld hl, #blocks
         pop bc
         dec c
         jr nz, {n1}$
+{skip}
         ld a, e                 ; the next row of blocks, past the row below
         add a, #32
         ld e, a
@@ -326,20 +326,37 @@ def sprite_rom(font, metasprites, tall=False, colour=None, base=0):
         palettes=data_lines(background + objects))
 
 
-def metatile_rom(font, blocks, definitions, scroll, colour=None, base=0):
+# A block's number: 1 byte, or 2 little-endian (B and C are free here).
+BLOCK_NUMBER = {1: """        ld a, (hl+)             ; the block's number
+        push hl
+        ld l, a
+        ld h, #0""", 2: """        ld a, (hl+)             ; the block's number, 2 bytes little-endian
+        ld c, a
+        ld a, (hl+)
+        push hl
+        ld h, a
+        ld l, c"""}
+
+
+def metatile_rom(font, blocks, definitions, scroll, colour=None, base=0, number_bytes=1, across=16, first=0):
     """16 x 16 metatiles; `colour`: the background palettes' bytes (the
-    definitions then hold 4 characters, then their 4 attributes)."""
+    definitions then hold 4 characters, then their 4 attributes). The
+    block map is `across` blocks wide, `number_bytes` a block; the 16 x 16
+    blocks from block column `first` on are shown."""
     size = 8 if colour else 4
     times = "        add hl, hl\n" * (3 if colour else 2)
+    skip = number_bytes * (across - 16)
+    skipping = f"        push bc\n        ld bc, #{skip}\n        add hl, bc\n        pop bc" if skip else ""
 
-    def expand(n, first):
-        return EXPAND.format(n=n, n1=n + 1, n2=n + 2, n3=n + 3, n4=n + 4, times=times, first=first)
+    def expand(n, at):
+        return EXPAND.format(n=n, n1=n + 1, n2=n + 2, n3=n + 3, n4=n + 4, times=times, first=at,
+                             start=number_bytes * first, number=BLOCK_NUMBER[number_bytes], skip=skipping)
 
     expanding = expand(20, 0)
     if colour:
         expanding += ("        ld a, #1\n        ldh (0x4F), a\n" + expand(30, 4)
                       + "        xor a\n        ldh (0x4F), a\n")
-    assert len(blocks) == 256 and len(definitions) % size == 0
+    assert len(blocks) >= number_bytes * across * 16 and first + 16 <= across and len(definitions) % size == 0
     return METATILE_ROM.format(
         header=header(bool(colour)), colour=colour_setup(bool(colour), len(colour or b""), 0),
         font=font_copy(font, base, bool(colour)), expand=expanding, scx=scroll[0], scy=scroll[1],
@@ -612,51 +629,71 @@ def block_screen(cell_of, scroll):
     return screen
 
 
-def expanded(blocks, definitions, size):
+def expanded(blocks, definitions, size, number_bytes=1, across=16, first=0):
     """The (character, attributes) of cell (cx, cy) of the background map
-    that 16 x 16 metatiles give: a definition of `size` bytes holds the 4
-    cells' characters row by row, then (size 8) their attributes."""
+    that 16 x 16 metatiles give, the map's block column 0 being block
+    column `first` of a block map `across` blocks wide, `number_bytes` a
+    block (little-endian): a definition of `size` bytes holds the 4 cells'
+    characters row by row, then (size 8) their attributes."""
     def cell(cx, cy):
-        at = size * blocks[(cy // 2) * 16 + cx // 2] + (cy % 2) * 2 + cx % 2
+        at = number_bytes * ((cy // 2) * across + first + cx // 2)
+        number = int.from_bytes(blocks[at:at + number_bytes], "little")
+        at = size * number + (cy % 2) * 2 + cx % 2
         return definitions[at], definitions[at + 4] if size == 8 else 0
     return cell
 
 
 SCROLLS = [(0, 0), (96, 112)]  # the two views see the whole 256 x 256 map
-GREY_METATILES = "sprite_metatiles.png"
+
+# (picture, bytes a block, blocks across, the views: (first block column
+# shown, scroll))
+GREY_METATILES = [
+    ("sprite_metatiles.png", 1, 16, [(0, scroll) for scroll in SCROLLS]),
+    ("sprite_metatiles_wide.png", 2, 32, [(0, (0, 0)), (9, (96, 112)), (16, (0, 0)), (16, (96, 112))]),
+]
 
 
 def grey_metatiles(tools, peltra, checks, levels):
-    # Made by hand: 4 characters, 3 definitions, each block row shifted.
+    # Made by hand: 4 characters, 3 definitions, each block row shifted;
+    # then 300 definitions, numbered in 2 bytes, in a map 32 blocks wide.
     font = solid(1) + solid(2) + solid(3) + CORNER
-    definitions = bytes([0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 0, 2])
-    blocks = bytes((bx + 2 * by) % 3 for by in range(16) for bx in range(16))
-    cell = expanded(blocks, definitions, 4)
-    for scroll in SCROLLS:
-        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll)))
+    three = (bytes([0, 1, 2, 3, 3, 2, 1, 0, 3, 3, 0, 2]),
+             bytes((bx + 2 * by) % 3 for by in range(16) for bx in range(16)))
+    many = (bytes(k >> 2 * j & 3 for k in range(300) for j in range(4)),
+            b"".join(((37 * bx + 53 * by) % 300).to_bytes(2, "little") for by in range(16) for bx in range(32)))
+    for what, (definitions, blocks), number_bytes, across, first in (("3 metatiles", three, 1, 16, 0),
+                                                                    ("300 metatiles", many, 2, 32, 7)):
+        cell = expanded(blocks, definitions, 4, number_bytes, across, first)
 
         def value(cx, cy, x, y):
             number = cell(cx, cy)[0]
             return pixel_value(font[16 * number:16 * number + 16], x, y)
-        checks.expect(f"metatiles made by hand from {scroll}", differences(screen, block_screen(value, scroll),
-                                                                          nearest(levels)), [])
+        for scroll in SCROLLS:
+            screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll,
+                                                            number_bytes=number_bytes, across=across, first=first)))
+            checks.expect(f"{what} made by hand from {scroll}",
+                          differences(screen, block_screen(value, scroll), nearest(levels)), [])
 
-    shutil.copy(os.path.join(PICTURES, GREY_METATILES), tools.work)
-    out = tools.run(peltra, GREY_METATILES, "--metatiles=16x16", "-m", "--metatile-defs", "-f")
-    base = os.path.splitext(GREY_METATILES)[0]
-    font, blocks, definitions = (read_file(tools.work, base + ext) for ext in (".f", ".m", ".mtd"))
-    checks.expect("grey metatiles: a byte a block", len(blocks), 256)
-    checks.expect("grey metatiles: their line", f"optimized using {len(definitions) // 4} metatiles\n" in out, True)
-    with Image.open(os.path.join(PICTURES, GREY_METATILES)) as im:
-        values = bytes(im.getdata())
-    for scroll in SCROLLS:
-        screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll)))
-        checks.expect(f"grey metatiles from {scroll}: the picture",
-                      differences(screen, block_screen(lambda cx, cy, x, y: values[(8 * cy + y) * 256 + 8 * cx + x],
-                                                       scroll), nearest(levels)), [])
+    for picture, number_bytes, across, views in GREY_METATILES:
+        shutil.copy(os.path.join(PICTURES, picture), tools.work)
+        out = tools.run(peltra, picture, "--metatiles=16x16", "-m", "--metatile-defs", "-f")
+        name = os.path.splitext(picture)[0]
+        font, blocks, definitions = (read_file(tools.work, name + ext) for ext in (".f", ".m", ".mtd"))
+        count = len(definitions) // 4
+        checks.expect(f"{picture}: block map", (len(blocks), count > 256),
+                      (number_bytes * across * 16, number_bytes > 1))
+        checks.expect(f"{picture}: the metatiles' line", f"optimized using {count} metatiles\n" in out, True)
+        with Image.open(os.path.join(PICTURES, picture)) as im:
+            width, values = im.size[0], bytes(im.getdata())
+        for first, scroll in views:
+            screen = tools.show(tools.assemble(metatile_rom(font, blocks, definitions, scroll,
+                                                            number_bytes=number_bytes, across=across, first=first)))
 
+            def value(cx, cy, x, y):
+                return values[(8 * cy + y) * width + 16 * first + 8 * cx + x]
+            checks.expect(f"{picture} from block column {first}, scrolled to {scroll}: the picture",
+                          differences(screen, block_screen(value, scroll), nearest(levels)), [])
 
-# ---- colour ----
 
 BACKDROP = 3 | 17 << 5 | 9 << 10  # background colour 0: no picture has it
 BACKDROP_PALETTE = le16s([BACKDROP, 0, 0, 0])
