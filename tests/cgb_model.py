@@ -15,6 +15,7 @@ import os
 
 WHITE = 0x7FFF
 BLACK = 0x0000
+UNCOLOURED = "no colour table"  # a pixel of an image that has no colour table
 
 
 # ------------------------------------------------------------ colours
@@ -98,19 +99,25 @@ def gif_transparency(data):
 def gif_layers(screen, images, transparency):
     """Layers of a GIF's images, each (left, top, width, height, indices,
     table bytes of the table in force); an index past the table's bytes is
-    black, the image's transparent index leaves the pixel below."""
+    black, the image's transparent index leaves the pixel below. An image
+    with no table at all draws nothing: its pixels are counted instead."""
     layers = []
     for (left, top, width, height, indices, table), clear in zip(images, transparency):
         def colour(i):
             if i == clear:
                 return None
             return tuple(table[3 * i:3 * i + 3]) if 3 * i + 3 <= len(table) else (0, 0, 0)
-        layers.append((left, top, width, height, [colour(i) for i in indices]))
+        if table:
+            layers.append((left, top, width, height, [colour(i) for i in indices]))
+        else:
+            layers.append((left, top, width, height, [UNCOLOURED] * len(indices)))
     return screen[0], screen[1], layers
 
 
-def compose(layers, width, height):
-    """The picture of width x height pixels, 15-bit colours row by row."""
+def compose(layers, width, height, uncoloured=None):
+    """The picture of width x height pixels, 15-bit colours row by row;
+    `uncoloured` (a list) gets the pixels inside it that an image without a
+    colour table leaves."""
     picture = [WHITE] * (width * height)
     for left, top, w, h, colours in layers:
         for y in range(h):
@@ -118,8 +125,13 @@ def compose(layers, width, height):
                 break
             for x in range(w):
                 c = colours[y * w + x]
-                if c is not None and left + x < width:
-                    picture[(top + y) * width + left + x] = colour15(c)
+                if left + x >= width or c is None:
+                    continue
+                if c is UNCOLOURED:
+                    if uncoloured is not None:
+                        uncoloured.append((left + x, top + y))
+                    continue
+                picture[(top + y) * width + left + x] = colour15(c)
     return picture
 
 
@@ -241,8 +253,11 @@ def convert(input_name, kind, source, args):
         w, h = options.size
     else:
         w, h = (min(65528, (v + 7) & ~7) for v in (sw, sh))
-    picture = compose(layers, w, h)
+    uncoloured = []
+    picture = compose(layers, w, h, uncoloured)
     lines = [f"converting {kind} {input_name} with the size {w}*{h}\n"]
+    if uncoloured:
+        lines.append(f"{len(uncoloured)} pixels not drawn: their image has no colour table\n")
     outputs = ("map", "font", "attributes")
     if (w % 8 or h % 8) and any(k in options.names for k in outputs):
         lines.append(f"the last {w % 8} columns and {h % 8} rows are no whole characters: "
@@ -288,12 +303,12 @@ def convert(input_name, kind, source, args):
                 stored.append(pattern)
                 found = (numbers[pattern], 0)
             entry[i, j] = found
+    # The palettes found are told before the characters are counted.
+    lines.append(f"palettes: {count}, the fewest\n")
     fit = 512 - options.base
     if len(stored) > fit:
         lines.append(f"the picture needs {len(stored)} characters, {fit} fit !\n")
         return "".join(lines), {}, 1
-
-    lines.append(f"palettes: {count}, the fewest\n")
     if any(k in options.names for k in outputs):
         lines.append(f"optimized using {len(stored)} chars\n")
     files = {}

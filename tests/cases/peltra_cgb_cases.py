@@ -97,6 +97,15 @@ def png_file(width, height, pixels, alpha=False):
             + png_chunk(b"IEND", b""))
 
 
+def png_indexed(width, height, indices, palette, alphas=b""):
+    """An 8-bit indexed PNG: `palette` the PLTE bytes, `alphas` the tRNS."""
+    raw = b"".join(b"\0" + bytes(indices[y * width:(y + 1) * width]) for y in range(height))
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 3, 0, 0, 0])
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"PLTE", palette)
+            + (png_chunk(b"tRNS", alphas) if alphas else b"") + png_chunk(b"IDAT", zlib.compress(raw))
+            + png_chunk(b"IEND", b""))
+
+
 def lzw_roots(indices, m):
     """Image data that gives `indices`: root codes only, a clear code before
     the code width would grow."""
@@ -283,6 +292,14 @@ def transparent_png_cases():
     data = png_file(w, h, pixels, alpha=True)
     checked_by_pillow(data, source)
     cgb("png_alpha_0_is_white", source, ["--cgb", *ALL], kind="png", data=data)
+    # Indices past a palette of 3 colours are black; index 1, of alpha 0 in
+    # tRNS, is white. (Pillow reads indices past the palette as greys of
+    # their number, so this one is not read back.)
+    palette = [ORANGE, NAVY, PINK]
+    indices = [(x + y) % 3 if x < 8 else (x * y) % 6 for y in range(8) for x in range(16)]
+    colours = [W if i == 1 else palette[i] if i < 3 else K for i in indices]
+    cgb("png_indexed_past_palette", (16, 8, [(0, 0, 16, 8, colours)]), ["--cgb", *ALL], kind="png",
+        data=png_indexed(16, 8, indices, b"".join(bytes(c) for c in palette), alphas=b"\xff\x00"))
 
 
 def refusal_cases():
@@ -304,19 +321,23 @@ def refusal_cases():
     cgb("nine_palettes_refused", rows_of([nine[0:3], nine[3:6], nine[6:9]]), ["--cgb", *ALL])
 
     pic = {"pic.gif": picture_file("gif", rows_of([[stripes([W, R])]]))}
+    conv = "converting gif pic.gif with the size 8*8\n"
     refused = []
+    # Options that cannot be taken are told after the converting line;
+    # values refused as they are read come before it.
     for name, args, line in (
-            ("screen_with_cgb", ["--cgb", "-p", "-m"], "-p cannot go with --cgb !\n"),
-            ("screen_before_cgb", ["-p=x.p", "--cgb"], "-p cannot go with --cgb !\n"),
-            ("max_palettes_without_cgb", ["--max-palettes=3", "-m"], "--max-palettes=3 needs --cgb !\n"),
-            ("flip_without_cgb", ["--Flip", "-m"], "--Flip needs --cgb !\n"),
-            ("base_without_cgb", ["-m", "--base=1"], "--base=1 needs --cgb !\n"),
-            ("attributes_without_cgb", ["--attributes"], "--attributes needs --cgb !\n"),
-            ("palettes_without_cgb", ["-f", "--palettes=x.pal"], "--palettes=x.pal needs --cgb !\n"),
-            ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n'),
-            ("max_palettes_9", ["--cgb", "--max-palettes=9", "-m"], 'syntax error "--max-palettes=9"\n'),
-            ("base_256", ["--cgb", "--base=256", "-m"], 'syntax error "--base=256"\n'),
-            ("base_not_a_number", ["--cgb", "--base=x", "-m"], 'syntax error "--base=x"\n')):
+            ("screen_with_cgb", ["--cgb", "-p", "-m"], conv + "-p cannot go with --cgb !\n"),
+            ("screen_before_cgb", ["-p=x.p", "--cgb"], conv + "-p cannot go with --cgb !\n"),
+            ("max_palettes_without_cgb", ["--max-palettes=3", "-m"], conv + "--max-palettes=3 needs --cgb !\n"),
+            ("flip_without_cgb", ["--Flip", "-m"], conv + "--Flip needs --cgb !\n"),
+            ("base_without_cgb", ["-m", "--base=1"], conv + "--base=1 needs --cgb !\n"),
+            ("attributes_without_cgb", ["--attributes"], conv + "--attributes needs --cgb !\n"),
+            ("palettes_without_cgb", ["-f", "--palettes=x.pal"], conv + "--palettes=x.pal needs --cgb !\n"),
+            ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n' + conv),
+            ("max_palettes_9", ["--cgb", "--max-palettes=9", "-m"], 'syntax error "--max-palettes=9"\n' + conv),
+            ("base_256", ["--cgb", "--base=256", "-m"], 'syntax error "--base=256"\n' + conv),
+            ("base_not_a_number", ["--cgb", "--base=x", "-m"], 'syntax error "--base=x"\n' + conv),
+            ("size_refused_with_cgb", ["--cgb", "-s=8", "-m"], 'syntax error "-s=8"\n' + conv)):
         refused.append((f"cgb_{name}", ["pic.gif", *args], pic, line, 1, {}, None))
     error_cases("peltra", refused)
 
