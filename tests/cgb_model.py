@@ -242,10 +242,11 @@ def list_cells(lines, cells, text):
         lines.append(f"... and {len(cells) - 10} more cells\n")
 
 
-def convert(input_name, kind, source, args):
+def convert(input_name, kind, source, args, incomplete=None):
     """The colour mode's run on a decoded picture: `source` is (width,
-    height, layers) at the picture's own size. Returns (stdout, the output
-    files by name, status)."""
+    height, layers) at the picture's own size; `incomplete` the number of
+    the image inside which a GIF ends, or 0 for a GIF of no image. Returns
+    (stdout, the output files by name, status)."""
     options = Options(input_name, args)
     assert options.cgb, "the model knows only the colour mode"
     sw, sh, layers = source
@@ -256,6 +257,10 @@ def convert(input_name, kind, source, args):
     uncoloured = []
     picture = compose(layers, w, h, uncoloured)
     lines = [f"converting {kind} {input_name} with the size {w}*{h}\n"]
+    if incomplete:
+        lines.append(f"{input_name} ends inside image {incomplete}: the picture is incomplete !\n")
+    elif incomplete == 0:
+        lines.append(f"{input_name} holds no image !\n")
     if uncoloured:
         lines.append(f"{len(uncoloured)} pixels not drawn: their image has no colour table\n")
     outputs = ("map", "font", "attributes")
@@ -328,7 +333,7 @@ def convert(input_name, kind, source, args):
         else:
             data = b"".join(v.to_bytes(2, "little") for p in palettes for v in p)
         files[name] = data
-    return "".join(lines), files, 0
+    return "".join(lines), files, 0 if incomplete is None else 1
 
 
 # ------------------------------------------------------------ pictures

@@ -174,12 +174,12 @@ def picture_file(kind, source, alpha=False):
 
 # ------------------------------------------------------------ cases
 
-def cgb(name, source, args, kind="gif", files=None, data=None):
+def cgb(name, source, args, kind="gif", files=None, data=None, incomplete=None):
     """A case whose stdout, status and outputs come from the model."""
     picture_name = "pic." + kind
     data = data or picture_file(kind, source)
     try:
-        stdout, outputs, status = cgb_model.convert(picture_name, kind, source, args)
+        stdout, outputs, status = cgb_model.convert(picture_name, kind, source, args, incomplete)
     except SystemExit as e:
         raise SystemExit(f"cgb_{name}: {e}")
     case("peltra", "cgb_" + name, [picture_name, *args], stdout, files={picture_name: data, **(files or {})},
@@ -193,7 +193,7 @@ def palette_cases():
     four = [W, R, G, B]
     # One palette: every cell a part of the same four colours; NEAR_R is R.
     cgb("one_palette", rows_of([[stripes(four), stripes([W, R]), plain(G)],
-                                [stripes([NEAR_R, G, B, W], 1), stripes([B, G, R]), plain(NEAR_R)]]),
+                                [every([R, NEAR_R, G, B, W]), stripes([B, G, R]), plain(NEAR_R)]]),
         ["--cgb", *ALL])
     # Exactly 8 palettes: cells (0, 1) and (1, 0) are numbered row by row,
     # not in the characters' column order.
@@ -273,12 +273,25 @@ def layer_cases():
     top_left = cgb_model.compose(source[2], 8, 8)
     assert len(set(top_left)) == 4 and cgb_model.colour15(B) in top_left and cgb_model.colour15(R) in top_left
     cgb("gif_images_over_each_other", source, ["--cgb", *ALL], data=data)
+    # The file ends before the image's last sub-block is closed: every pixel
+    # is there, and the ending is told.
+    rows = [[stripes([W, R, G, B]), stripes([R, G])]]
+    whole = picture_file("gif", rows_of(rows))
+    cgb("gif_cut_short", rows_of(rows), ["--cgb", "-m", "-f"], data=whole[:-2], incomplete=1)
+    # No image: a white picture.
+    cgb("gif_of_no_image", (16, 8, []), ["--cgb", "-m", "--palettes"], data=testdata.gif(16, 8), incomplete=0)
+    # An image past the logical screen is drawn where -s makes room.
+    cgb("gif_image_past_logical_screen", (8, 8, [cgb_model.grid_layer(2, 1, lambda i, j: stripes([K, Y][:i + 1]))]),
+        ["--cgb", "-s=16,8", "-m", "-f", "--palettes"],
+        data=testdata.gif(8, 8, gif_image(0, 0, 16, 8, [(x + y) % 2 if x >= 8 else 0 for y in range(8)
+                                                        for x in range(16)], 1),
+                          packed=0x80, table=bytes(K) + bytes(Y)))
 
 
 def size_cases():
     rows = [[stripes([W, R, G, B]), stripes([C, M, Y, K])], [stripes([GREY, BROWN, ORANGE, NAVY]), stripes([C, M])]]
     # Smaller: only the top left cell is in the picture.
-    cgb("size_smaller", rows_of(rows), ["--cgb", "-s=8,8", *ALL], kind="png")
+    cgb("size_smaller", rows_of(rows), ["--cgb", "-c", "-s=8,8", *ALL], kind="png")
     # Larger: white where the picture has no pixels; partial cells told.
     cgb("size_larger", rows_of(rows), ["--cgb", "-s=30,20", *ALL])
     # Default names beside the picture's own; given names as given.
