@@ -20,7 +20,7 @@ GREY, BROWN, ORANGE, NAVY = (128, 128, 128), (140, 70, 20), (255, 140, 0), (0, 0
 PINK, OLIVE, TEAL, PURPLE = (255, 160, 200), (120, 120, 0), (0, 120, 120), (110, 0, 150)
 # Equal to R in 15 bits: one colour with it.
 NEAR_R = (252, 2, 3)
-# Equally bright in 15 bits (77,484), the darker-looking one of higher value.
+# Equally bright in 15 bits (77,484): a green, and a red of higher value.
 EVEN_LOW, EVEN_HIGH = (0, 132, 0), (206, 16, 57)
 assert cgb_model.colour15(NEAR_R) == cgb_model.colour15(R)
 assert cgb_model.brightness(cgb_model.colour15(EVEN_LOW)) == cgb_model.brightness(cgb_model.colour15(EVEN_HIGH))
@@ -195,14 +195,15 @@ def palette_cases():
     cgb("one_palette", rows_of([[stripes(four), stripes([W, R]), plain(G)],
                                 [every([R, NEAR_R, G, B, W]), stripes([B, G, R]), plain(NEAR_R)]]),
         ["--cgb", *ALL])
-    # Exactly 8 palettes: cells (0, 1) and (1, 0) are numbered row by row,
-    # not in the characters' column order.
+    # Exactly 8 palettes, numbered row by row (the top row 0 to 3), not in
+    # the characters' column order.
     eight = [stripes(palette_set(k)) for k in range(8)]
     cgb("eight_palettes", rows_of([eight[0:4], eight[4:8]]), ["--cgb", *ALL], kind="png")
     # Palettes of 2 and 3 colours (black among them) take black after their
     # colours; 2 + 3 colours do not fit one palette.
     cgb("palettes_filled_with_black", rows_of([[stripes([Y, NAVY]), stripes([C, K, ORANGE])],
-                                               [stripes([R, G, B, W]), stripes([B, G, R])]]), ["--cgb", "--palettes", "-m"])
+                                               [stripes([R, G, B, W]), stripes([B, G, R])]]),
+        ["--cgb", "--palettes", "-m"])
     # Equally bright colours: the lower 15-bit value first, though the other
     # comes first in the picture.
     cgb("palette_order_equal_brightness", rows_of([[stripes([EVEN_HIGH, W, EVEN_LOW, K])]]),
@@ -254,8 +255,9 @@ def character_cases():
 
 
 def layer_cases():
-    """GIF images drawn over each other: a local table, the transparent index
-    of the next image only, no table (black) and pixels no image draws."""
+    """GIF images drawn over each other: local tables, the transparent index
+    of the next image only, an image with no table at all (nothing drawn,
+    its pixels counted) and pixels that no image draws (white)."""
     one = [R, G, Y, W]
     first = stripes([0, 1, 2])  # R, G, Y
     second = [0 if (x + 2 * y) % 5 else 1 for y in range(8) for x in range(8)]  # 1: B over them
