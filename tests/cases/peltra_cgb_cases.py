@@ -231,6 +231,10 @@ def character_cases():
                      [from_places(mirrors[2], four), from_places(mirrors[3], four)]])
     cgb("flip_all_mirrors", flips, ["--cgb", "--flip", "-m", "-f", "--attributes"])
     cgb("flip_off", flips, ["--cgb", "-m", "-f", "--attributes"])
+    # A mirrored cell under another palette: the same character, both bits.
+    cgb("flip_across_palettes", rows_of([[from_places(mirrors[0], four),
+                                          from_places(mirrors[3], lightest_first([PINK, OLIVE, TEAL, PURPLE]))]]),
+        ["--cgb", "--flip", "-m", "-f", "--attributes", "--palettes"])
     # A cell that is its own half turn equals the stored character both
     # mirrored left-right and top-bottom: left-right is tried first.
     turned = [3 if (x, y) in ((0, 0), (7, 7)) else 0 for y in range(8) for x in range(8)]
@@ -249,6 +253,12 @@ def character_cases():
             ("chars_3_base_255", distinct(3, 1, 3), ["--base=255"]),
             ("chars_257_base_255_fit", distinct(16, 17, 257), ["--base=255"])):
         cgb(name, source, ["--cgb", *options, "-m", "-f", "--attributes"])
+    # The last 20 cells mirror characters 260 to 279, in bank 1.
+    ways = [(1, 0), (0, 1), (1, 1)]
+    cgb("flip_in_bank_1", picture(20, 16, lambda i, j: numbered(16 * i + j, four) if 16 * i + j < 300 else
+                                  from_places(cgb_model.mirrored(tuple(four.index(c) for c in numbered(
+                                      16 * i + j - 40, four)), *ways[j % 3]), four)),
+        ["--cgb", "--flip", "-m", "-f", "--attributes"])
     cgb("chars_513_refused", distinct(27, 19, 513), ["--cgb", "-m", "-f", "--attributes"])
     cgb("chars_258_base_255_refused", distinct(16, 17, 258), ["--cgb", "--base=255", "-m", "-f"],
         files={"pic.m": b"old map\n"})
@@ -332,6 +342,11 @@ def refusal_cases():
              [plain(BROWN), plain(K), stripes([GREY, NAVY])]]
     cgb("max_palettes_2_of_3", rows_of(three), ["--cgb", "--max-palettes=2", *ALL])
     cgb("max_palettes_3_of_3", rows_of(three), ["--cgb", "--MAX-PALETTES=3", *ALL])
+    cgb("max_palettes_1_of_1", rows_of([[stripes([W, R, G, B]), plain(B)]]), ["--cgb", "--max-palettes=1", *ALL])
+    # 13 cells past the one palette allowed: 10 told, row by row.
+    cgb("max_palettes_1_cells_counted",
+        picture(4, 4, lambda i, j: stripes([W, R, G, B]) if (i + j) % 5 == 0 else stripes([C, M, Y, K], i)),
+        ["--cgb", "--max-palettes=1", "-m"])
     nine = [stripes(palette_set(k)) for k in range(9)]
     cgb("nine_palettes_refused", rows_of([nine[0:3], nine[3:6], nine[6:9]]), ["--cgb", *ALL])
 
