@@ -13,6 +13,7 @@ sys.path.insert(0, HERE)
 from dorn_vik_cases import dorn_vik_cases  # noqa: E402
 from orvaq_cases import orvaq_cases  # noqa: E402
 from peltra_cases import peltra_cases  # noqa: E402
+from peltra_cgb_cases import peltra_cgb_cases  # noqa: E402
 
 
 def clear_cases():
@@ -27,5 +28,6 @@ def clear_cases():
 if __name__ == "__main__":
     clear_cases()
     peltra_cases()
+    peltra_cgb_cases()
     orvaq_cases()
     dorn_vik_cases()
