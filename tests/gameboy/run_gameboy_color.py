@@ -1,0 +1,648 @@
+#!/usr/bin/env python3
+"""Shows colour pictures converted by the image converter (--cgb) on an
+emulated Game Boy Color and compares the screen, pixel for pixel and in 15
+bits, with the source picture (read by Pillow; a GIF's frames composed here),
+with the converter's preview and with the test's own drawing of the
+converter's files.
+
+Each ROM writes the palettes through BCPS/BCPD, the font into VRAM from
+character --base on (past 255 into bank 1), the map into bank 0 and the
+attributes into bank 1 at 0x9800. It is assembled in the test (sdcc's
+sdasgb, sdldgb and makebin; also rgbasm and rgblink where they are on PATH),
+its checksum patched by the checksum tool, and run headless in mGBA's core by
+gb_screen --rgb. First a ROM of files made here, not by the converter, shows
+that the ROMs and the emulator do what the file formats say.
+
+  run_gameboy_color.py PELTRA DORN_VIK GB_SCREEN
+
+Exits 77 (skipped) with the reason when a program or Pillow is missing.
+"""
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import testdata  # noqa: E402
+
+SKIPPED = 77
+PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
+# Filling both banks' characters and copying a full font take about 10
+# frames; the picture shows from then on.
+FRAMES = 30
+WIDTH, HEIGHT = 160, 144
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: Pillow (python3-pil) is not installed")
+    sys.exit(SKIPPED)
+
+# ---- ROMs, from the assembler's source ----
+
+# The header up to 0x150 is zeros but for the colour flag at 0x143 (a ROM
+# without mapper); the checksum tool fills in the global checksum.
+SDAS_SOURCE = """        .area CODE (ABS)
+        .org 0x100
+        nop
+        jp start
+{header}
+start:
+        cp #0x11                ; a Game Boy Color starts a ROM with A = 0x11:
+        jr z, 1$                ; any other model leaves the screen as it is
+0$:     jr 0$
+1$:     di
+        ld sp, #0xFFFE
+2$:     ldh a, (0x44)           ; wait for the vertical blank
+        cp #144
+        jr c, 2$
+        xor a
+        ldh (0x40), a           ; the screen off while VRAM is written
+        ld a, #1                ; every character of both banks colour 3, so
+        call fill_characters    ; that a character not loaded shows
+        xor a
+        call fill_characters
+        ld a, #0x80             ; background palettes from byte 0, rising
+        ldh (0x68), a
+        ld hl, #palettes
+        ld b, #{palette_bytes}
+3$:     ld a, (hl+)
+        ldh (0x69), a
+        dec b
+        jr nz, 3$
+{copy_bank0}{copy_bank1}        ld a, #1                ; the attributes in bank 1, the map in bank 0
+        ldh (0x4F), a
+        ld hl, #attributes
+        call map_rows
+        xor a
+        ldh (0x4F), a
+        ld hl, #map
+        call map_rows
+        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
+        ldh (0x40), a
+4$:     jr 4$
+fill_characters:                ; 0x8000 to 0x97FF of VRAM bank A to 0xFF
+        ldh (0x4F), a
+        ld hl, #0x8000
+        ld bc, #0x1800
+5$:     ld a, #0xFF
+        ld (hl+), a
+        dec bc
+        ld a, b
+        or c
+        jr nz, 5$
+        ret
+map_rows:                       ; the map at HL, row by row, to 0x9800
+        ld de, #0x9800
+        ld b, #{rows}
+6$:     push bc
+        push de
+        ld bc, #{columns}
+        call copy
+        ld bc, #{skip}          ; the rest of a row that the screen map cannot hold
+        add hl, bc
+        pop de
+        ld a, e                 ; the next row of the screen map
+        add a, #32
+        ld e, a
+        jr nc, 7$
+        inc d
+7$:     pop bc
+        dec b
+        jr nz, 6$
+        ret
+copy:                           ; BC bytes (1 or more) from HL to DE
+        ld a, (hl+)
+        ld (de), a
+        inc de
+        dec bc
+        ld a, b
+        or c
+        jr nz, copy
+        ret
+palettes:
+{palettes}
+font:
+{font}
+font_bank1:
+{font_bank1}
+map:
+{map}
+attributes:
+{attributes}
+"""
+SDAS_COPY_BANK0 = """        xor a                   ; characters N to 255: bank 0 from 0x8000 + 16 N
+        ldh (0x4F), a
+        ld hl, #font
+        ld de, #{address}
+        ld bc, #{size}
+        call copy
+"""
+SDAS_COPY_BANK1 = """        ld a, #1                ; characters 256 on: bank 1 from 0x8000
+        ldh (0x4F), a
+        ld hl, #font_bank1
+        ld de, #0x8000
+        ld bc, #{size}
+        call copy
+"""
+
+# The header is left to the checksum tool (--fix --cgb=compatible: the boot
+# logo, the colour flag and both checksums), so that the emulator can find
+# the ROM by its contents.
+RGBDS_SOURCE = """SECTION "rom", ROM0[$100]
+    nop
+    jp start
+    ds $150 - @, 0
+start:
+    cp $11
+    jr z, .colour
+.other
+    jr .other
+.colour
+    di
+    ld sp, $FFFE
+.wait
+    ldh a, [$FF44]
+    cp 144
+    jr c, .wait
+    xor a
+    ldh [$FF40], a
+    ld a, 1
+    call fill_characters
+    xor a
+    call fill_characters
+    ld a, $80
+    ldh [$FF68], a
+    ld hl, palettes
+    ld b, palettes_end - palettes
+.palette
+    ld a, [hl+]
+    ldh [$FF69], a
+    dec b
+    jr nz, .palette
+{copy_banks}    ld a, 1
+    ldh [$FF4F], a
+    ld hl, attributes
+    call map_rows
+    xor a
+    ldh [$FF4F], a
+    ld hl, map
+    call map_rows
+    ld a, $91
+    ldh [$FF40], a
+.forever
+    jr .forever
+fill_characters:
+    ldh [$FF4F], a
+    ld hl, $8000
+    ld bc, $1800
+.fill
+    ld a, $FF
+    ld [hl+], a
+    dec bc
+    ld a, b
+    or c
+    jr nz, .fill
+    ret
+map_rows:
+    ld de, $9800
+    ld b, {rows}
+.row
+    push bc
+    push de
+    ld bc, {columns}
+    call copy
+    ld bc, {skip}
+    add hl, bc
+    pop de
+    ld a, e
+    add a, 32
+    ld e, a
+    jr nc, .same_page
+    inc d
+.same_page
+    pop bc
+    dec b
+    jr nz, .row
+    ret
+copy:
+    ld a, [hl+]
+    ld [de], a
+    inc de
+    dec bc
+    ld a, b
+    or c
+    jr nz, copy
+    ret
+palettes: INCBIN "{palettes}"
+palettes_end:
+font: INCBIN "{font}"
+map: INCBIN "{map}"
+attributes: INCBIN "{attributes}"
+"""
+RGBDS_COPY_BANK = """    ld a, {bank}
+    ldh [$FF4F], a
+    ld hl, font + {offset}
+    ld de, {address}
+    ld bc, {size}
+    call copy
+"""
+
+
+def data_lines(data):
+    return "\n".join("        .db " + ", ".join(f"0x{b:02X}" for b in data[k:k + 16])
+                     for k in range(0, len(data), 16)) or "        .db 0"
+
+
+def colour_header():
+    header = bytearray(0x150 - 0x104)
+    header[0x143 - 0x104] = 0x80  # works on the Game Boy Color, and uses its colours
+    return data_lines(header)
+
+
+class Files:
+    """A converted picture: the font, map, attributes and palettes, the
+    picture's whole cells across and down, and the first character's number."""
+
+    def __init__(self, font, cell_map, attributes, palettes, columns, rows, base=0):
+        self.font, self.map, self.attributes, self.palettes = font, cell_map, attributes, palettes
+        self.columns, self.rows, self.base = columns, rows, base
+
+    def split_font(self):
+        """(bank 0 bytes, bank 1 bytes): characters numbered up to 255 go to
+        bank 0 from 0x8000 + 16 x base, the rest to bank 1 from 0x8000."""
+        in_bank0 = 16 * max(0, 256 - self.base)
+        return self.font[:in_bank0], self.font[in_bank0:]
+
+    def rows_shown(self):
+        return dict(rows=min(self.rows, 32), columns=min(self.columns, 32), skip=self.columns - min(self.columns, 32))
+
+
+class Toolchain:
+    def __init__(self, work, dorn_vik, gb_screen):
+        self.work, self.dorn_vik, self.gb_screen = work, dorn_vik, gb_screen
+        self.count = 0
+
+    def run(self, *command, cwd=None):
+        result = subprocess.run(command, cwd=cwd or self.work, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
+        return result.stdout
+
+    def screen(self, rom, find=False):
+        """Runs the ROM; the screen's 160 x 144 colours in 15 bits."""
+        ppm = rom[:-3] + (".found.ppm" if find else ".ppm")
+        self.run(self.gb_screen, *(["--find"] if find else []), "--rgb", rom, str(FRAMES), ppm)
+        return screen_colours(os.path.join(self.work, ppm))
+
+    def next_name(self):
+        self.count += 1
+        return f"rom{self.count}"
+
+    def sdas_rom(self, files):
+        """The ROM with its data in the source; returns the screen."""
+        if not files.palettes or not files.rows or not files.columns:
+            raise SystemExit("a ROM needs a palette and a cell")
+        name = self.next_name()
+        bank0, bank1 = files.split_font()
+        source = SDAS_SOURCE.format(
+            header=colour_header(), palette_bytes=len(files.palettes),
+            copy_bank0=SDAS_COPY_BANK0.format(address=f"0x{0x8000 + 16 * files.base:04X}", size=len(bank0))
+            if bank0 else "",
+            copy_bank1=SDAS_COPY_BANK1.format(size=len(bank1)) if bank1 else "",
+            palettes=data_lines(files.palettes), font=data_lines(bank0), font_bank1=data_lines(bank1),
+            map=data_lines(files.map), attributes=data_lines(files.attributes), **files.rows_shown())
+        with open(os.path.join(self.work, name + ".s"), "w") as f:
+            f.write(source)
+        self.run("sdasgb", "-o", name + ".rel", name + ".s")
+        self.run("sdldgb", "-i", name + ".ihx", name + ".rel")
+        self.run("makebin", "-s", "32768", name + ".ihx", name + ".raw")
+        rom = name + ".gb"
+        out = self.run(self.dorn_vik, name + ".raw", rom)
+        if "CRC patched !" not in out:
+            raise SystemExit(f"dorn_vik did not patch {name}.raw: {out}")
+        return self.screen(rom)
+
+    def rgbds_rom(self, files, folder):
+        """The ROM with the files from `folder` as INCBIN; the checksum tool
+        writes the header, and the emulator finds the ROM by its contents.
+        Returns the screens of both ways of starting it."""
+        name = self.next_name()
+        bank0, bank1 = files.split_font()
+        copies = ""
+        if bank0:
+            copies += RGBDS_COPY_BANK.format(bank=0, offset=0, address=f"${0x8000 + 16 * files.base:04X}",
+                                             size=len(bank0))
+        if bank1:
+            copies += RGBDS_COPY_BANK.format(bank=1, offset=len(bank0), address="$8000", size=len(bank1))
+        names = {k: os.path.join(folder, v) for k, v in files.names.items()}
+        with open(os.path.join(self.work, name + ".asm"), "w") as f:
+            f.write(RGBDS_SOURCE.format(copy_banks=copies, **names, **files.rows_shown()))
+        self.run("rgbasm", "-o", name + ".o", name + ".asm")
+        self.run("rgblink", "-p", "0", "-o", name + ".raw", name + ".o")
+        rom = name + ".gb"
+        out = self.run(self.dorn_vik, "--fix", "--cgb=compatible", name + ".raw", rom)
+        if "CRC patched !" not in out:
+            raise SystemExit(f"dorn_vik did not patch {name}.raw: {out}")
+        return self.screen(rom), self.screen(rom, find=True)
+
+
+# ---- colours ----
+
+def colour15(r, g, b):
+    """8-bit components to 15 bits, each rounded to the nearest 5-bit value."""
+    return (r * 31 + 127) // 255 | ((g * 31 + 127) // 255) << 5 | ((b * 31 + 127) // 255) << 10
+
+
+def component8(v5):
+    return (v5 << 3) | (v5 >> 2)
+
+
+def rgb8(colour):
+    return tuple(component8((colour >> shift) & 0x1F) for shift in (0, 5, 10))
+
+
+WHITE = colour15(255, 255, 255)
+
+
+def ppm_pixels(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    head = data.split(maxsplit=4)
+    if head[:4] != [b"P6", str(WIDTH).encode(), str(HEIGHT).encode(), b"255"]:
+        raise SystemExit(f"{path}: not a {WIDTH} x {HEIGHT} binary PPM")
+    body = data[len(data) - 3 * WIDTH * HEIGHT:]
+    return [tuple(body[k:k + 3]) for k in range(0, len(body), 3)]
+
+
+def screen_colours(path):
+    """The screen in 15 bits: each byte the emulator draws is a 5-bit
+    component v as (v << 3) | (v >> 2); any other byte fails the test."""
+    colours = []
+    for pixel in ppm_pixels(path):
+        if any(component8(v >> 3) != v for v in pixel):
+            raise SystemExit(f"{path}: the colour {pixel} is not one drawn from 15 bits")
+        colours.append((pixel[0] >> 3) | (pixel[1] >> 3) << 5 | (pixel[2] >> 3) << 10)
+    return colours
+
+
+def gif_colours(data):
+    """A GIF's picture in 15 bits: its images drawn over each other in file
+    order with the colour table in force, an image's transparent index
+    (from the graphic control extension before it) leaving the pixel below,
+    white where no image draws, black for an index past its table. Pillow
+    decodes each image's indices, given alone in a GIF of its own."""
+    width, height = data[6] | data[7] << 8, data[8] | data[9] << 8
+    pos = 13
+    global_table = b""
+    if data[10] & 0x80:
+        global_table = data[pos:pos + (3 << ((data[10] & 7) + 1))]
+        pos += len(global_table)
+    picture = [WHITE] * (width * height)
+    transparent = None
+    while pos < len(data) and data[pos] != 0x3B:
+        block = data[pos]
+        pos += 1
+        if block == 0x21:
+            label = data[pos]
+            pos += 1
+            if label == 0xF9 and data[pos] >= 4:
+                transparent = data[pos + 4] if data[pos + 1] & 1 else None
+            while data[pos]:
+                pos += data[pos] + 1
+            pos += 1
+            continue
+        if block != 0x2C:
+            raise SystemExit(f"unexpected GIF block 0x{block:02X}")
+        left, top, w, h = (data[pos + k] | data[pos + k + 1] << 8 for k in (0, 2, 4, 6))
+        packed = data[pos + 8]
+        pos += 9
+        table = global_table
+        if packed & 0x80:
+            table = data[pos:pos + (3 << ((packed & 7) + 1))]
+            pos += len(table)
+        start = pos
+        pos += 1
+        while data[pos]:
+            pos += data[pos] + 1
+        pos += 1
+        alone = (b"GIF89a" + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0x87, 0, 0]) + bytes(768)
+                 + b"," + bytes(8) + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed & 0x40])
+                 + data[start:pos] + b";")
+        path = os.path.join(tempfile.gettempdir(), f"gb_color_frame_{os.getpid()}.gif")
+        with open(path, "wb") as f:
+            f.write(alone)
+        with Image.open(path) as im:
+            indices = bytes(im.getdata())
+        os.remove(path)
+        colours = [colour15(*table[3 * i:3 * i + 3]) if 3 * i + 3 <= len(table) else 0 for i in range(256)]
+        for y in range(h):
+            for x in range(w):
+                index = indices[y * w + x]
+                if index != transparent and left + x < width and top + y < height:
+                    picture[(top + y) * width + left + x] = colours[index]
+        transparent = None
+    return (width, height), picture
+
+
+def source_colours(path):
+    """The source picture in 15 bits: a PNG's pixels (alpha 0 white), or a
+    GIF's images composed."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:3] == b"GIF":
+        return gif_colours(data)
+    with Image.open(path) as im:
+        pixels = list(im.convert("RGBA").getdata())
+        return im.size, [colour15(*p[:3]) if p[3] else WHITE for p in pixels]
+
+
+def preview_colours(path):
+    """The preview's pixels in 15 bits; each must be a 15-bit colour drawn
+    as the emulator draws it."""
+    with Image.open(path) as im:
+        if im.mode != "RGB":
+            raise SystemExit(f"{path}: the preview is {im.mode}, not 8-bit RGB")
+        pixels = list(im.getdata())
+        bad = [p for p in pixels if any(component8(v >> 3) != v for v in p)]
+        if bad:
+            raise SystemExit(f"{path}: the colour {bad[0]} is not one drawn from 15 bits")
+        return im.size, [(p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 for p in pixels]
+
+
+def character_value(font, number, x, y):
+    low, high = font[16 * number + 2 * y], font[16 * number + 2 * y + 1]
+    return (low >> (7 - x) & 1) | (high >> (7 - x) & 1) << 1
+
+
+def draw(files):
+    """What the files show, worked out from their formats: the whole cells,
+    row by row, each its map byte's character in its bank, mirrored as its
+    attribute says, in its palette."""
+    w = 8 * files.columns
+    picture = [None] * (w * 8 * files.rows)
+    for cell in range(files.columns * files.rows):
+        attribute = files.attributes[cell]
+        number = files.map[cell] + (256 if attribute & 0x08 else 0) - files.base
+        palette = files.palettes[8 * (attribute & 7):8 * (attribute & 7) + 8]
+        for y in range(8):
+            for x in range(8):
+                fx = 7 - x if attribute & 0x20 else x
+                fy = 7 - y if attribute & 0x40 else y
+                if 0 <= number < len(files.font) // 16 and len(palette) == 8:
+                    v = character_value(files.font, number, fx, fy)
+                    colour = palette[2 * v] | (palette[2 * v + 1] & 0x7F) << 8
+                else:
+                    colour = None  # a character or palette the files do not hold
+                picture[(cell // files.columns * 8 + y) * w + cell % files.columns * 8 + x] = colour
+    return (w, 8 * files.rows), picture
+
+
+def compare(checks, what, screen, size, colours, cells):
+    """The screen's whole cells (columns x rows of them, from the top left)
+    against a picture of `size` in 15 bits."""
+    w = size[0]
+    wrong = []
+    for y in range(min(8 * cells[1], HEIGHT)):
+        for x in range(min(8 * cells[0], WIDTH)):
+            want = colours[y * w + x]
+            got = screen[y * WIDTH + x]
+            if got != want:
+                wrong.append((x, y, f"{got:04X}", f"{want:04X}" if want is not None else None))
+    checks.expect(what, wrong[:5], [])
+
+
+# ---- a ROM of files made here ----
+
+def handmade_files():
+    """300 characters from number 128 on (128 in bank 0, 172 in bank 1) in
+    8 palettes of 32 colours that between them hold every 5-bit value of
+    each component, every cell mirrored one of the four ways."""
+    rnd = random.Random(19)
+    font = bytes(rnd.randrange(256) for _ in range(300 * 16))
+    colours = [j | ((7 * j + 3) % 32) << 5 | ((13 * j + 5) % 32) << 10 for j in range(32)]
+    palettes = b"".join(bytes([c & 0xFF, c >> 8]) for c in colours)
+    cell_map, attributes = bytearray(), bytearray()
+    for cell in range(20 * 18):
+        number = 128 + (cell * 7) % 300
+        cell_map.append(number % 256)
+        attributes.append(cell % 8 | (0x08 if number >= 256 else 0) | ((cell // 8) % 4) << 5)
+    return Files(font, bytes(cell_map), bytes(attributes), palettes, 20, 18, base=128)
+
+
+def check_handmade(checks, tools, work, with_rgbds):
+    files = handmade_files()
+    size, want = draw(files)
+    checks.expect("the test's files draw every colour", sorted(set(want)) == sorted(
+        c | 0 for c in (files.palettes[k] | files.palettes[k + 1] << 8 for k in range(0, 64, 2))), True)
+    shown = tools.sdas_rom(files)
+    checks.expect("the ROM runs as a Game Boy Color (a blank screen when not)", len(set(shown)) > 1, True)
+    compare(checks, "files made by the test, sdcc-built ROM", shown, size, want, (20, 18))
+    if with_rgbds:
+        folder = os.path.join(work, "handmade")
+        os.makedirs(folder)
+        files.names = {}
+        for key, data in (("font", files.font), ("map", files.map), ("attributes", files.attributes),
+                          ("palettes", files.palettes)):
+            files.names[key] = key + ".bin"
+            with open(os.path.join(folder, key + ".bin"), "wb") as f:
+                f.write(data)
+        for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, "handmade")):
+            compare(checks, f"files made by the test, RGBDS-built ROM {how}", shown, size, want, (20, 18))
+
+
+# ---- pictures converted by the image converter ----
+
+# (picture, options, characters when the picture fixes them, palettes line)
+CASES = [
+    ("colour_palettes8.png", (), None, "palettes: 8, the fewest\n"),
+    ("colour_chars360.png", (), 360, "palettes: 3, the fewest\n"),
+    ("colour_mirrored.png", ("--flip",), 40, "palettes: 1, the fewest\n"),
+    ("colour_mirrored.png", (), 160, "palettes: 1, the fewest\n"),
+    ("colour_mirrored.png", ("--flip", "--base=128"), 40, "palettes: 1, the fewest\n"),
+    ("colour_frames.gif", (), None, "palettes: 2, the fewest\n"),
+    ("colour_photo.png", ("--base=128",), None, None),
+    ("colour_photo.png", (), None, None),
+]
+PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest|"
+                           r" found, fewest not proven within the search budget)\n")
+
+
+def convert(checks, tools, work, picture, options, case):
+    """Runs the converter in a folder of the case's own; its Files."""
+    folder = os.path.join(work, f"case{case}")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(PICTURES, picture), folder)
+    base = os.path.splitext(picture)[0]
+    out = tools.run(tools.peltra, picture, "--cgb", "-m", "-f", "--attributes", "--palettes", "-v", *options,
+                    cwd=folder)
+    what = f"{picture} {' '.join(options)}".strip()
+    writing = [line for line in out.splitlines(keepends=True) if line.startswith("writing ")]
+    checks.expect(f"{what}: writing lines", writing,
+                  [f"writing map {base}.m ...\n", f"writing attributes {base}.atr ...\n",
+                   f"writing font {base}.f ...\n", f"writing palettes {base}.pal ...\n",
+                   f"writing preview {base}.preview.png ...\n"])
+    read = lambda ext: testdata.read_file(os.path.join(folder, base + ext))
+    (width, height), _ = source_colours(os.path.join(PICTURES, picture))
+    files = Files(read(".f"), read(".m"), read(".atr"), read(".pal"), width // 8, height // 8,
+                  base=int(next((o[7:] for o in options if o.startswith("--base=")), 0)))
+    files.names = {"font": base + ".f", "map": base + ".m", "attributes": base + ".atr",
+                   "palettes": base + ".pal"}
+    palettes_line = PALETTES_LINE.search(out)
+    checks.expect(f"{what}: palettes line", bool(palettes_line), True)
+    if palettes_line:
+        checks.expect(f"{what}: the palettes file holds the palettes counted", len(files.palettes),
+                      8 * int(palettes_line.group(1)))
+    checks.expect(f"{what}: characters line", f"optimized using {len(files.font) // 16} chars\n" in out, True)
+    return out, files, os.path.join(folder, base + ".preview.png"), f"case{case}"
+
+
+def main():
+    if len(sys.argv) != 4:
+        raise SystemExit(__doc__)
+    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
+    missing = [p for p in ("sdasgb", "sdldgb", "makebin") if not shutil.which(p)]
+    if missing or not os.path.exists(gb_screen):
+        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
+        sys.exit(SKIPPED)
+    with_rgbds = all(shutil.which(p) for p in ("rgbasm", "rgblink"))
+    if not with_rgbds:
+        print("note: rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
+    checks = testdata.Checks()
+    with tempfile.TemporaryDirectory() as work:
+        tools = Toolchain(work, dorn_vik, gb_screen)
+        tools.peltra = peltra
+        check_handmade(checks, tools, work, with_rgbds)
+        for case, (picture, options, characters, palettes_line) in enumerate(CASES):
+            out, files, preview, folder = convert(checks, tools, work, picture, options, case)
+            what = f"{picture} {' '.join(options)}".strip()
+            if characters is not None:
+                checks.expect(f"{what}: characters", len(files.font) // 16, characters)
+            if palettes_line is not None:
+                checks.expect(f"{what}: palettes line", palettes_line in out, True)
+            cells = (files.columns, files.rows)
+            size, source = source_colours(os.path.join(PICTURES, picture))
+            psize, pcolours = preview_colours(preview)
+            checks.expect(f"{what}: preview size", psize, size)
+            compare_size = (min(size[0], psize[0]), 0)
+            if psize == size:
+                compare_preview = [pcolours[k] if (k % size[0] < 8 * cells[0] and k // size[0] < 8 * cells[1])
+                                   else source[k] for k in range(len(source))]
+                checks.expect(f"{what}: the preview is the source", compare_preview, source)
+            dsize, drawn = draw(files)
+            shown = tools.sdas_rom(files)
+            compare(checks, f"{what}, sdcc-built ROM: the source", shown, size, source, cells)
+            compare(checks, f"{what}, sdcc-built ROM: the preview", shown, psize, pcolours, cells)
+            compare(checks, f"{what}, sdcc-built ROM: the files", shown, dsize, drawn, cells)
+            if with_rgbds:
+                for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, folder)):
+                    compare(checks, f"{what}, RGBDS-built ROM {how}: the source", shown, size, source, cells)
+            del compare_size
+    return checks.finish("Game Boy Color screens")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
