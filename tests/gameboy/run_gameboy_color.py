@@ -430,7 +430,7 @@ def gif_colours(data):
             pos += data[pos] + 1
         pos += 1
         alone = (b"GIF89a" + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0x87, 0, 0]) + bytes(768)
-                 + b"," + bytes(8) + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed & 0x40])
+                 + b"," + bytes(4) + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed & 0x40])
                  + data[start:pos] + b";")
         path = os.path.join(tempfile.gettempdir(), f"gb_color_frame_{os.getpid()}.gif")
         with open(path, "wb") as f:
