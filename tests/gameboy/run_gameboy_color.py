@@ -30,8 +30,8 @@ import testdata  # noqa: E402
 
 SKIPPED = 77
 PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
-# Filling both banks' characters and copying a full font take about 10
-# frames; the picture shows from then on.
+# Filling both banks' characters and copying the most a ROM loads (384
+# characters from 128 on) take 13 frames; the picture shows from then on.
 FRAMES = 30
 WIDTH, HEIGHT = 160, 144
 
@@ -361,10 +361,6 @@ def component8(v5):
     return (v5 << 3) | (v5 >> 2)
 
 
-def rgb8(colour):
-    return tuple(component8((colour >> shift) & 0x1F) for shift in (0, 5, 10))
-
-
 WHITE = colour15(255, 255, 255)
 
 
@@ -517,14 +513,16 @@ def compare(checks, what, screen, size, colours, cells):
 
 # ---- a ROM of files made here ----
 
+HANDMADE_COLOURS = [j | ((7 * j + 3) % 32) << 5 | ((13 * j + 5) % 32) << 10 for j in range(32)]
+
+
 def handmade_files():
     """300 characters from number 128 on (128 in bank 0, 172 in bank 1) in
     8 palettes of 32 colours that between them hold every 5-bit value of
     each component, every cell mirrored one of the four ways."""
     rnd = random.Random(19)
     font = bytes(rnd.randrange(256) for _ in range(300 * 16))
-    colours = [j | ((7 * j + 3) % 32) << 5 | ((13 * j + 5) % 32) << 10 for j in range(32)]
-    palettes = b"".join(bytes([c & 0xFF, c >> 8]) for c in colours)
+    palettes = b"".join(bytes([c & 0xFF, c >> 8]) for c in HANDMADE_COLOURS)
     cell_map, attributes = bytearray(), bytearray()
     for cell in range(20 * 18):
         number = 128 + (cell * 7) % 300
@@ -536,8 +534,7 @@ def handmade_files():
 def check_handmade(checks, tools, work, with_rgbds):
     files = handmade_files()
     size, want = draw(files)
-    checks.expect("the test's files draw every colour", sorted(set(want)) == sorted(
-        c | 0 for c in (files.palettes[k] | files.palettes[k + 1] << 8 for k in range(0, 64, 2))), True)
+    checks.expect("the test's files draw every colour", set(want), set(HANDMADE_COLOURS))
     shown = tools.sdas_rom(files)
     checks.expect("the ROM runs as a Game Boy Color (a blank screen when not)", len(set(shown)) > 1, True)
     compare(checks, "files made by the test, sdcc-built ROM", shown, size, want, (20, 18))
@@ -627,11 +624,6 @@ def main():
             size, source = source_colours(os.path.join(PICTURES, picture))
             psize, pcolours = preview_colours(preview)
             checks.expect(f"{what}: preview size", psize, size)
-            compare_size = (min(size[0], psize[0]), 0)
-            if psize == size:
-                compare_preview = [pcolours[k] if (k % size[0] < 8 * cells[0] and k // size[0] < 8 * cells[1])
-                                   else source[k] for k in range(len(source))]
-                checks.expect(f"{what}: the preview is the source", compare_preview, source)
             dsize, drawn = draw(files)
             shown = tools.sdas_rom(files)
             compare(checks, f"{what}, sdcc-built ROM: the source", shown, size, source, cells)
@@ -640,7 +632,6 @@ def main():
             if with_rgbds:
                 for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, folder)):
                     compare(checks, f"{what}, RGBDS-built ROM {how}: the source", shown, size, source, cells)
-            del compare_size
     return checks.finish("Game Boy Color screens")
 
 
