@@ -17,6 +17,7 @@ that the ROMs and the emulator do what the file formats say.
 
 Exits 77 (skipped) with the reason when a program or Pillow is missing.
 """
+import io
 import os
 import random
 import re
@@ -40,6 +41,8 @@ try:
 except ImportError:
     print("skipped: Pillow (python3-pil) is not installed")
     sys.exit(SKIPPED)
+
+from run_gameboy import data_lines  # noqa: E402  (the grey test's, beside this one)
 
 # ---- ROMs, from the assembler's source ----
 
@@ -252,11 +255,6 @@ RGBDS_COPY_BANK = """    ld a, {bank}
 """
 
 
-def data_lines(data):
-    return "\n".join("        .db " + ", ".join(f"0x{b:02X}" for b in data[k:k + 16])
-                     for k in range(0, len(data), 16)) or "        .db 0"
-
-
 def colour_header():
     header = bytearray(0x150 - 0x104)
     header[0x143 - 0x104] = 0x80  # works on the Game Boy Color, and uses its colours
@@ -265,11 +263,13 @@ def colour_header():
 
 class Files:
     """A converted picture: the font, map, attributes and palettes, the
-    picture's whole cells across and down, and the first character's number."""
+    picture's whole cells across and down, the first character's number,
+    and the names of the files in their folder (for INCBIN)."""
 
-    def __init__(self, font, cell_map, attributes, palettes, columns, rows, base=0):
+    def __init__(self, font, cell_map, attributes, palettes, columns, rows, base=0, names=None):
         self.font, self.map, self.attributes, self.palettes = font, cell_map, attributes, palettes
         self.columns, self.rows, self.base = columns, rows, base
+        self.names = names or {}
 
     def split_font(self):
         """(bank 0 bytes, bank 1 bytes): characters numbered up to 255 go to
@@ -282,8 +282,8 @@ class Files:
 
 
 class Toolchain:
-    def __init__(self, work, dorn_vik, gb_screen):
-        self.work, self.dorn_vik, self.gb_screen = work, dorn_vik, gb_screen
+    def __init__(self, work, peltra, dorn_vik, gb_screen):
+        self.work, self.peltra, self.dorn_vik, self.gb_screen = work, peltra, dorn_vik, gb_screen
         self.count = 0
 
     def run(self, *command, cwd=None):
@@ -428,12 +428,8 @@ def gif_colours(data):
         alone = (b"GIF89a" + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, 0x87, 0, 0]) + bytes(768)
                  + b"," + bytes(4) + bytes([w & 0xFF, w >> 8, h & 0xFF, h >> 8, packed & 0x40])
                  + data[start:pos] + b";")
-        path = os.path.join(tempfile.gettempdir(), f"gb_color_frame_{os.getpid()}.gif")
-        with open(path, "wb") as f:
-            f.write(alone)
-        with Image.open(path) as im:
+        with Image.open(io.BytesIO(alone)) as im:
             indices = bytes(im.getdata())
-        os.remove(path)
         colours = [colour15(*table[3 * i:3 * i + 3]) if 3 * i + 3 <= len(table) else 0 for i in range(256)]
         for y in range(h):
             for x in range(w):
@@ -531,7 +527,7 @@ def handmade_files():
     return Files(font, bytes(cell_map), bytes(attributes), palettes, 20, 18, base=128)
 
 
-def check_handmade(checks, tools, work, with_rgbds):
+def check_handmade(checks, tools, with_rgbds):
     files = handmade_files()
     size, want = draw(files)
     checks.expect("the test's files draw every colour", set(want), set(HANDMADE_COLOURS))
@@ -539,62 +535,78 @@ def check_handmade(checks, tools, work, with_rgbds):
     checks.expect("the ROM runs as a Game Boy Color (a blank screen when not)", len(set(shown)) > 1, True)
     compare(checks, "files made by the test, sdcc-built ROM", shown, size, want, (20, 18))
     if with_rgbds:
-        folder = os.path.join(work, "handmade")
-        os.makedirs(folder)
-        files.names = {}
+        os.makedirs(os.path.join(tools.work, "handmade"))
         for key, data in (("font", files.font), ("map", files.map), ("attributes", files.attributes),
                           ("palettes", files.palettes)):
             files.names[key] = key + ".bin"
-            with open(os.path.join(folder, key + ".bin"), "wb") as f:
-                f.write(data)
+            testdata.write_file(os.path.join(tools.work, "handmade", key + ".bin"), data)
         for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, "handmade")):
             compare(checks, f"files made by the test, RGBDS-built ROM {how}", shown, size, want, (20, 18))
 
 
 # ---- pictures converted by the image converter ----
 
-# (picture, options, characters when the picture fixes them, palettes line)
+class Case:
+    """One run of the converter and what its picture fixes beforehand: the
+    characters and palettes (None: not fixed; the palettes at most 8, maybe
+    not proven the fewest), whether characters go to bank 1 and whether
+    cells show characters mirrored (all three ways)."""
+
+    def __init__(self, picture, options, characters, palettes, bank1, mirrored):
+        self.picture, self.options, self.characters, self.palettes = picture, options, characters, palettes
+        self.bank1, self.mirrored = bank1, mirrored
+        self.name = f"{picture} {' '.join(options)}".strip()
+
+
 CASES = [
-    ("colour_palettes8.png", (), None, "palettes: 8, the fewest\n"),
-    ("colour_chars360.png", (), 360, "palettes: 3, the fewest\n"),
-    ("colour_mirrored.png", ("--flip",), 40, "palettes: 1, the fewest\n"),
-    ("colour_mirrored.png", (), 160, "palettes: 1, the fewest\n"),
-    ("colour_mirrored.png", ("--flip", "--base=128"), 40, "palettes: 1, the fewest\n"),
-    ("colour_frames.gif", (), None, "palettes: 2, the fewest\n"),
-    ("colour_photo.png", ("--base=128",), None, None),
-    ("colour_photo.png", (), None, None),
+    Case("colour_palettes8.png", (), None, 8, True, False),
+    Case("colour_chars360.png", (), 360, 3, True, False),
+    Case("colour_mirrored.png", ("--flip",), 40, 1, False, True),
+    Case("colour_mirrored.png", (), 160, 1, False, False),
+    Case("colour_mirrored.png", ("--flip", "--base=128"), 40, 1, False, True),
+    Case("colour_frames.gif", (), None, 2, False, False),
+    Case("colour_photo.png", ("--base=128",), None, None, True, False),
+    Case("colour_photo.png", (), None, None, True, False),
 ]
-PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest|"
-                           r" found, fewest not proven within the search budget)\n")
+PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest| found, fewest not proven within the search budget)\n")
 
 
-def convert(checks, tools, work, picture, options, case):
-    """Runs the converter in a folder of the case's own; its Files."""
-    folder = os.path.join(work, f"case{case}")
-    os.makedirs(folder)
-    shutil.copy(os.path.join(PICTURES, picture), folder)
-    base = os.path.splitext(picture)[0]
-    out = tools.run(tools.peltra, picture, "--cgb", "-m", "-f", "--attributes", "--palettes", "-v", *options,
-                    cwd=folder)
-    what = f"{picture} {' '.join(options)}".strip()
+def convert(checks, tools, case, folder):
+    """Runs the converter on the case's picture in `folder`; the Files and
+    the preview's name."""
+    os.makedirs(os.path.join(tools.work, folder))
+    shutil.copy(os.path.join(PICTURES, case.picture), os.path.join(tools.work, folder))
+    base = os.path.splitext(case.picture)[0]
+    out = tools.run(tools.peltra, case.picture, "--cgb", "-m", "-f", "--attributes", "--palettes", "-v",
+                    *case.options, cwd=os.path.join(tools.work, folder))
     writing = [line for line in out.splitlines(keepends=True) if line.startswith("writing ")]
-    checks.expect(f"{what}: writing lines", writing,
+    checks.expect(f"{case.name}: writing lines", writing,
                   [f"writing map {base}.m ...\n", f"writing attributes {base}.atr ...\n",
                    f"writing font {base}.f ...\n", f"writing palettes {base}.pal ...\n",
                    f"writing preview {base}.preview.png ...\n"])
-    read = lambda ext: testdata.read_file(os.path.join(folder, base + ext))
-    (width, height), _ = source_colours(os.path.join(PICTURES, picture))
+    read = lambda ext: testdata.read_file(os.path.join(tools.work, folder, base + ext))
+    with Image.open(os.path.join(PICTURES, case.picture)) as im:
+        width, height = im.size
     files = Files(read(".f"), read(".m"), read(".atr"), read(".pal"), width // 8, height // 8,
-                  base=int(next((o[7:] for o in options if o.startswith("--base=")), 0)))
-    files.names = {"font": base + ".f", "map": base + ".m", "attributes": base + ".atr",
-                   "palettes": base + ".pal"}
-    palettes_line = PALETTES_LINE.search(out)
-    checks.expect(f"{what}: palettes line", bool(palettes_line), True)
-    if palettes_line:
-        checks.expect(f"{what}: the palettes file holds the palettes counted", len(files.palettes),
-                      8 * int(palettes_line.group(1)))
-    checks.expect(f"{what}: characters line", f"optimized using {len(files.font) // 16} chars\n" in out, True)
-    return out, files, os.path.join(folder, base + ".preview.png"), f"case{case}"
+                  base=int(next((o[7:] for o in case.options if o.startswith("--base=")), 0)),
+                  names={"font": base + ".f", "map": base + ".m", "attributes": base + ".atr",
+                         "palettes": base + ".pal"})
+    characters = len(files.font) // 16
+    checks.expect(f"{case.name}: characters line", f"optimized using {characters} chars\n" in out, True)
+    if case.characters is not None:
+        checks.expect(f"{case.name}: characters", characters, case.characters)
+    palettes = PALETTES_LINE.search(out)
+    checks.expect(f"{case.name}: palettes line", bool(palettes) and (
+        case.palettes is None or palettes.group(0) == f"palettes: {case.palettes}, the fewest\n"), True)
+    if palettes:
+        checks.expect(f"{case.name}: a palette file of the palettes counted", len(files.palettes),
+                      8 * int(palettes.group(1)))
+    # What the screen cannot show: bits 4 and 7 (priority over sprites) are 0.
+    checks.expect(f"{case.name}: attribute bits 4 and 7", [a for a in files.attributes if a & 0x90], [])
+    checks.expect(f"{case.name}: characters in bank 1", any(a & 0x08 for a in files.attributes), case.bank1)
+    checks.expect(f"{case.name}: mirrorings", sorted({a & 0x60 for a in files.attributes}),
+                  [0, 0x20, 0x40, 0x60] if case.mirrored else [0])
+    return files, os.path.join(tools.work, folder, base + ".preview.png")
 
 
 def main():
@@ -610,28 +622,23 @@ def main():
         print("note: rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
     checks = testdata.Checks()
     with tempfile.TemporaryDirectory() as work:
-        tools = Toolchain(work, dorn_vik, gb_screen)
-        tools.peltra = peltra
-        check_handmade(checks, tools, work, with_rgbds)
-        for case, (picture, options, characters, palettes_line) in enumerate(CASES):
-            out, files, preview, folder = convert(checks, tools, work, picture, options, case)
-            what = f"{picture} {' '.join(options)}".strip()
-            if characters is not None:
-                checks.expect(f"{what}: characters", len(files.font) // 16, characters)
-            if palettes_line is not None:
-                checks.expect(f"{what}: palettes line", palettes_line in out, True)
+        tools = Toolchain(work, peltra, dorn_vik, gb_screen)
+        check_handmade(checks, tools, with_rgbds)
+        for number, case in enumerate(CASES):
+            folder = f"case{number}"
+            files, preview = convert(checks, tools, case, folder)
             cells = (files.columns, files.rows)
-            size, source = source_colours(os.path.join(PICTURES, picture))
-            psize, pcolours = preview_colours(preview)
-            checks.expect(f"{what}: preview size", psize, size)
-            dsize, drawn = draw(files)
+            size, source = source_colours(os.path.join(PICTURES, case.picture))
+            preview_size, preview = preview_colours(preview)
+            checks.expect(f"{case.name}: preview size", preview_size, size)
+            drawn_size, drawn = draw(files)
             shown = tools.sdas_rom(files)
-            compare(checks, f"{what}, sdcc-built ROM: the source", shown, size, source, cells)
-            compare(checks, f"{what}, sdcc-built ROM: the preview", shown, psize, pcolours, cells)
-            compare(checks, f"{what}, sdcc-built ROM: the files", shown, dsize, drawn, cells)
+            compare(checks, f"{case.name}, sdcc-built ROM: the source", shown, size, source, cells)
+            compare(checks, f"{case.name}, sdcc-built ROM: the preview", shown, preview_size, preview, cells)
+            compare(checks, f"{case.name}, sdcc-built ROM: the files", shown, drawn_size, drawn, cells)
             if with_rgbds:
                 for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, folder)):
-                    compare(checks, f"{what}, RGBDS-built ROM {how}: the source", shown, size, source, cells)
+                    compare(checks, f"{case.name}, RGBDS-built ROM {how}: the source", shown, size, source, cells)
     return checks.finish("Game Boy Color screens")
 
 
