@@ -3,7 +3,8 @@
 emulated Game Boy Color and compares the screen, pixel for pixel and in 15
 bits, with the source picture (read by Pillow; a GIF's frames composed here),
 with the converter's preview and with the test's own drawing of the
-converter's files.
+converter's files. The font, map and attributes are also compared byte for
+byte with the numbering that the formats give the picture and its palettes.
 
 Each ROM writes the palettes through BCPS/BCPD, the font into VRAM from
 character --base on (past 255 into bank 1), the map into bank 0 and the
@@ -507,6 +508,64 @@ def compare(checks, what, screen, size, colours, cells):
     checks.expect(what, wrong[:5], [])
 
 
+def brightness(colour):
+    """Rec. 601 luma (times 1,000) of the 8-bit colour a 15-bit one stands for."""
+    r, g, b = (component8((colour >> shift) & 0x1F) for shift in (0, 5, 10))
+    return 299 * r + 587 * g + 114 * b
+
+
+def encode(pattern):
+    """8 rows of 8 values 0-3 as a character: per row the low bits' byte,
+    then the high bits', the leftmost pixel in bit 7."""
+    return bytes(byte for row in pattern for byte in (
+        sum((v & 1) << (7 - x) for x, v in enumerate(row)), sum((v >> 1) << (7 - x) for x, v in enumerate(row))))
+
+
+def numbered_files(size, source, palette_bytes, flip, base):
+    """The font, map and attributes that the formats give a picture with the
+    palettes found (the fewest are not searched for here): each cell the
+    lowest-numbered palette that holds its colours, palettes numbered as
+    cells row by row first need them; characters kept in order of first
+    appearance, column by column, a cell tried as it is, then (--flip)
+    mirrored left-right, top-bottom, both. Also what breaks the rules:
+    palettes not lightest first, a cell no palette holds, numbers out of turn."""
+    w = size[0]
+    columns, rows = size[0] // 8, size[1] // 8
+    palettes = [[palette_bytes[k + 2 * i] | palette_bytes[k + 2 * i + 1] << 8 for i in range(4)]
+                for k in range(0, len(palette_bytes) - 7, 8)]
+    faults = [f"palette {n}: {p}" for n, p in enumerate(palettes) if p != sorted(p, key=lambda c: (-brightness(c), c))]
+    cell_colours = lambda cx, cy: [source[(8 * cy + y) * w + 8 * cx + x] for y in range(8) for x in range(8)]
+    palette_of, numbered = {}, 0
+    for cy in range(rows):
+        for cx in range(columns):
+            held = [n for n, p in enumerate(palettes) if set(cell_colours(cx, cy)) <= set(p)]
+            if not held or held[0] > numbered:
+                faults.append(f"cell {cx},{cy}: palettes {held}, {numbered} numbered before")
+                return b"", b"", b"", faults
+            palette_of[cx, cy] = held[0]
+            numbered = max(numbered, held[0] + 1)
+    font, numbers = [], {}
+    cell_map, attributes = bytearray(columns * rows), bytearray(columns * rows)
+    for cx in range(columns):
+        for cy in range(rows):
+            palette = palettes[palette_of[cx, cy]]
+            colours = cell_colours(cx, cy)
+            pattern = [[palette.index(c) for c in colours[8 * y:8 * y + 8]] for y in range(8)]
+            ways = [(pattern, 0)]
+            if flip:
+                ways += [([row[::-1] for row in pattern], 0x20), (pattern[::-1], 0x40),
+                         ([row[::-1] for row in pattern[::-1]], 0x60)]
+            found = next(((numbers[encode(p)], bits) for p, bits in ways if encode(p) in numbers), None)
+            if found is None:
+                numbers[encode(pattern)] = len(font)
+                found = (len(font), 0)
+                font.append(encode(pattern))
+            number = base + found[0]
+            cell_map[cy * columns + cx] = number % 256
+            attributes[cy * columns + cx] = palette_of[cx, cy] | (0x08 if number >= 256 else 0) | found[1]
+    return b"".join(font), bytes(cell_map), bytes(attributes), faults
+
+
 # ---- a ROM of files made here ----
 
 HANDMADE_COLOURS = [j | ((7 * j + 3) % 32) << 5 | ((13 * j + 5) % 32) << 10 for j in range(32)]
@@ -631,6 +690,12 @@ def main():
             size, source = source_colours(os.path.join(PICTURES, case.picture))
             preview_size, preview = preview_colours(preview)
             checks.expect(f"{case.name}: preview size", preview_size, size)
+            font, cell_map, attributes, faults = numbered_files(size, source, files.palettes,
+                                                               "--flip" in case.options, files.base)
+            checks.expect(f"{case.name}: palettes and numbers", faults, [])
+            checks.expect(f"{case.name}: the files as the formats number them",
+                          (files.font == font, files.map == cell_map, files.attributes == attributes),
+                          (True, True, True))
             drawn_size, drawn = draw(files)
             shown = tools.sdas_rom(files)
             compare(checks, f"{case.name}, sdcc-built ROM: the source", shown, size, source, cells)
