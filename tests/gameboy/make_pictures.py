@@ -192,6 +192,28 @@ def colour_photograph():
                    check=True)
 
 
+def colour_square():
+    """256 x 256 RGB, a map 32 cells wide, larger than the screen: a
+    checked background of two colours in squares of 16, nine ellipses of a
+    colour each with room between them, and a line of text: two colours a
+    cell at most, each ellipse's colour beside both of the background's, so
+    that five palettes are the fewest; the ellipses' cells repeat mirrored
+    each way, 43 characters in all."""
+    im = Image.new("RGB", (256, 256))
+    d = ImageDraw.Draw(im)
+    for y in range(0, 256, 16):
+        for x in range(0, 256, 16):
+            d.rectangle([x, y, x + 15, y + 15], fill=(200, 230, 255) if (x + y) // 16 % 2 else (255, 240, 200))
+    colours = [(200, 0, 0), (0, 140, 0), (0, 0, 200), (200, 120, 0), (120, 0, 160), (0, 150, 150),
+               (255, 90, 160), (100, 60, 20), (150, 200, 0)]
+    for k, colour in enumerate(colours):
+        # each one the same mirrored both ways, about a corner of four cells
+        cx, cy = 40 + 88 * (k % 3), 40 + 88 * (k // 3)
+        d.ellipse([cx - 30, cy - 24, cx + 29, cy + 23], fill=colour)
+    d.text((100, 240), "256 x 256", fill=(0, 0, 0), font=ImageFont.load_default())
+    im.save(path("colour_square.png"))
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     photograph()
@@ -203,6 +225,7 @@ def main():
     mirrored()
     two_frames()
     colour_photograph()
+    colour_square()
 
 
 if __name__ == "__main__":

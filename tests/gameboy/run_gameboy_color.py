@@ -85,6 +85,10 @@ start:
         ldh (0x4F), a
         ld hl, #map
         call map_rows
+        ld a, #{scx}            ; the picture seen from {scx},{scy}
+        ldh (0x43), a
+        ld a, #{scy}
+        ldh (0x42), a
         ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
         ldh (0x40), a
 4$:     jr 4$
@@ -195,6 +199,10 @@ start:
     ldh [$FF4F], a
     ld hl, map
     call map_rows
+    ld a, {scx}
+    ldh [$FF43], a
+    ld a, {scy}
+    ldh [$FF42], a
     ld a, $91
     ldh [$FF40], a
 .forever
@@ -303,8 +311,9 @@ class Toolchain:
         self.count += 1
         return f"rom{self.count}"
 
-    def sdas_rom(self, files):
-        """The ROM with its data in the source; returns the screen."""
+    def sdas_rom(self, files, scroll=(0, 0)):
+        """The ROM with its data in the source, the picture seen from
+        `scroll`; returns the screen."""
         if not files.palettes or not files.rows or not files.columns:
             raise SystemExit("a ROM needs a palette and a cell")
         name = self.next_name()
@@ -315,7 +324,8 @@ class Toolchain:
             if bank0 else "",
             copy_bank1=SDAS_COPY_BANK1.format(size=len(bank1)) if bank1 else "",
             palettes=data_lines(files.palettes), font=data_lines(bank0), font_bank1=data_lines(bank1),
-            map=data_lines(files.map), attributes=data_lines(files.attributes), **files.rows_shown())
+            map=data_lines(files.map), attributes=data_lines(files.attributes), scx=scroll[0], scy=scroll[1],
+            **files.rows_shown())
         with open(os.path.join(self.work, name + ".s"), "w") as f:
             f.write(source)
         self.run("sdasgb", "-o", name + ".rel", name + ".s")
@@ -327,7 +337,7 @@ class Toolchain:
             raise SystemExit(f"dorn_vik did not patch {name}.raw: {out}")
         return self.screen(rom)
 
-    def rgbds_rom(self, files, folder):
+    def rgbds_rom(self, files, folder, scroll=(0, 0)):
         """The ROM with the files from `folder` as INCBIN; the checksum tool
         writes the header, and the emulator finds the ROM by its contents.
         Returns the screens of both ways of starting it."""
@@ -341,7 +351,8 @@ class Toolchain:
             copies += RGBDS_COPY_BANK.format(bank=1, offset=len(bank0), address="$8000", size=len(bank1))
         names = {k: os.path.join(folder, v) for k, v in files.names.items()}
         with open(os.path.join(self.work, name + ".asm"), "w") as f:
-            f.write(RGBDS_SOURCE.format(copy_banks=copies, **names, **files.rows_shown()))
+            f.write(RGBDS_SOURCE.format(copy_banks=copies, scx=scroll[0], scy=scroll[1], **names,
+                                        **files.rows_shown()))
         self.run("rgbasm", "-o", name + ".o", name + ".asm")
         self.run("rgblink", "-p", "0", "-o", name + ".raw", name + ".o")
         rom = name + ".gb"
@@ -494,17 +505,20 @@ def draw(files):
     return (w, 8 * files.rows), picture
 
 
-def compare(checks, what, screen, size, colours, cells):
-    """The screen's whole cells (columns x rows of them, from the top left)
-    against a picture of `size` in 15 bits."""
+def compare(checks, what, screen, size, colours, cells, scroll=(0, 0)):
+    """The screen against a picture of `size` in 15 bits seen from `scroll`:
+    its whole cells (columns x rows of them, from the top left) that show."""
     w = size[0]
     wrong = []
-    for y in range(min(8 * cells[1], HEIGHT)):
-        for x in range(min(8 * cells[0], WIDTH)):
-            want = colours[y * w + x]
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            px, py = x + scroll[0], y + scroll[1]
+            if px >= 8 * cells[0] or py >= 8 * cells[1]:
+                continue
+            want = colours[py * w + px]
             got = screen[y * WIDTH + x]
             if got != want:
-                wrong.append((x, y, f"{got:04X}", f"{want:04X}" if want is not None else None))
+                wrong.append((px, py, f"{got:04X}", f"{want:04X}" if want is not None else None))
     checks.expect(what, wrong[:5], [])
 
 
@@ -611,9 +625,9 @@ class Case:
     not proven the fewest), whether characters go to bank 1 and whether
     cells show characters mirrored (all three ways)."""
 
-    def __init__(self, picture, options, characters, palettes, bank1, mirrored):
+    def __init__(self, picture, options, characters, palettes, bank1, mirrored, scrolls=((0, 0),)):
         self.picture, self.options, self.characters, self.palettes = picture, options, characters, palettes
-        self.bank1, self.mirrored = bank1, mirrored
+        self.bank1, self.mirrored, self.scrolls = bank1, mirrored, scrolls
         self.name = f"{picture} {' '.join(options)}".strip()
 
 
@@ -626,6 +640,7 @@ CASES = [
     Case("colour_frames.gif", (), None, 2, False, False),
     Case("colour_photo.png", ("--base=128",), None, None, True, False),
     Case("colour_photo.png", (), None, None, True, False),
+    Case("colour_square.png", ("--flip", "--base=240"), 43, 5, True, True, scrolls=((0, 0), (96, 112))),
 ]
 PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest| found, fewest not proven within the search budget)\n")
 
@@ -697,13 +712,16 @@ def main():
                           (files.font == font, files.map == cell_map, files.attributes == attributes),
                           (True, True, True))
             drawn_size, drawn = draw(files)
-            shown = tools.sdas_rom(files)
-            compare(checks, f"{case.name}, sdcc-built ROM: the source", shown, size, source, cells)
-            compare(checks, f"{case.name}, sdcc-built ROM: the preview", shown, preview_size, preview, cells)
-            compare(checks, f"{case.name}, sdcc-built ROM: the files", shown, drawn_size, drawn, cells)
-            if with_rgbds:
-                for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, folder)):
-                    compare(checks, f"{case.name}, RGBDS-built ROM {how}: the source", shown, size, source, cells)
+            for scroll in case.scrolls:
+                seen = f"{case.name} at {scroll[0]},{scroll[1]}"
+                shown = tools.sdas_rom(files, scroll)
+                compare(checks, f"{seen}, sdcc-built ROM: the source", shown, size, source, cells, scroll)
+                compare(checks, f"{seen}, sdcc-built ROM: the preview", shown, preview_size, preview, cells, scroll)
+                compare(checks, f"{seen}, sdcc-built ROM: the files", shown, drawn_size, drawn, cells, scroll)
+                if with_rgbds:
+                    for how, shown in zip(("loaded", "found"), tools.rgbds_rom(files, folder, scroll)):
+                        compare(checks, f"{seen}, RGBDS-built ROM {how}: the source", shown, size, source, cells,
+                                scroll)
     return checks.finish("Game Boy Color screens")
 
 
