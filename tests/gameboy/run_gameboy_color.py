@@ -675,7 +675,10 @@ def convert(checks, tools, case, folder):
     if palettes:
         checks.expect(f"{case.name}: a palette file of the palettes counted", len(files.palettes),
                       8 * int(palettes.group(1)))
-    # What the screen cannot show: bits 4 and 7 (priority over sprites) are 0.
+    # What the screen cannot show: bit 15 of a colour and bits 4 and 7 of an
+    # attribute (priority over sprites) are 0.
+    checks.expect(f"{case.name}: colours with bit 15", [k // 2 for k in range(1, len(files.palettes), 2)
+                                                       if files.palettes[k] & 0x80], [])
     checks.expect(f"{case.name}: attribute bits 4 and 7", [a for a in files.attributes if a & 0x90], [])
     checks.expect(f"{case.name}: characters in bank 1", any(a & 0x08 for a in files.attributes), case.bank1)
     checks.expect(f"{case.name}: mirrorings", sorted({a & 0x60 for a in files.attributes}),
