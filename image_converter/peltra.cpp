@@ -287,6 +287,10 @@ bool sprites_refuse(const PeltraOptions& options, std::FILE* messages) {
                  unsigned(options.frame_width), unsigned(options.frame_height));
     refused = true;
   }
+  if (options.tall_objects && options.base % 2 != 0) {
+    std::fprintf(messages, "--base=%u: 8x16 objects start at even characters !\n", unsigned(options.base));
+    refused = true;
+  }
   return refused;
 }
 
