@@ -86,6 +86,7 @@ Names names_of(const std::string& output_name, const std::string& kind, size_t s
   Names names;
   names.label = stem + "_" + symbol_part(kind);
   const std::string prefix = upper(stem) + "_";
+  // No output comes near 2^32 bytes (a map of 65,528 x 65,528 pixels holds 2^26).
   names.constants.push_back({upper(names.label) + "_SIZE", uint32_t(size)});
   for (const SourceConstant& constant : constants)
     names.constants.push_back({prefix + upper(symbol_part(constant.name)), constant.value});
