@@ -107,9 +107,9 @@ def check_rom(group, rom, addresses, all_pictures, constants_at, prefix=""):
     expect(f"{group}: the constants", words(rom, constants_at, len(constants)), [v for _, v in constants])
 
 
-def bank0_symbols(path, pattern):
-    """Label addresses from a symbol file whose lines `pattern` matches as
-    (bank, address, name) or (name, address)."""
+def symbol_addresses(path, pattern):
+    """Addresses by name from a symbol file, from each line that `pattern`
+    matches whole (its groups `name` and `address`, in hex)."""
     addresses = {}
     for line in read(path).decode().splitlines():
         m = re.fullmatch(pattern, line.strip())
@@ -128,7 +128,7 @@ def rgbds(tool, work, all_pictures):
     write(os.path.join(work, "twins.asm"), source)
     run("rgbasm", "-o", "twins.o", "twins.asm", cwd=work)
     run("rgblink", "-n", "twins.sym", "-o", "twins.gb", "twins.o", cwd=work)
-    addresses = bank0_symbols(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
+    addresses = symbol_addresses(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
     check_rom("rgbds", read(os.path.join(work, "twins.gb")), addresses, all_pictures, 0x100)
 
 
@@ -145,7 +145,7 @@ def wla(tool, work, all_pictures):
     run("wla-gb", "-o", "twins.o", "twins.s", cwd=work)
     write(os.path.join(work, "twins.link"), "[objects]\ntwins.o\n")
     run("wlalink", "-S", "twins.link", "twins.gb", cwd=work)
-    addresses = bank0_symbols(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
+    addresses = symbol_addresses(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
     check_rom("wla", read(os.path.join(work, "twins.gb")), addresses, all_pictures, 0x100)
 
 
@@ -172,7 +172,7 @@ def sdas(tool, work, all_pictures):
             run("sdasgb", "-o", objects[-1], output + ".asm", cwd=work)
     run("sdldgb", "-j", "-i", "twins.ihx", "-b", "_CODE=0x200", "use.rel", *objects, cwd=work)
     run("makebin", "-s", "32768", "twins.ihx", "twins.gb", cwd=work)
-    addresses = bank0_symbols(os.path.join(work, "twins.noi"), NOI)
+    addresses = symbol_addresses(os.path.join(work, "twins.noi"), NOI)
     check_rom("sdas, one module a twin", read(os.path.join(work, "twins.gb")), addresses, all_pictures,
               addresses.get("_constants", 0), prefix="_")
     # All of them included into one file.
@@ -181,7 +181,7 @@ def sdas(tool, work, all_pictures):
     run("sdasgb", "-o", "all.rel", "all.s", cwd=work)
     run("sdldgb", "-j", "-i", "all.ihx", "-b", "_CODE=0x200", "use.rel", "all.rel", cwd=work)
     run("makebin", "-s", "32768", "all.ihx", "all.gb", cwd=work)
-    addresses = bank0_symbols(os.path.join(work, "all.noi"), NOI)
+    addresses = symbol_addresses(os.path.join(work, "all.noi"), NOI)
     check_rom("sdas, included into one file", read(os.path.join(work, "all.gb")), addresses, all_pictures,
               addresses.get("_constants", 0), prefix="_")
 
@@ -206,7 +206,7 @@ def c(tool, work, all_pictures):
             run("sdcc", "-msm83", "-c", output + ".c", "-o", objects[-1], cwd=work)
     run("sdldgb", "-j", "-i", "twins.ihx", "-b", "_CODE=0x200", "-b", "_DATA=0xC000", *objects, cwd=work)
     run("makebin", "-s", "32768", "twins.ihx", "twins.gb", cwd=work)
-    addresses = bank0_symbols(os.path.join(work, "twins.noi"), NOI)
+    addresses = symbol_addresses(os.path.join(work, "twins.noi"), NOI)
     expect("c: the constants' array in the symbol file", "_constants" in addresses, True)
     check_rom("c", read(os.path.join(work, "twins.gb")), addresses, all_pictures, addresses.get("_constants", 0),
               prefix="_")
