@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ const StemCase kStemCases[] = {
     {"ColonIsAByte", "C:level.m", "C_level"},
 #endif
 };
+
+void PrintTo(const StemCase& test, std::ostream* out) { *out << test.name; }
 
 class SourceStem : public testing::TestWithParam<StemCase> {};
 
