@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs PELTRA's colour mode and rgbgfx -u -m on the pictures that
 make_cgb_pictures.py wrote, and prints, for each picture, the palettes and
-characters each one needs, then their wall times side by side, then the
-exact search's time on the hard pictures. Each tool's files are drawn
+characters each one needs, then their wall times side by side, where
+the time goes on one picture, and the exact search's time on the hard
+pictures. Each tool's files are drawn
 back into a picture (characters, map, attributes, palettes) and compared
 with the input, so a count comes only from outputs that show the picture.
 
@@ -98,6 +99,8 @@ class Result:
         self.palettes = None   # count, when known
         self.chars = None      # count, when the font was written
         self.note = ""         # a refusal, or how the count is known
+        self.files = None      # font, map, attributes, palettes as written
+        self.drawable = True   # the attributes name every palette (8 or fewer)
         self.redraw = None     # None: drawn back right; else what differs
         self.palettes_line = ""
         self.command = []
@@ -133,7 +136,7 @@ def run_peltra(peltra, png, out):
     if os.path.exists(names["f"]):
         r.chars = os.path.getsize(names["f"]) // 16
     if all(os.path.exists(n) for n in names.values()):
-        r.redraw = ("files", [read(names[k]) for k in ("f", "m", "atr", "pal")])
+        r.files = [read(names[k]) for k in ("f", "m", "atr", "pal")]
     elif r.status == 0:
         r.note = r.note or "files missing: " + " ".join(p.stdout.splitlines()[-3:])
     return r
@@ -160,22 +163,39 @@ def run_rgbgfx(rgbgfx, png, out, nb_palettes=None):
             if wide.status == 0:
                 r.palettes = wide.palettes
                 r.chars = wide.chars
+                r.files, r.drawable = wide.files, False
                 r.note = f"refused at {m.group(2)}: needs {wide.palettes} (-n 256)"
         return r
     r.palettes = os.path.getsize(names["pal"]) // 8
     r.chars = os.path.getsize(names["2bpp"]) // 16
-    if not nb_palettes:
-        r.redraw = ("files", [read(names[k]) for k in ("2bpp", "tilemap", "attrmap", "pal")])
+    r.files = [read(names[k]) for k in ("2bpp", "tilemap", "attrmap", "pal")]
+    # Past 8 palettes the attributes' 3 bits wrap: the files show no picture.
+    r.drawable = r.palettes <= MAX_PALETTES
     return r
 
 
 def check_redraw(result, picture):
-    if result.redraw is None:
+    if result.files is None or not result.drawable:
         return "-"
-    font, tile_map, attributes, palettes = result.redraw[1]
     width, height, colours = picture
-    result.redraw = redraws(width, height, colours, font, tile_map, attributes, palettes)
+    result.redraw = redraws(width, height, colours, *result.files)
     return "yes" if result.redraw is None else "NO"
+
+
+def mirror_classes(files):
+    """The distinct characters that the map uses, counting a character and
+    its mirror images as one: what a perfect mirror-aware search keeps with
+    these palettes."""
+    font, tile_map, attributes, _ = files
+    tiles = decode_tiles(font)
+    classes = set()
+    for entry, attr in zip(tile_map, attributes):
+        number = (attr >> 3 & 1) * 256 + entry
+        if number < len(tiles):
+            t = tiles[number]
+            classes.add(min(tuple(t[(7 - y if f & 2 else y) * 8 + (7 - x if f & 1 else x)]
+                                  for y in range(8) for x in range(8)) for f in range(4)))
+    return len(classes)
 
 
 def shown(count, note=""):
@@ -190,12 +210,19 @@ def median_times(commands, rounds, runs):
     return [float(t) for t in out]
 
 
+def instructions(command):
+    p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command,
+                       capture_output=True, text=True)
+    m = re.search(r"Collected : (\d+)", p.stderr)
+    return int(m.group(1)) if m else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--peltra", required=True)
     parser.add_argument("--rgbgfx", default=shutil.which("rgbgfx"))
-    parser.add_argument("--rounds", type=int, default=4)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=8)
+    parser.add_argument("--runs", type=int, default=6)
     parser.add_argument("--no-times", action="store_true")
     parser.add_argument("folder")
     args = parser.parse_args()
@@ -206,7 +233,14 @@ def main():
     if not args.rgbgfx:
         print("rgbgfx is not on PATH: PELTRA's counts are shown alone")
 
-    failures = []
+    # The checks, each with the pictures where it failed.
+    checks = {
+        "palettes: PELTRA never above rgbgfx": [],
+        "palettes: PELTRA = K on every picture built from K palettes": [],
+        "characters: PELTRA --flip never more than rgbgfx -u -m": [],
+        "PELTRA's files draw every picture it converts": [],
+    }
+    above, at_k, chars, drawn_right = checks.keys()
     rows = []
     print("== Palettes and characters: PELTRA --cgb --flip beside rgbgfx -u -m (8 palettes allowed to each)")
     header = (f"{'picture':<28} {'fewest':>6}  {'PELTRA pal':<28} {'rgbgfx pal':<34} {'PELTRA chars':>12} "
@@ -226,18 +260,23 @@ def main():
               f"{shown(rgb.chars) if rgb else '-':>12}  {drawn}")
         name = entry["file"]
         if pel.redraw is not None:
-            failures.append(f"{name}: PELTRA's files do not draw the picture: {pel.redraw}")
+            checks[drawn_right].append(f"{name}: {pel.redraw}")
         if rgb and rgb.redraw is not None:
             print(f"  note: rgbgfx's files do not draw {name}: {rgb.redraw}")
         if pel.palettes is None:
-            failures.append(f"{name}: PELTRA gave no palette count (status {pel.status}, {pel.note or 'no line'})")
+            checks[above].append(f"{name}: PELTRA gave no palette count (status {pel.status}, "
+                                 f"{pel.note or 'no line'})")
         if entry["kind"] == "built" and pel.palettes != entry["fewest"]:
-            failures.append(f"{name}: PELTRA uses {pel.palettes} palettes, the picture is built from "
-                            f"{entry['fewest']}")
+            checks[at_k].append(f"{name}: PELTRA uses {pel.palettes} palettes, the picture is built from "
+                                f"{entry['fewest']}")
         if rgb and rgb.palettes is not None and pel.palettes is not None and pel.palettes > rgb.palettes:
-            failures.append(f"{name}: PELTRA uses {pel.palettes} palettes, rgbgfx {rgb.palettes}")
+            checks[above].append(f"{name}: PELTRA uses {pel.palettes} palettes, rgbgfx {rgb.palettes}")
         if rgb and rgb.chars is not None and pel.chars is not None and pel.chars > rgb.chars:
-            failures.append(f"{name}: PELTRA --flip uses {pel.chars} characters, rgbgfx -u -m {rgb.chars}")
+            why = ""
+            if pel.files and rgb.files:
+                why = (f" (the cells' patterns under PELTRA's palettes fall in {mirror_classes(pel.files)} "
+                       f"mirror classes, under rgbgfx's {mirror_classes(rgb.files)}: the palettes differ)")
+            checks[chars].append(f"{name}: PELTRA {pel.chars}, rgbgfx {rgb.chars}{why}")
     print("(fewest: known by construction; pal: palette file / 8, or the count in a refusal; chars: font / 16,"
           " rgbgfx's tile file / 16; redrawn: the files, drawn back, give the picture, PELTRA/rgbgfx)")
     compared = [(e, p, r) for e, _, p, r in rows if r and r.palettes is not None and p.palettes is not None]
@@ -245,8 +284,8 @@ def main():
     print(f"palettes: PELTRA fewer than rgbgfx on {fewer} of {len(compared)} pictures, "
           f"equal on {sum(1 for _, p, r in compared if p.palettes == r.palettes)}")
     built = [(e, p) for e, _, p, _ in rows if e["kind"] == "built"]
-    at_k = sum(1 for e, p in built if p.palettes == e["fewest"])
-    print(f"palettes: PELTRA = K on {at_k} of {len(built)} pictures built from K palettes")
+    print(f"palettes: PELTRA = K on {sum(1 for e, p in built if p.palettes == e['fewest'])} of {len(built)} "
+          f"pictures built from K palettes")
     for e, _, p, _ in rows:
         if e["kind"] == "worst" and p.palettes != e["fewest"]:
             print(f"  note: {e['file']}: PELTRA {p.palettes}, the fewest is {e['fewest']} ({p.palettes_line})")
@@ -254,16 +293,18 @@ def main():
     print(f"characters: PELTRA --flip fewer than rgbgfx -u -m on "
           f"{sum(1 for p, r in with_chars if p.chars < r.chars)} of {len(with_chars)} pictures, equal on "
           f"{sum(1 for p, r in with_chars if p.chars == r.chars)}")
-    if failures:
-        print("FAIL: " + str(len(failures)) + " checks failed:")
-        for f in failures:
-            print("  FAIL " + f)
-    else:
-        print("ok: PELTRA never above rgbgfx in palettes or characters, = K on every built picture, "
-              "and its files draw every picture")
+    failed = False
+    for check, where in checks.items():
+        if not where:
+            print(f"ok: {check}")
+            continue
+        failed = True
+        print(f"FAIL: {check}: not on {len(where)} pictures:")
+        for w in where:
+            print(f"  FAIL {w}")
 
     if args.no_times or not args.rgbgfx:
-        return 1 if failures else 0
+        return 1 if failed else 0
     print(f"== Wall time, the same runs (medians of {args.rounds} rounds of {args.runs} runs alternating), "
           f"goal PELTRA/rgbgfx <= {TIME_GOAL}")
     over = []
@@ -273,7 +314,8 @@ def main():
         p, g = median_times([pel.command, rgb.command], args.rounds, args.runs)
         times[entry["file"]] = p
         ratio = p / g
-        ratios.setdefault((entry["width"], entry["height"]), []).append(ratio)
+        both = pel.status == 0 and rgb.status == 0
+        ratios.setdefault((entry["width"], entry["height"]), []).append((ratio, both))
         jobs = []
         if pel.status != 0:
             jobs.append("PELTRA " + (pel.note or f"status {pel.status}"))
@@ -282,13 +324,31 @@ def main():
         flag = "" if ratio <= TIME_GOAL else "  OVER THE GOAL"
         if ratio > TIME_GOAL:
             over.append(entry["file"])
-        print(f"{entry['file']:<28} PELTRA {p * 1e3:8.2f} ms  rgbgfx {g * 1e3:8.2f} ms  PELTRA/rgbgfx {ratio:5.2f}"
+        print(f"{entry['file']:<28} PELTRA {p * 1e3:8.2f} ms  rgbgfx {g * 1e3:8.2f} ms  PELTRA/rgbgfx {ratio:6.3f}"
               f"{flag}{'  (' + '; '.join(jobs) + ')' if jobs else ''}")
-    for (w, h), rs in sorted(ratios.items()):
-        print(f"{w}x{h}: PELTRA/rgbgfx median {statistics.median(rs):.2f}, highest {max(rs):.2f}, "
-              f"{sum(1 for r in rs if r <= TIME_GOAL)} of {len(rs)} within {TIME_GOAL}")
+    for (w, h), pairs in sorted(ratios.items()):
+        for label, rs in (("pictures both convert", [r for r, both in pairs if both]),
+                          ("all pictures", [r for r, _ in pairs])):
+            if rs:
+                print(f"{w}x{h}, {label}: PELTRA/rgbgfx median {statistics.median(rs):.3f}, highest {max(rs):.3f}, "
+                      f"{sum(1 for r in rs if r <= TIME_GOAL)} of {len(rs)} within {TIME_GOAL}")
     if over:
         print(f"OVER THE GOAL ({TIME_GOAL}) on {len(over)} pictures: {', '.join(over)}")
+
+    print("== Where the time goes, built_8: each program's start, its run without files, the whole run"
+          + (", and instructions (callgrind)" if shutil.which("valgrind") else ""))
+    for entry, png, pel, rgb in rows:
+        if entry["name"] != "built_8":
+            continue
+        parts = [[args.peltra], [args.peltra, png, "--cgb"], pel.command, [args.rgbgfx, "-V"], [args.rgbgfx, png],
+                 rgb.command]
+        t = [x * 1e3 for x in median_times(parts, args.rounds, args.runs)]
+        line = (f"{entry['file']:<28} PELTRA: usage line {t[0]:.2f} ms, --cgb alone {t[1]:.2f} ms, whole run "
+                f"{t[2]:.2f} ms; rgbgfx: -V {t[3]:.2f} ms, no files {t[4]:.2f} ms, whole run {t[5]:.2f} ms")
+        if shutil.which("valgrind"):
+            i = [instructions(c) for c in (pel.command, rgb.command)]
+            line += f"; instructions PELTRA {i[0]:,}, rgbgfx {i[1]:,} (PELTRA/rgbgfx {i[0] / i[1]:.2f})"
+        print(line)
 
     print("== The exact search on the hard pictures: PELTRA's whole run and its palettes line")
     for entry, _, pel, _ in rows:
@@ -300,7 +360,7 @@ def main():
     slowest = max(rows, key=lambda row: times[row[0]["file"]])
     print(f"slowest PELTRA run of the set: {slowest[0]['file']}, {times[slowest[0]['file']] * 1e3:.2f} ms: "
           f"{slowest[2].palettes_line or '(no palettes line)'}")
-    return 1 if failures else 0
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

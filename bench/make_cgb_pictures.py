@@ -16,7 +16,9 @@ each one is, and prints a table of them.
   4 of the triples, so the fewest is exactly 8); worst_over_9 is the same
   with 9 palettes over 9 colours (the fewest is 9);
   worst_triples_8 is every triple of 8 colours (the fewest is 14: the
-  triples split exactly into 14 quadruples).
+  triples split exactly into 14 quadruples), worst_triples_9 every triple
+  of 9 colours (84 triples; the fewest is 25), past what an exact search
+  proves in its budget.
 
 Every colour is one that 15 bits hold exactly ((v5 << 3) | (v5 >> 2) for
 each component), so converters that round differently see the same
@@ -174,13 +176,13 @@ def worst_built(count, pool_size, whole, seed):
     return {"name": name, "kind": "worst", "fewest": count, "seed": seed, "sets": sets}
 
 
-def worst_triples(seed):
+def worst_triples(colours, fewest, seed):
     def sets(rng, cells):
-        triples = list(itertools.combinations(colour_pool(rng, 8), 3))
+        triples = list(itertools.combinations(colour_pool(rng, colours), 3))
         rng.shuffle(triples)
         return spread(triples, cells, rng, lambda: rng.choice(triples))
 
-    return {"name": "worst_triples_8", "kind": "worst", "fewest": 14, "seed": seed, "sets": sets}
+    return {"name": f"worst_triples_{colours}", "kind": "worst", "fewest": fewest, "seed": seed, "sets": sets}
 
 
 def pictures():
@@ -194,7 +196,8 @@ def pictures():
     out.append(random_free(209, 6))
     out.append(worst_built(8, 8, 2, 300))
     out.append(worst_built(9, 9, 2, 301))
-    out.append(worst_triples(302))
+    out.append(worst_triples(8, 14, 302))
+    out.append(worst_triples(9, 25, 303))
     return out
 
 
