@@ -206,6 +206,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     patterns = make_patterns(random.Random(1))
     manifest = []
+    print("pictures: their cells, colours, distinct colour sets by size, and the fewest palettes where the"
+          " picture's making fixes it")
     print(f"{'picture':<28} {'cells':>5} {'colours':>7} {'sets 1/2/3/4':>14} {'fewest':>6}")
     for picture in pictures():
         for width, height in SIZES:
