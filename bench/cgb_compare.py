@@ -198,6 +198,13 @@ def mirror_classes(files):
     return len(classes)
 
 
+def palette_sets(files):
+    """The palettes' colours, each palette as a set, order left out."""
+    data = files[3]
+    return sorted(sorted(set(data[p + 2 * k] | data[p + 2 * k + 1] << 8 for k in range(4)))
+                  for p in range(0, len(data) - 7, 8))
+
+
 def shown(count, note=""):
     text = "-" if count is None else str(count)
     return f"{text} ({note})" if note else text
@@ -243,7 +250,7 @@ def main():
     above, at_k, chars, drawn_right = checks.keys()
     rows = []
     print("== Palettes and characters: PELTRA --cgb --flip beside rgbgfx -u -m (8 palettes allowed to each)")
-    header = (f"{'picture':<28} {'fewest':>6}  {'PELTRA pal':<28} {'rgbgfx pal':<34} {'PELTRA chars':>12} "
+    header = (f"{'picture':<32} {'fewest':>6}  {'PELTRA pal':<28} {'rgbgfx pal':<34} {'PELTRA chars':>12} "
               f"{'rgbgfx tiles':>12}  redrawn")
     print(header)
     for entry in manifest:
@@ -255,7 +262,7 @@ def main():
         drawn = check_redraw(pel, picture) + "/" + (check_redraw(rgb, picture) if rgb else "-")
         rows.append((entry, png, pel, rgb))
         fewest = "?" if entry["fewest"] is None else str(entry["fewest"])
-        print(f"{entry['file']:<28} {fewest:>6}  {shown(pel.palettes, pel.note):<28} "
+        print(f"{entry['file']:<32} {fewest:>6}  {shown(pel.palettes, pel.note):<28} "
               f"{shown(rgb.palettes, rgb.note) if rgb else 'not run':<34} {shown(pel.chars):>12} "
               f"{shown(rgb.chars) if rgb else '-':>12}  {drawn}")
         name = entry["file"]
@@ -274,8 +281,10 @@ def main():
         if rgb and rgb.chars is not None and pel.chars is not None and pel.chars > rgb.chars:
             why = ""
             if pel.files and rgb.files:
+                same = palette_sets(pel.files) == palette_sets(rgb.files)
                 why = (f" (the cells' patterns under PELTRA's palettes fall in {mirror_classes(pel.files)} "
-                       f"mirror classes, under rgbgfx's {mirror_classes(rgb.files)}: the palettes differ)")
+                       f"mirror classes, under rgbgfx's {mirror_classes(rgb.files)}: "
+                       + ("the same palettes, their colours in another order)" if same else "other palettes)"))
             checks[chars].append(f"{name}: PELTRA {pel.chars}, rgbgfx {rgb.chars}{why}")
     print("(fewest: known by construction; pal: palette file / 8, or the count in a refusal; chars: font / 16,"
           " rgbgfx's tile file / 16; redrawn: the files, drawn back, give the picture, PELTRA/rgbgfx)")
@@ -324,7 +333,7 @@ def main():
         flag = "" if ratio <= TIME_GOAL else "  OVER THE GOAL"
         if ratio > TIME_GOAL:
             over.append(entry["file"])
-        print(f"{entry['file']:<28} PELTRA {p * 1e3:8.2f} ms  rgbgfx {g * 1e3:8.2f} ms  PELTRA/rgbgfx {ratio:6.3f}"
+        print(f"{entry['file']:<32} PELTRA {p * 1e3:8.2f} ms  rgbgfx {g * 1e3:8.2f} ms  PELTRA/rgbgfx {ratio:6.3f}"
               f"{flag}{'  (' + '; '.join(jobs) + ')' if jobs else ''}")
     for (w, h), pairs in sorted(ratios.items()):
         for label, rs in (("pictures both convert", [r for r, both in pairs if both]),
@@ -343,7 +352,7 @@ def main():
         parts = [[args.peltra], [args.peltra, png, "--cgb"], pel.command, [args.rgbgfx, "-V"], [args.rgbgfx, png],
                  rgb.command]
         t = [x * 1e3 for x in median_times(parts, args.rounds, args.runs)]
-        line = (f"{entry['file']:<28} PELTRA: usage line {t[0]:.2f} ms, --cgb alone {t[1]:.2f} ms, whole run "
+        line = (f"{entry['file']:<32} PELTRA: usage line {t[0]:.2f} ms, --cgb alone {t[1]:.2f} ms, whole run "
                 f"{t[2]:.2f} ms; rgbgfx: -V {t[3]:.2f} ms, no files {t[4]:.2f} ms, whole run {t[5]:.2f} ms")
         if shutil.which("valgrind"):
             i = [instructions(c) for c in (pel.command, rgb.command)]
@@ -355,7 +364,7 @@ def main():
         if entry["kind"] != "worst":
             continue
         base = f"built_8_{entry['width']}x{entry['height']}.png"
-        print(f"{entry['file']:<28} {times[entry['file']] * 1e3:8.2f} ms (built_8 at that size "
+        print(f"{entry['file']:<32} {times[entry['file']] * 1e3:8.2f} ms (built_8 at that size "
               f"{times.get(base, float('nan')) * 1e3:.2f} ms): {pel.palettes_line or '(no palettes line)'}")
     slowest = max(rows, key=lambda row: times[row[0]["file"]])
     print(f"slowest PELTRA run of the set: {slowest[0]['file']}, {times[slowest[0]['file']] * 1e3:.2f} ms: "

@@ -23,8 +23,11 @@ each one is, and prints a table of them.
 Every colour is one that 15 bits hold exactly ((v5 << 3) | (v5 >> 2) for
 each component), so converters that round differently see the same
 colours. A cell's pixels follow one of a few fixed patterns, mirrored at
-random, with its colours lightest first: the pictures hold few distinct
-characters (fewer than 512), and mirrored ones on purpose.
+random, with its colours lightest first (as a picture recoloured by other
+palettes keeps its light and dark parts), so that the pictures hold few
+distinct characters (fewer than 512), and mirrored ones on purpose. The
+*_by_value pictures are three of them with the colours in ascending 15-bit
+value instead.
 
 Usage: make_cgb_pictures.py FOLDER
 """
@@ -91,14 +94,16 @@ def mirrored(ranks, mirror):
     return out
 
 
-def draw(width, height, cell_sets, rng, patterns):
-    """A picture whose cells, row by row, have the colour sets given."""
+def draw(width, height, cell_sets, rng, patterns, by_value=False):
+    """A picture whose cells, row by row, have the colour sets given; a
+    pattern's ranks go to the colours lightest first, or (`by_value`) in
+    ascending 15-bit value."""
     image = Image.new("RGB", (width, height))
     pixels = image.load()
     columns = width // 8
     for index, colours in enumerate(cell_sets):
         cx, cy = index % columns, index // columns
-        ordered = lightest_first(colours)
+        ordered = sorted(colours) if by_value else lightest_first(colours)
         ranks = mirrored(rng.choice(patterns[len(ordered)]), rng.randrange(4))
         for k, rank in enumerate(ranks):
             pixels[cx * 8 + k % 8, cy * 8 + k // 8] = rgb_of(ordered[rank])
@@ -187,7 +192,7 @@ def worst_triples(colours, fewest, seed):
 
 def pictures():
     out = [built(k, 100 + k) for k in range(1, 9)]
-    # Pools and set counts that give 3 to 8 palettes at the fewest.
+    # Pools and set counts that need a few palettes (3 to 6 at the fewest).
     for n, (pool, count) in enumerate([(6, 8), (7, 10), (8, 10), (8, 12), (9, 12), (10, 12), (10, 14), (11, 14)]):
         out.append(random_sets(200 + n, pool, count))
     # Each cell's 2 or 3 colours drawn from 5 or 6 colours: nearly every
@@ -198,6 +203,11 @@ def pictures():
     out.append(worst_built(9, 9, 2, 301))
     out.append(worst_triples(8, 14, 302))
     out.append(worst_triples(9, 25, 303))
+    # The same pictures with the ranks in 15-bit order, which neither tool
+    # keeps in its palettes: a cell pattern recoloured by another palette
+    # stays one character only where a tool's order agrees.
+    for picture in [out[3], out[7], out[17]]:
+        out.append(dict(picture, name=picture["name"] + "_by_value", by_value=True))
     return out
 
 
@@ -208,7 +218,7 @@ def main():
     manifest = []
     print("pictures: their cells, colours, distinct colour sets by size, and the fewest palettes where the"
           " picture's making fixes it")
-    print(f"{'picture':<28} {'cells':>5} {'colours':>7} {'sets 1/2/3/4':>14} {'fewest':>6}")
+    print(f"{'picture':<32} {'cells':>5} {'colours':>7} {'sets 1/2/3/4':>14} {'fewest':>6}")
     for picture in pictures():
         for width, height in SIZES:
             # One seed for a picture's sets at each size: the sets that fix
@@ -216,7 +226,8 @@ def main():
             rng = random.Random(picture["seed"])
             cells = (width // 8) * (height // 8)
             cell_sets = picture["sets"](rng, cells)
-            image = draw(width, height, cell_sets, random.Random(picture["seed"] * 7 + width), patterns)
+            image = draw(width, height, cell_sets, random.Random(picture["seed"] * 7 + width), patterns,
+                         picture.get("by_value", False))
             file = f"{picture['name']}_{width}x{height}.png"
             image.save(os.path.join(folder, file))
             distinct = set(tuple(sorted(set(s))) for s in cell_sets)
@@ -225,7 +236,7 @@ def main():
             fewest = picture["fewest"]
             manifest.append({"file": file, "name": picture["name"], "kind": picture["kind"], "width": width,
                              "height": height, "fewest": fewest})
-            print(f"{file:<28} {cells:>5} {colours:>7} {'/'.join(map(str, by_count)):>14} "
+            print(f"{file:<32} {cells:>5} {colours:>7} {'/'.join(map(str, by_count)):>14} "
                   f"{'?' if fewest is None else fewest:>6}")
     with open(os.path.join(folder, "pictures.json"), "w") as f:
         json.dump(manifest, f, indent=1)
