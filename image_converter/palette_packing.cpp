@@ -331,20 +331,53 @@ class Search {
 }  // namespace
 
 CellColours cell_colours(const uint16_t* first, size_t stride) {
+  // Colours in order of first sight, and each pixel's place among them as
+  // two bit planes while there are at most 4.
   std::array<uint16_t, 64> seen{};
   uint32_t distinct = 0;
+  CellColours out;
   for (size_t y = 0; y < 8; ++y) {
+    uint8_t low = 0, high = 0;
     for (size_t x = 0; x < 8; ++x) {
       const uint16_t colour = first[y * stride + x];
-      if (std::find(seen.begin(), seen.begin() + distinct, colour) == seen.begin() + distinct) seen[distinct++] = colour;
+      uint32_t k = 0;
+      while (k < distinct && seen[k] != colour) ++k;
+      if (k == distinct) seen[distinct++] = colour;
+      const uint8_t bit = uint8_t(0x80 >> x);
+      if (k & 1) low |= bit;
+      if (k & 2) high |= bit;
     }
+    out.planes[2 * y] = low;
+    out.planes[2 * y + 1] = high;
   }
-  CellColours out;
   out.distinct = distinct;
-  if (distinct <= 4) {
-    std::copy_n(seen.begin(), distinct, out.set.colours.begin());
-    std::sort(out.set.colours.begin(), out.set.colours.begin() + distinct);
-    out.set.count = uint8_t(distinct);
+  if (distinct > 4) return out;
+  // The set in ascending value; the planes renumbered to match.
+  std::array<uint8_t, 4> place{};
+  for (uint32_t k = 0; k < distinct; ++k) {
+    uint8_t below = 0;
+    for (uint32_t j = 0; j < distinct; ++j) below += seen[j] < seen[k];
+    place[k] = below;
+    out.set.colours[below] = seen[k];
+  }
+  out.set.count = uint8_t(distinct);
+  out.planes = renumbered(out.planes, place);
+  return out;
+}
+
+std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const std::array<uint8_t, 4>& to) {
+  std::array<uint8_t, 16> out;
+  for (size_t row = 0; row < 8; ++row) {
+    const uint8_t low = planes[2 * row], high = planes[2 * row + 1];
+    // The pixels of each index, then their new index's bits.
+    const uint8_t with[4] = {uint8_t(~low & ~high), uint8_t(low & ~high), uint8_t(~low & high), uint8_t(low & high)};
+    uint8_t new_low = 0, new_high = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      if (to[k] & 1) new_low |= with[k];
+      if (to[k] & 2) new_high |= with[k];
+    }
+    out[2 * row] = new_low;
+    out[2 * row + 1] = new_high;
   }
   return out;
 }
