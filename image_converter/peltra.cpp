@@ -49,6 +49,8 @@ constexpr const char* help =
     "  --metatiles=WxH  blocks of characters: -m writes the block map\n"
     "  --metatile-defs[=<name>]  write each block's characters (default .mtd)\n"
     "  --tileset=<font>  the characters of a font come first, with their numbers\n"
+    "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
+    "               the picture's size constants\n"
     "  -            as <file>: read the picture from standard input; every\n"
     "               output then needs its =<name>\n"
     "  options start with - or /, in either case; -s with anything but =w,h\n"
