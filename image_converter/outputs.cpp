@@ -213,34 +213,40 @@ bool write_font(const Finished& f) {
          written;
 }
 
-// The preview, drawn from the characters when they were made, so that it
-// shows what loading them shows; else from the picture.
-bool write_preview(const Finished& f) {
-  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
-  const std::string& name = f.options.preview_name;
+// Writes a preview of the picture's size, its pixels (1 or 3 bytes each)
+// made by `draw` once the size is known to fit.
+bool write_preview_png(const OutputTarget& target, const PeltraOptions& options, bool unnamed, int channels,
+                       const std::function<std::vector<uint8_t>()>& draw) {
+  const bool written = tell_unnamed(target, unnamed, "preview");
+  const std::string& name = options.preview_name;
   if (name.empty()) return written;
-  std::FILE* messages = f.target.messages;
-  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
+  std::FILE* messages = target.messages;
+  const uint16_t width = options.picture_width, height = options.picture_height;
   std::fprintf(messages, "writing preview %s ...\n", name.c_str());
   if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
     std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
                  unsigned(height));
     return false;
   }
-  const bool made = f.characters.status == Characters::Status::made;
-  const MapEntry* map = f.characters.map.get();
-  const uint8_t* font = f.characters.font.get();
-  const std::vector<uint8_t> pixels =
-      f.palettes ? preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height)
-      : made     ? preview_from_characters(map, font, width, height)
-                 : preview_from_picture(*f.picture);
-  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
+  const std::vector<uint8_t> png = encode_preview(draw(), width, height, channels);
   if (png.empty()) {
     std::fprintf(messages, "error writing %s !\n", name.c_str());
     return false;
   }
-  return write_file(f.target, name, png.data(), png.size()) && written;
+  return write_file(target, name, png.data(), png.size()) && written;
+}
+
+// The preview, drawn from the characters when they were made, so that it
+// shows what loading them shows; else from the picture.
+bool write_preview(const Finished& f) {
+  return write_preview_png(f.target, f.options, f.options.preview_unnamed, f.palettes ? 3 : 1, [&] {
+    const uint16_t width = f.options.picture_width, height = f.options.picture_height;
+    const MapEntry* map = f.characters.map.get();
+    const uint8_t* font = f.characters.font.get();
+    if (f.palettes) return preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height);
+    if (f.characters.status == Characters::Status::made) return preview_from_characters(map, font, width, height);
+    return preview_from_picture(*f.picture);
+  });
 }
 
 // The outputs in the order of their lines.
@@ -302,27 +308,11 @@ bool write_sprite_palettes(const SpritesFinished& f) {
 
 // Every frame drawn from its objects over a checkered background.
 bool write_sprite_preview(const SpritesFinished& f) {
-  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
-  const std::string& name = f.options.preview_name;
-  if (name.empty()) return written;
-  std::FILE* messages = f.target.messages;
-  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
-  std::fprintf(messages, "writing preview %s ...\n", name.c_str());
-  if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
-    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
-                 unsigned(height));
-    return false;
-  }
-  const std::vector<uint8_t> pixels = preview_from_sprites(f.sprites, f.options.base, f.options.pivot_x,
-                                                           f.options.pivot_y, f.options.tall_objects, f.palettes,
-                                                           width, height);
-  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
-  if (png.empty()) {
-    std::fprintf(messages, "error writing %s !\n", name.c_str());
-    return false;
-  }
-  return write_file(f.target, name, png.data(), png.size()) && written;
+  return write_preview_png(f.target, f.options, f.options.preview_unnamed, f.palettes ? 3 : 1, [&] {
+    return preview_from_sprites(f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
+                                f.options.tall_objects, f.palettes, f.options.picture_width,
+                                f.options.picture_height);
+  });
 }
 
 using SpriteWriter = bool (*)(const SpritesFinished&);
