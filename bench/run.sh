@@ -132,3 +132,4 @@ PY
 else
   echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: PNG benchmarks left out"
 fi
+bench/run_sprites.sh "$work"

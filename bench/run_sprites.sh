@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Measures PELTRA's sprite and metatile modes beside png2asset (GBDK-2020)
+# and rgbgfx (RGBDS) in one run and prints a table: the characters,
+# objects, blocks and palettes each one makes of the same pictures, its
+# wall time and PELTRA's time over it. Needs hyperfine and Pillow
+# (/usr/bin/python3); png2asset and rgbgfx from PATH (../shared/peers/bin is
+# looked in too), a missing one's rows are left out.
+# Usage: bench/run_sprites.sh [work folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+work=${1:-$(mktemp -d)}
+w=$work/sprites
+mkdir -p "$w"
+[ -d ../shared/peers/bin ] && PATH=$PATH:$(cd ../shared/peers/bin && pwd)
+cmake --preset bench >/dev/null
+cmake --build --preset bench --parallel >/dev/null
+peltra=$PWD/build/bench/image_converter/PELTRA
+bench=$PWD/bench
+have_png2asset=$(command -v png2asset >/dev/null && echo 1 || echo "")
+have_rgbgfx=$(command -v rgbgfx >/dev/null && echo 1 || echo "")
+
+/usr/bin/python3 bench/make_sprite_pictures.py "$w"
+# What the pictures hold, counted by the script that drew them.
+fact() { python3 -c "import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]][sys.argv[3]])" "$w/facts.json" "$1" "$2"; }
+
+failures=0
+fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
+# The value of the first line of PELTRA's messages that matches a pattern.
+said() { sed -n "s/$1/\\1/p" "$w/peltra.out" | head -n 1; }
+row() { printf "  %-10s %6s %8s %7s %9s %10s %12s\n" "$@"; }
+
+# One job: PELTRA's arguments, png2asset's and rgbgfx's (an empty string
+# leaves a peer out), then what the job must find: the objects and
+# characters (empty: not known beforehand) and the blocks.
+# Sets p_chars and p_objects for the checks that follow it.
+job() {
+  local title=$1 peltra_args=$2 png2asset_args=$3 rgbgfx_args=$4 want_objects=$5 want_chars=$6 want_blocks=$7
+  echo "$title"
+  rm -f "$w"/o.* "$w"/pa.* "$w"/r.*
+  local status=0
+  (cd "$w" && "$peltra" $peltra_args) >"$w/peltra.out" || status=$?
+  [ "$status" = 0 ] || { cat "$w/peltra.out"; fail "PELTRA ended with status $status"; }
+  p_chars=$(said 'optimized using \([0-9]*\) chars')
+  p_objects=$(said '\([0-9]*\) objects in [0-9]* frames')
+  local blocks palettes
+  blocks=$(said 'optimized using \([0-9]*\) metatiles')
+  palettes=$(said 'palettes: \([0-9]*\).*')
+  local commands=("$peltra $peltra_args")
+  [ -n "$have_png2asset" ] && [ -n "$png2asset_args" ] && commands+=("png2asset $png2asset_args")
+  [ -n "$have_rgbgfx" ] && [ -n "$rgbgfx_args" ] && commands+=("rgbgfx $rgbgfx_args")
+  # Medians of runs in rounds that alternate between the programs; every
+  # file name is relative to the pictures' folder.
+  local times
+  times=($(cd "$w" && python3 "$bench/alternate.py" -- "${commands[@]}"))
+  row tool chars objects blocks palettes "wall ms" "PELTRA/tool"
+  row PELTRA "$p_chars" "${p_objects:--}" "${blocks:--}" "${palettes:--}" \
+    "$(awk -v t="${times[0]}" 'BEGIN { printf "%.2f", t * 1e3 }')" ""
+  [ -z "$want_objects" ] || [ "$p_objects" = "$want_objects" ] ||
+    fail "PELTRA made $p_objects objects, the sheet has $want_objects"
+  [ -z "$want_chars" ] || [ "$p_chars" = "$want_chars" ] ||
+    fail "PELTRA made $p_chars characters, the picture has $want_chars"
+  [ -z "$want_blocks" ] || [ "$blocks" = "$want_blocks" ] ||
+    fail "PELTRA made $blocks metatiles, the level has $want_blocks"
+  local k=1
+  if [ "${#commands[@]}" -gt "$k" ] && [ "${commands[$k]%% *}" = png2asset ]; then
+    status=0
+    (cd "$w" && png2asset $png2asset_args) >"$w/png2asset.out" 2>&1 || status=$?
+    [ "$status" = 0 ] || { cat "$w/png2asset.out"; echo "  png2asset ended with status $status"; }
+    # Its tiles are a C array of 16 bytes a tile; each metasprite entry is
+    # a METASPR_ITEM line; the header names the palettes' count.
+    local a_chars a_objects a_palettes
+    a_chars=$(sed -n 's/.*_tiles\[\([0-9]*\)\] = .*/\1/p' "$w/pa.c")
+    a_chars=$((a_chars / 16))
+    a_objects=$(grep -c METASPR_ITEM "$w/pa.c" || true)
+    a_palettes=$(sed -n 's/.*_PALETTE_COUNT \([0-9]*\).*/\1/p' "$w/pa.h")
+    [ "$a_objects" = 0 ] && a_objects=-
+    row png2asset "$a_chars" "$a_objects" - "$a_palettes" \
+      "$(awk -v t="${times[$k]}" 'BEGIN { printf "%.2f", t * 1e3 }')" \
+      "$(awk -v p="${times[0]}" -v t="${times[$k]}" 'BEGIN { printf "%.2f", p / t }')"
+    [ "$p_chars" -le "$a_chars" ] || fail "PELTRA needs $p_chars characters, png2asset $a_chars"
+    [ "$a_objects" = - ] || [ "$p_objects" -le "$a_objects" ] ||
+      fail "PELTRA needs $p_objects objects, png2asset $a_objects"
+    k=$((k + 1))
+  fi
+  if [ "${#commands[@]}" -gt "$k" ]; then
+    (cd "$w" && rgbgfx $rgbgfx_args) || echo "  rgbgfx ended with status $?"
+    local g_palettes=-
+    [ -f "$w/r.pal" ] && g_palettes=$(($(stat -c %s "$w/r.pal") / 8))
+    row rgbgfx $(($(stat -c %s "$w/r.2bpp") / 16)) - - "$g_palettes" \
+      "$(awk -v t="${times[$k]}" 'BEGIN { printf "%.2f", t * 1e3 }')" \
+      "$(awk -v p="${times[0]}" -v t="${times[$k]}" 'BEGIN { printf "%.2f", p / t }')"
+  fi
+}
+
+echo "== PELTRA sprites beside png2asset and rgbgfx: 64 frames of 32x32 (a sheet of 256x256), wall time medians"
+[ -n "$have_png2asset" ] || echo "png2asset is not on PATH: its rows are left out"
+[ -n "$have_rgbgfx" ] || echo "rgbgfx is not on PATH: its rows are left out"
+echo "The sheet: $(fact sprites objects_8x8) objects of 8x8 ($(fact sprites objects_8x16) of 8x16)," \
+     "$(fact sprites grey_characters_8x8_flip) characters of 8x8 up to mirroring" \
+     "($(fact sprites grey_characters_8x16_flip) in pairs of 8x16), counted as it was drawn."
+echo "rgbgfx has no metasprites: it makes the sheet's tiles and tile map, the empty tile among them;"
+echo "with -Z (columns) it still pairs no tiles, so its 8x16 count is of 8x8 tiles that 8x16 objects cannot all use."
+spr="--sprites=32x32 --flip --metasprites=o.spr -f=o.f"
+a_spr="-sw 32 -sh 32 -px 0 -py 0 -o pa.c"
+g_spr="-u -m -o r.2bpp -t r.tilemap -a r.attr"
+job "sprites 8x8, grey (4 shades, 0 clear)" "sprites_grey.png $spr" "sprites_grey.png $a_spr -spr8x8" \
+  "$g_spr sprites_grey.png" "$(fact sprites objects_8x8)" "$(fact sprites grey_characters_8x8_flip)" ""
+job "sprites 8x16, grey" "sprites_grey.png $spr --obj16" "sprites_grey.png $a_spr -spr8x16" \
+  "$g_spr -Z sprites_grey.png" "$(fact sprites objects_8x16)" "$(fact sprites grey_characters_8x16_flip)" ""
+job "sprites 8x8, colour (RGBA, alpha 0 clear)" "sprites_colour.png $spr --cgb --palettes=o.pal" \
+  "sprites_colour.png $a_spr -spr8x8" "$g_spr -p r.pal sprites_colour.png" "$(fact sprites objects_8x8)" "" ""
+job "sprites 8x16, colour" "sprites_colour.png $spr --obj16 --cgb --palettes=o.pal" \
+  "sprites_colour.png $a_spr -spr8x16" "$g_spr -p r.pal -Z sprites_colour.png" "$(fact sprites objects_8x16)" "" ""
+
+echo "== PELTRA metatiles beside png2asset -map and rgbgfx -u: a level of 1024x1024 in blocks of 16x16, wall time medians"
+echo "The level: $(fact level blocks) distinct blocks, $(fact level grey_characters) distinct characters" \
+     "($(fact level grey_characters_flip) up to mirroring), counted as it was drawn."
+echo "png2asset and rgbgfx have no metatiles: they make characters and a map of them, a byte a cell."
+mt="--metatiles=16x16 -m=o.m --metatile-defs=o.mtd -f=o.f"
+a_map="-map -o pa.c"
+g_map="-u -o r.2bpp -t r.tilemap"
+# png2asset mirrors tiles in a map by default even with no attribute map to
+# hold the mirror bits (the Game Boy's background has none): -noflip keeps
+# its map true to the picture; the check below shows the default's.
+job "level, grey" "level_grey.png $mt" "level_grey.png $a_map -noflip" "$g_map level_grey.png" \
+  "" "$(fact level grey_characters)" "$(fact level grey_blocks)"
+if [ -n "$have_png2asset" ]; then
+  (cd "$w" && png2asset level_grey.png -map -o pa.c)
+  read -r wrong cells < <(/usr/bin/python3 bench/png2asset_map_check.py "$w/pa.c" "$w/level_grey.png")
+  echo "  png2asset -map without -noflip: $(($(sed -n 's/.*_tiles\[\([0-9]*\)\] = .*/\1/p' "$w/pa.c") / 16)) tiles," \
+       "but $wrong of its $cells cells show another tile's mirror image (its map has no mirror bits)"
+fi
+job "level, colour" "level_colour.png $mt --cgb --palettes=o.pal" \
+  "level_colour.png $a_map -use_map_attributes -noflip" "$g_map -a r.attr -p r.pal level_colour.png" \
+  "" "" "$(fact level blocks)"
+job "level, colour, mirrored characters (--flip, png2asset's default, rgbgfx -m)" \
+  "level_colour.png $mt --cgb --flip --palettes=o.pal" "level_colour.png $a_map -use_map_attributes" \
+  "$g_map -m -a r.attr -p r.pal level_colour.png" "" "" "$(fact level blocks)"
+
+if [ "$failures" -gt 0 ]; then
+  echo "== $failures FAILURES above"
+  exit 1
+fi
