@@ -32,12 +32,13 @@ row() { printf "  %-10s %6s %8s %7s %9s %10s %12s\n" "$@"; }
 # One job: PELTRA's arguments, png2asset's and rgbgfx's (an empty string
 # leaves a peer out), then what the job must find: the objects and
 # characters (empty: not known beforehand) and the blocks.
-# Sets p_chars and p_objects for the checks that follow it.
+# Each program's arguments are one string, split into words here.
+# shellcheck disable=SC2086
 job() {
   local title=$1 peltra_args=$2 png2asset_args=$3 rgbgfx_args=$4 want_objects=$5 want_chars=$6 want_blocks=$7
   echo "$title"
   rm -f "$w"/o.* "$w"/pa.* "$w"/r.*
-  local status=0
+  local status=0 p_chars p_objects
   (cd "$w" && "$peltra" $peltra_args) >"$w/peltra.out" || status=$?
   [ "$status" = 0 ] || { cat "$w/peltra.out"; fail "PELTRA ended with status $status"; }
   p_chars=$(said 'optimized using \([0-9]*\) chars')
@@ -51,7 +52,8 @@ job() {
   # Medians of runs in rounds that alternate between the programs; every
   # file name is relative to the pictures' folder.
   local times
-  times=($(cd "$w" && python3 "$bench/alternate.py" -- "${commands[@]}"))
+  mapfile -t times < <(cd "$w" && python3 "$bench/alternate.py" -- "${commands[@]}")
+  [ "${#times[@]}" = "${#commands[@]}" ] || { echo "bench/alternate.py failed"; exit 1; }
   row tool chars objects blocks palettes "wall ms" "PELTRA/tool"
   row PELTRA "$p_chars" "${p_objects:--}" "${blocks:--}" "${palettes:--}" \
     "$(awk -v t="${times[0]}" 'BEGIN { printf "%.2f", t * 1e3 }')" ""
@@ -128,7 +130,7 @@ if [ -n "$have_png2asset" ]; then
   (cd "$w" && png2asset level_grey.png -map -o pa.c)
   read -r wrong cells < <(/usr/bin/python3 bench/png2asset_map_check.py "$w/pa.c" "$w/level_grey.png")
   echo "  png2asset -map without -noflip: $(($(sed -n 's/.*_tiles\[\([0-9]*\)\] = .*/\1/p' "$w/pa.c") / 16)) tiles," \
-       "but $wrong of its $cells cells show another tile's mirror image (its map has no mirror bits)"
+       "but $wrong of its $cells cells do not show the picture (they take a mirrored tile, and the map has no mirror bits)"
 fi
 job "level, colour" "level_colour.png $mt --cgb --palettes=o.pal" \
   "level_colour.png $a_map -use_map_attributes -noflip" "$g_map -a r.attr -p r.pal level_colour.png" \
