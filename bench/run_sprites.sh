@@ -29,16 +29,38 @@ fail() { echo "  FAIL: $*"; failures=$((failures + 1)); }
 said() { sed -n "s/$1/\\1/p" "$w/peltra.out" | head -n 1; }
 row() { printf "  %-10s %6s %8s %7s %9s %10s %12s\n" "$@"; }
 
+# The picture drawn again from a tool's files (PELTRA's o.*, png2asset's
+# pa.c): "<parts that differ> <parts>", the parts frames or cells. The
+# kind is "sprites W H TALL" (frames of W x H, TALL 1 for 8x16 objects)
+# or "map BW BH" (blocks of BW x BH).
+# shellcheck disable=SC2086
+redraw() {
+  local tool=$1 picture=$2 kind=$3
+  shift 3
+  local palettes_file=()
+  [ -f "$w/o.pal" ] && palettes_file=("$w/o.pal")
+  if [ "$tool" = png2asset ] && [ "$kind" = sprites ]; then
+    /usr/bin/python3 "$bench/redraw_sprites.py" png2asset "$w/$picture" "$@" "$w/pa.c"
+  elif [ "$tool" = png2asset ]; then
+    /usr/bin/python3 "$bench/redraw_map.py" png2asset "$w/$picture" "$w/pa.c"
+  elif [ "$kind" = sprites ]; then
+    /usr/bin/python3 "$bench/redraw_sprites.py" peltra "$w/$picture" "$@" "$w/o.spr" "$w/o.f" "${palettes_file[@]}"
+  else
+    /usr/bin/python3 "$bench/redraw_map.py" peltra "$w/$picture" "$@" "$w/o.m" "$w/o.mtd" "$w/o.f" "${palettes_file[@]}"
+  fi
+}
+
 # One job: PELTRA's arguments, png2asset's and rgbgfx's (an empty string
 # leaves a peer out), then what the job must find: the objects and
-# characters (empty: not known beforehand) and the blocks; last, for
-# sprites, the frames' width, height and 1 for 8x16 objects: each frame is
-# drawn again from PELTRA's and png2asset's files and compared with the sheet.
+# characters (empty: not known beforehand) and the blocks; last, how the
+# picture is drawn again from PELTRA's and png2asset's files (redraw's
+# kind) to be compared with itself.
 # Each program's arguments are one string, split into words here.
 # shellcheck disable=SC2086
 job() {
   local title=$1 peltra_args=$2 png2asset_args=$3 rgbgfx_args=$4 want_objects=$5 want_chars=$6 want_blocks=$7
-  local redraw=${8:-} picture=${2%% *}
+  local kind=$8 picture=${2%% *} parts=cells
+  [ "${kind%% *}" = sprites ] && parts=frames
   echo "$title"
   rm -f "$w"/o.* "$w"/pa.* "$w"/r.*
   local status=0 p_chars p_objects
@@ -66,15 +88,10 @@ job() {
     fail "PELTRA made $p_chars characters, the picture has $want_chars"
   [ -z "$want_blocks" ] || [ "$blocks" = "$want_blocks" ] ||
     fail "PELTRA made $blocks metatiles, the level has $want_blocks"
-  local k=1 wrong frames drawn=""
-  if [ -n "$redraw" ]; then
-    local palettes_file=()
-    [ -f "$w/o.pal" ] && palettes_file=("$w/o.pal")
-    read -r wrong frames < <(/usr/bin/python3 "$bench/redraw_sprites.py" peltra "$w/$picture" $redraw \
-      "$w/o.spr" "$w/o.f" "${palettes_file[@]}")
-    [ "$wrong" = 0 ] || fail "PELTRA's metasprites show $wrong of the $frames frames wrongly"
-    drawn="  frames drawn again from the files that differ from the sheet: PELTRA $wrong of $frames"
-  fi
+  local k=1 wrong all drawn
+  read -r wrong all < <(redraw PELTRA "$picture" $kind)
+  [ "$wrong" = 0 ] || fail "PELTRA's files show $wrong of the $all $parts wrongly"
+  drawn="  $parts drawn again from the files that differ from the picture: PELTRA $wrong of $all"
   if [ "${#commands[@]}" -gt "$k" ] && [ "${commands[$k]%% *}" = png2asset ]; then
     status=0
     (cd "$w" && png2asset $png2asset_args) >"$w/png2asset.out" 2>&1 || status=$?
@@ -93,11 +110,9 @@ job() {
     [ "$p_chars" -le "$a_chars" ] || fail "PELTRA needs $p_chars characters, png2asset $a_chars"
     [ "$a_objects" = - ] || [ "$p_objects" -le "$a_objects" ] ||
       fail "PELTRA needs $p_objects objects, png2asset $a_objects"
-    if [ -n "$redraw" ]; then
-      read -r wrong frames < <(/usr/bin/python3 "$bench/redraw_sprites.py" png2asset "$w/$picture" $redraw "$w/pa.c")
-      drawn="$drawn, png2asset $wrong of $frames"
-      [ "$wrong" = 0 ] || drawn="$drawn (its counts are not of the sheet)"
-    fi
+    read -r wrong all < <(redraw png2asset "$picture" $kind)
+    drawn="$drawn, png2asset $wrong of $all"
+    [ "$wrong" = 0 ] || drawn="$drawn (its counts are not of the picture)"
     k=$((k + 1))
   fi
   if [ "${#commands[@]}" -gt "$k" ]; then
@@ -108,7 +123,7 @@ job() {
       "$(awk -v t="${times[$k]}" 'BEGIN { printf "%.2f", t * 1e3 }')" \
       "$(awk -v p="${times[0]}" -v t="${times[$k]}" 'BEGIN { printf "%.2f", p / t }')"
   fi
-  [ -z "$drawn" ] || echo "$drawn"
+  echo "$drawn"
 }
 
 echo "== PELTRA sprites beside png2asset and rgbgfx: 64 frames of 32x32 (a sheet of 256x256), wall time medians"
@@ -123,13 +138,13 @@ spr="--sprites=32x32 --flip --metasprites=o.spr -f=o.f"
 a_spr="-sw 32 -sh 32 -px 0 -py 0 -o pa.c"
 g_spr="-u -m -o r.2bpp -t r.tilemap -a r.attr"
 job "sprites 8x8, grey (4 shades, 0 clear)" "sprites_grey.png $spr" "sprites_grey.png $a_spr -spr8x8" \
-  "$g_spr sprites_grey.png" "$(fact sprites objects_8x8)" "$(fact sprites grey_characters_8x8_flip)" "" "32 32 0"
+  "$g_spr sprites_grey.png" "$(fact sprites objects_8x8)" "$(fact sprites grey_characters_8x8_flip)" "" "sprites 32 32 0"
 job "sprites 8x16, grey" "sprites_grey.png $spr --obj16" "sprites_grey.png $a_spr -spr8x16" \
-  "$g_spr -Z sprites_grey.png" "$(fact sprites objects_8x16)" "$(fact sprites grey_characters_8x16_flip)" "" "32 32 1"
+  "$g_spr -Z sprites_grey.png" "$(fact sprites objects_8x16)" "$(fact sprites grey_characters_8x16_flip)" "" "sprites 32 32 1"
 job "sprites 8x8, colour (RGBA, alpha 0 clear)" "sprites_colour.png $spr --cgb --palettes=o.pal" \
-  "sprites_colour.png $a_spr -spr8x8" "$g_spr -p r.pal sprites_colour.png" "$(fact sprites objects_8x8)" "" "" "32 32 0"
+  "sprites_colour.png $a_spr -spr8x8" "$g_spr -p r.pal sprites_colour.png" "$(fact sprites objects_8x8)" "" "" "sprites 32 32 0"
 job "sprites 8x16, colour" "sprites_colour.png $spr --obj16 --cgb --palettes=o.pal" \
-  "sprites_colour.png $a_spr -spr8x16" "$g_spr -p r.pal -Z sprites_colour.png" "$(fact sprites objects_8x16)" "" "" "32 32 1"
+  "sprites_colour.png $a_spr -spr8x16" "$g_spr -p r.pal -Z sprites_colour.png" "$(fact sprites objects_8x16)" "" "" "sprites 32 32 1"
 
 echo "== PELTRA metatiles beside png2asset -map and rgbgfx -u: a level of 1024x1024 in blocks of 16x16, wall time medians"
 echo "The level: $(fact level blocks) distinct blocks, $(fact level grey_characters) distinct characters" \
@@ -142,19 +157,19 @@ g_map="-u -o r.2bpp -t r.tilemap"
 # hold the mirror bits (the Game Boy's background has none): -noflip keeps
 # its map true to the picture; the check below shows the default's.
 job "level, grey" "level_grey.png $mt" "level_grey.png $a_map -noflip" "$g_map level_grey.png" \
-  "" "$(fact level grey_characters)" "$(fact level grey_blocks)"
+  "" "$(fact level grey_characters)" "$(fact level grey_blocks)" "map 16 16"
 if [ -n "$have_png2asset" ]; then
   (cd "$w" && png2asset level_grey.png -map -o pa.c)
-  read -r wrong cells < <(/usr/bin/python3 bench/png2asset_map_check.py "$w/pa.c" "$w/level_grey.png")
+  read -r wrong cells < <(redraw png2asset level_grey.png map)
   echo "  png2asset -map without -noflip: $(($(sed -n 's/.*_tiles\[\([0-9]*\)\] = .*/\1/p' "$w/pa.c") / 16)) tiles," \
        "but $wrong of its $cells cells do not show the picture (they take a mirrored tile, and the map has no mirror bits)"
 fi
 job "level, colour" "level_colour.png $mt --cgb --palettes=o.pal" \
   "level_colour.png $a_map -use_map_attributes -noflip" "$g_map -a r.attr -p r.pal level_colour.png" \
-  "" "" "$(fact level blocks)"
+  "" "" "$(fact level blocks)" "map 16 16"
 job "level, colour, mirrored characters (--flip, png2asset's default, rgbgfx -m)" \
   "level_colour.png $mt --cgb --flip --palettes=o.pal" "level_colour.png $a_map -use_map_attributes" \
-  "$g_map -m -a r.attr -p r.pal level_colour.png" "" "" "$(fact level blocks)"
+  "$g_map -m -a r.attr -p r.pal level_colour.png" "" "" "$(fact level blocks)" "map 16 16"
 
 if [ "$failures" -gt 0 ]; then
   echo "== $failures FAILURES above"
