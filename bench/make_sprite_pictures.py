@@ -10,6 +10,9 @@ a fixed seed, and what a converter must find in them:
 - level_grey.png (indexed, four greys) and level_colour.png (RGB): 1024 x
   1024, a level of 16 x 16 blocks from a small set, some of them mirrors of
   others, whose cells come from a small pool;
+- sprites_palettes.png (RGBA): 256 x 256, 64 frames of 32 x 32 whose 8 x 8
+  objects each take one, two or three colours of one of 7 palettes, so
+  that the palettes must be packed from parts of them;
 - facts.json: counted here from the parts placed, not from any converter's
   output: objects, characters up to mirroring, distinct blocks and cells.
 
@@ -19,6 +22,7 @@ palette indices is the grey one.
 
 Usage: make_sprite_pictures.py FOLDER
 """
+import colorsys
 import json
 import os
 import random
@@ -51,6 +55,7 @@ BG_PALETTES = [
 FRAME = 32  # frame width and height in pixels
 FRAMES_WIDE = 8  # 8 x 8 frames of 32 x 32: a sheet of 256 x 256
 LEVEL_BLOCKS = 64  # 64 x 64 blocks of 16 x 16: a level of 1024 x 1024
+PACKED_PALETTES = 7  # the palettes whose parts the third sheet's objects take
 
 
 def mirror(rows, flip):
@@ -217,6 +222,41 @@ def write_level(folder, blocks, layout):
     colour.save(os.path.join(folder, "level_colour.png"))
 
 
+def hsv_palette(hue):
+    """Three colours of a hue, lightest first."""
+    return [tuple(int(255 * c) for c in colorsys.hsv_to_rgb(hue, s, v))
+            for s, v in ((0.3, 1.0), (0.7, 0.75), (1.0, 0.4))]
+
+
+def make_palette_sheet(rng):
+    """An RGBA sheet of 8 x 8 parts in frames, each part's colours a few of
+    one palette's; and its facts."""
+    palettes = [hsv_palette(h / PACKED_PALETTES) for h in range(PACKED_PALETTES)]
+    parts = []
+    for _ in range(48):
+        palette = rng.randrange(PACKED_PALETTES)
+        colours = rng.sample(range(3), rng.choice((1, 2, 2, 3)))
+        pattern = tuple(tuple(0 if rng.random() < 0.3 else rng.choice(colours) + 1 for _ in range(8))
+                        for _ in range(8))
+        parts.append((pattern, palette))
+    side = FRAME * FRAMES_WIDE
+    sheet = Image.new("RGBA", (side, side), (0, 0, 0, 0))
+    pixels = sheet.load()
+    objects = 0
+    for k in range((side // 8) ** 2):
+        if rng.random() < 0.2:
+            continue  # an empty cell
+        pattern, palette = rng.choice(parts)
+        pattern = mirror(pattern, rng.choices(range(4), weights=[70, 15, 10, 5])[0])
+        objects += any(any(r) for r in pattern)
+        x0, y0 = 8 * (k % (side // 8)), 8 * (k // (side // 8))
+        for y in range(8):
+            for x in range(8):
+                if pattern[y][x]:
+                    pixels[x0 + x, y0 + y] = palettes[palette][pattern[y][x] - 1] + (255,)
+    return sheet, {"objects_8x8": objects, "palettes_at_most": PACKED_PALETTES}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -227,8 +267,11 @@ def main():
     write_sprites(folder, frames)
     blocks, layout, level_facts = make_level(rng)
     write_level(folder, blocks, layout)
+    sheet, palette_facts = make_palette_sheet(rng)
+    sheet.save(os.path.join(folder, "sprites_palettes.png"))
     with open(os.path.join(folder, "facts.json"), "w") as f:
-        json.dump({"sprites": sprite_facts, "level": level_facts}, f, indent=1, sort_keys=True)
+        json.dump({"sprites": sprite_facts, "level": level_facts, "palettes": palette_facts}, f, indent=1,
+                  sort_keys=True)
         f.write("\n")
 
 

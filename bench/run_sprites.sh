@@ -95,7 +95,7 @@ job() {
   if [ "${#commands[@]}" -gt "$k" ] && [ "${commands[$k]%% *}" = png2asset ]; then
     status=0
     (cd "$w" && png2asset $png2asset_args) >"$w/png2asset.out" 2>&1 || status=$?
-    [ "$status" = 0 ] || { cat "$w/png2asset.out"; echo "  png2asset ended with status $status"; }
+    [ "$status" = 0 ] || echo "  png2asset ended with status $status"
     # Its tiles are a C array of 16 bytes a tile; each metasprite entry is
     # a METASPR_ITEM line; the header names the palettes' count.
     local a_chars a_objects a_palettes
@@ -107,7 +107,10 @@ job() {
     row png2asset "$a_chars" "$a_objects" - "$a_palettes" \
       "$(awk -v t="${times[$k]}" 'BEGIN { printf "%.2f", t * 1e3 }')" \
       "$(awk -v p="${times[0]}" -v t="${times[$k]}" 'BEGIN { printf "%.2f", p / t }')"
+    sed 's/^/  png2asset said: /' "$w/png2asset.out"
     [ "$p_chars" -le "$a_chars" ] || fail "PELTRA needs $p_chars characters, png2asset $a_chars"
+    [ -z "$palettes" ] || [ "$palettes" -le "$a_palettes" ] ||
+      fail "PELTRA needs $palettes palettes, png2asset $a_palettes"
     [ "$a_objects" = - ] || [ "$p_objects" -le "$a_objects" ] ||
       fail "PELTRA needs $p_objects objects, png2asset $a_objects"
     read -r wrong all < <(redraw png2asset "$picture" $kind)
@@ -119,6 +122,8 @@ job() {
     (cd "$w" && rgbgfx $rgbgfx_args) || echo "  rgbgfx ended with status $?"
     local g_palettes=-
     [ -f "$w/r.pal" ] && g_palettes=$(($(stat -c %s "$w/r.pal") / 8))
+    [ -z "$palettes" ] || [ "$palettes" -le "$g_palettes" ] ||
+      fail "PELTRA needs $palettes palettes, rgbgfx $g_palettes"
     row rgbgfx $(($(stat -c %s "$w/r.2bpp") / 16)) - - "$g_palettes" \
       "$(awk -v t="${times[$k]}" 'BEGIN { printf "%.2f", t * 1e3 }')" \
       "$(awk -v p="${times[0]}" -v t="${times[$k]}" 'BEGIN { printf "%.2f", p / t }')"
@@ -129,7 +134,7 @@ job() {
 echo "== PELTRA sprites beside png2asset and rgbgfx: 64 frames of 32x32 (a sheet of 256x256), wall time medians"
 [ -n "$have_png2asset" ] || echo "png2asset is not on PATH: its rows are left out"
 [ -n "$have_rgbgfx" ] || echo "rgbgfx is not on PATH: its rows are left out"
-echo "The sheet: $(fact sprites objects_8x8) objects of 8x8 ($(fact sprites objects_8x16) of 8x16)," \
+echo "The first sheet (grey and colour): $(fact sprites objects_8x8) objects of 8x8 ($(fact sprites objects_8x16) of 8x16)," \
      "$(fact sprites grey_characters_8x8_flip) characters of 8x8 up to mirroring" \
      "($(fact sprites grey_characters_8x16_flip) in pairs of 8x16), counted as it was drawn."
 echo "rgbgfx has no metasprites: it makes the sheet's tiles and tile map, the empty tile among them;"
@@ -145,6 +150,14 @@ job "sprites 8x8, colour (RGBA, alpha 0 clear)" "sprites_colour.png $spr --cgb -
   "sprites_colour.png $a_spr -spr8x8" "$g_spr -p r.pal sprites_colour.png" "$(fact sprites objects_8x8)" "" "" "sprites 32 32 0"
 job "sprites 8x16, colour" "sprites_colour.png $spr --obj16 --cgb --palettes=o.pal" \
   "sprites_colour.png $a_spr -spr8x16" "$g_spr -p r.pal -Z sprites_colour.png" "$(fact sprites objects_8x16)" "" "" "sprites 32 32 1"
+echo "A second sheet of 64 frames, in colour: its $(fact palettes objects_8x8) objects of 8x8 each take one to three colours of one of" \
+     "$(fact palettes palettes_at_most) palettes: the palettes are packed from their parts."
+job "sprites 8x8, colour, objects that take parts of palettes" \
+  "sprites_palettes.png $spr --cgb --palettes=o.pal" "sprites_palettes.png $a_spr -spr8x8" \
+  "$g_spr -p r.pal sprites_palettes.png" "$(fact palettes objects_8x8)" "" "" "sprites 32 32 0"
+palettes=$(sed -n 's/palettes: \([0-9]*\).*/\1/p' "$w/peltra.out")
+[ "$palettes" -le "$(fact palettes palettes_at_most)" ] ||
+  fail "PELTRA needs $palettes palettes, the sheet was drawn with $(fact palettes palettes_at_most)"
 
 echo "== PELTRA metatiles beside png2asset -map and rgbgfx -u: a level of 1024x1024 in blocks of 16x16, wall time medians"
 echo "The level: $(fact level blocks) distinct blocks, $(fact level grey_characters) distinct characters" \
