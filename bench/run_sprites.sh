@@ -2,15 +2,18 @@
 # Measures PELTRA's sprite and metatile modes beside png2asset (GBDK-2020)
 # and rgbgfx (RGBDS) in one run and prints a table: the characters,
 # objects, blocks and palettes each one makes of the same pictures, its
-# wall time and PELTRA's time over it. Needs hyperfine and Pillow
-# (/usr/bin/python3); png2asset and rgbgfx from PATH (../shared/peers/bin is
-# looked in too), a missing one's rows are left out.
+# wall time and PELTRA's time over it. Each picture is drawn again from
+# PELTRA's files and png2asset's. FAIL lines (and status 1) where PELTRA
+# needs more characters, objects or palettes than png2asset, finds other
+# counts than the pictures hold, or its files do not show them. Needs
+# hyperfine and Pillow (/usr/bin/python3); png2asset and rgbgfx from PATH
+# (../shared/peers/bin is looked in too), a missing one's rows are left out.
 # Usage: bench/run_sprites.sh [work folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-$(mktemp -d)}
-w=$work/sprites
-mkdir -p "$w"
+mkdir -p "$work/sprites"
+w=$(cd "$work/sprites" && pwd)
 [ -d ../shared/peers/bin ] && PATH=$PATH:$(cd ../shared/peers/bin && pwd)
 cmake --preset bench >/dev/null
 cmake --build --preset bench --parallel >/dev/null
