@@ -35,8 +35,9 @@ def path(name):
 
 
 def speckle(im, rnd, box, count, values):
-    """`count` pixels in `box` set to values from `values`: no two cells
-    of a figure alike, nor any cell its own mirror."""
+    """`count` pixels at random in `box` set to values from `values`: they
+    keep a figure's cells apart from each other and from their mirror
+    images."""
     x0, y0, x1, y1 = box
     for _ in range(count):
         im.putpixel((rnd.randrange(x0, x1 + 1), rnd.randrange(y0, y1 + 1)), rnd.choice(values))
