@@ -8,16 +8,17 @@ with -m -f goes into four ROMs: its rgbasm twins INCLUDEd inside a SECTION
 of the ROM; its sdas twins and then its C twins linked with a C main built
 by sdcc; its WLA-DX twins .INCLUDEd inside a section. Each ROM copies the
 font and the map with the twins' labels, and its loops take their counts
-from the twins' constants (_FONT_SIZE, _WIDTH, _HEIGHT), so a wrong
-constant shows as a wrong screen. A sheet of sprite frames converted with
+from the twins' constants (_FONT_SIZE, _WIDTH, _HEIGHT); the picture is
+smaller than the screen and the ROM clears the screen map first, so a
+wrong constant shows as a wrong screen. A sheet of sprite frames converted with
 --sprites=16x16 --flip --metasprites -f (8 x 8 objects, then 8 x 16) goes
 into an rgbasm ROM that walks the metasprites' frames (_FRAMES of them),
 copies each object to OAM with y + 16 and x + 8 at its frame's place, and
 shows them over a white screen.
 
 Every ROM gets its global checksum from the checksum tool and runs headless
-in mGBA's core (gb_screen). The greys of the screen must be one brightness
-a value, darker for higher values, the same in every ROM.
+in mGBA's core (gb_screen). Each value must show as one brightness,
+darker for higher values, the same in every ROM.
 
   run_sources.py PELTRA DORN_VIK GB_SCREEN
 
@@ -74,13 +75,16 @@ def mirror_y(cell):
     return [cell[(7 - y) * 8 + x] for y in range(8) for x in range(8)]
 
 
-BACKGROUND_COLUMNS, BACKGROUND_ROWS = 21, 18  # a row of the map is not 20 nor 32 cells
+# Smaller than the screen each way, so that a map copied with a wrong
+# width or height shows: the cells past the picture show character 255,
+# which each ROM clears, and fills the whole screen map with first.
+BACKGROUND_COLUMNS, BACKGROUND_ROWS = 19, 17
 
 
 def background():
     """Cells drawn from 60 fixed patterns of random pixels (one of them
     clear, one solid black), so that the font holds fewer characters than
-    the map has cells and the map's bytes are not its cells' order."""
+    the map has cells and the map repeats them out of order."""
     rng = random.Random(20261224)
     patterns = [[0] * 64, [3] * 64] + [[rng.randrange(4) for _ in range(64)] for _ in range(58)]
     picture = Picture(8 * BACKGROUND_COLUMNS, 8 * BACKGROUND_ROWS)
@@ -127,7 +131,7 @@ def sprites_shown(sheet):
                 v = sheet.values[y * sheet.width + 16 * frame + x]
                 if v:
                     screen[(top + y) * 160 + left + x] = v
-    return Picture(160, 144), screen
+    return screen
 
 
 # ---- the ROMs' sources ----
@@ -135,8 +139,9 @@ def sprites_shown(sheet):
 # The header up to 0x150 is zeros; the checksum tool fills in the global
 # checksum.
 RGBASM_BACKGROUND = """SECTION "picture", ROM0
-INCLUDE "{stem}.f.asm"
+; The font after the map, in each ROM: rows copied past the map's end show.
 INCLUDE "{stem}.m.asm"
+INCLUDE "{stem}.f.asm"
 
 SECTION "start", ROM0[$100]
     nop
@@ -155,6 +160,14 @@ start:
     ld de, $8000
     ld bc, {STEM}_FONT_SIZE
     call copy
+    ld hl, $8FF0                ; character 255 clear, in every cell
+    ld bc, 16
+    ld e, 0
+    call fill
+    ld hl, $9800
+    ld bc, 32 * 32
+    ld e, 255
+    call fill
     ld hl, {stem}_map           ; the map's rows to the screen map's, 32 cells apart
     ld de, $9800
     ld b, {STEM}_HEIGHT
@@ -185,6 +198,14 @@ copy:                           ; BC bytes from HL to DE
     ld a, b
     or c
     jr nz, copy
+    ret
+fill:                           ; BC bytes of E from HL on
+    ld a, e
+    ld [hl+], a
+    dec bc
+    ld a, b
+    or c
+    jr nz, fill
     ret
 """
 
@@ -280,8 +301,8 @@ BANKS 1
 .BANK 0 SLOT 0
 .ORGA $1000
 .SECTION "picture" FORCE
-.INCLUDE "{stem}.f.s"
 .INCLUDE "{stem}.m.s"
+.INCLUDE "{stem}.f.s"
 .ENDS
 .ORGA $100
     nop
@@ -300,6 +321,14 @@ wait:
     ld de, $8000
     ld bc, {STEM}_FONT_SIZE
     call copy
+    ld hl, $8FF0
+    ld bc, 16
+    ld e, 0
+    call fill
+    ld hl, $9800
+    ld bc, 32 * 32
+    ld e, 255
+    call fill
     ld hl, {stem}_map
     ld de, $9800
     ld b, {STEM}_HEIGHT
@@ -330,6 +359,14 @@ copy:
     ld a, b
     or c
     jr nz, copy
+    ret
+fill:
+    ld a, e
+    ld (hl+), a
+    dec bc
+    ld a, b
+    or c
+    jr nz, fill
     ret
 """
 
@@ -391,6 +428,8 @@ void main(void) {{
   while (REG(0xFF44) < 144) {{}}
   REG(0xFF40) = 0;
   for (unsigned int k = 0; k < FONT_SIZE; ++k) font[k] = {stem}_font[k];
+  for (unsigned int k = 0; k < 16; ++k) font[0xFF0 + k] = 0;
+  for (unsigned int k = 0; k < 32 * 32; ++k) row[k] = 0xFF;
   for (unsigned int y = 0; y < MAP_HEIGHT; ++y, row += 32)
     for (unsigned int x = 0; x < MAP_WIDTH; ++x) row[x] = *cell++;
   REG(0xFF47) = 0xE4;
@@ -476,7 +515,7 @@ class Work:
         self.compare("rgbasm, the twins INCLUDEd", self.screen(folder, "rom.raw"), visible(picture))
 
     def sdcc(self, picture):
-        for source, objects in (("sdas", ["level_f", "level_m"]), ("c", ["level_f", "level_m"])):
+        for source, objects in (("sdas", ["level_m", "level_f"]), ("c", ["level_m", "level_f"])):
             folder = self.folder_for(source)
             self.convert(folder, picture, "level", "-m", "-f", f"--source={source}")
             from_c = source == "c"
@@ -510,7 +549,7 @@ class Work:
     # ---- sprites ----
 
     def sprites(self, sheet):
-        _, shown = sprites_shown(sheet)
+        shown = sprites_shown(sheet)
         for name, options, lcdc in (("8x8", [], "$82"), ("8x16", ["--obj16"], "$86")):
             folder = self.folder_for("sprites_" + name)
             out = self.convert(folder, sheet, "hero", "--sprites=16x16", *options, "--flip",
@@ -528,8 +567,10 @@ class Work:
 
 
 def visible(picture):
-    """The values of the screen's 160 x 144 pixels: the map's top left."""
-    return [picture.values[y * picture.width + x] for y in range(144) for x in range(160)]
+    """The values of the screen's 160 x 144 pixels: the picture at the top
+    left, clear around it."""
+    return [picture.values[y * picture.width + x] if x < picture.width and y < picture.height else 0
+            for y in range(144) for x in range(160)]
 
 
 def main():
