@@ -88,7 +88,6 @@ class DrawInPicture : public ImageSink {
  public:
   DrawInPicture(ColourPicture& picture, ColourFindings& found) : picture_(picture), found_(found) {}
   void take_image(const SourceImage& image, ImagePixels* pixels) override {
-    if (image.rect.width == 0 || image.rect.height == 0) return;
     if (pixels)
       draw_indices(image, *pixels);
     else
@@ -103,6 +102,9 @@ class DrawInPicture : public ImageSink {
     walk.picture = &picture_;
     walk.rect = image.rect;
     walk.interlaced = image.interlaced;
+    // An image of no pixels draws none, but is still decoded: the decoder's
+    // tables go on to the next image.
+    walk.done = image.rect.width == 0 || image.rect.height == 0;
     const ColourTable& table = image.colours;
     walk.count_left_out = table.entries == 0;
     for (size_t i = 0; i < walk.draws.size(); ++i) {

@@ -105,6 +105,42 @@ TEST(ColourConversion, InterlacedRowsClippingAndIndicesPastTheTable) {
   EXPECT_EQ(got, (std::vector<uint16_t>{red, black, red, red}));
 }
 
+// An image of no pixels is still read: a GIF's decoder carries its tables
+// on to the next image.
+class WatchedPixels : public ImagePixels {
+ public:
+  bool was_read = false;
+  void read(PixelSink sink, void* context) override {
+    was_read = true;
+    const uint8_t indices[4] = {1, 1, 1, 1};
+    sink(context, indices, sizeof indices);
+  }
+  void look_ahead(PixelSink, void*) override {}
+};
+
+class EmptyImageInput : public PictureInput {
+ public:
+  WatchedPixels pixels;
+  const char* format_name() const override { return "empty"; }
+  uint16_t width() const override { return 0; }
+  uint16_t height() const override { return 0; }
+  InputFindings read_images(ImageSink& sink) override {
+    SourceImage image;
+    image.rect = {0, 0, 0, 4};
+    image.colours = ColourTable{rgb_table.data(), rgb_table.size(), 4};
+    sink.take_image(image, &pixels);
+    return InputFindings{1, false};
+  }
+};
+
+TEST(ColourConversion, ImageOfNoPixelsIsReadAndDrawsNothing) {
+  EmptyImageInput input;
+  ColourPicture picture = create_colour_picture(2, 2);
+  convert_colour_images(input, picture);
+  EXPECT_TRUE(input.pixels.was_read);
+  EXPECT_EQ(picture.colour_at(0, 0), white);
+}
+
 TEST(ColourConversion, ImageWithoutColoursDrawsNothingAndIsCounted) {
   ColourFindings found;
   GivenImage none = indexed({0, 0, 3, 1}, {}, {1, 2, 3});
