@@ -189,6 +189,19 @@ def frame_cases():
                 sheet.put(88 * n + 8 * i, 8 * j, a if (i + j) % 3 else b)
     modelled("sprite_oam_warnings", grey_file(sheet), ["--sprites=88x40", "--metasprites", "-f"],
              lines=["frame 0 has 55 objects, OAM holds 40\n", "frame 2 has 11 objects on one line, a line shows 10\n"])
+    # A count byte holds 255 objects a frame, a grey font 256 characters.
+    for name, count in (("frame_of_255_objects", 255), ("frame_of_256_objects_refused", 256)):
+        sheet = Sheet(128, 128)
+        for k in range(count):
+            sheet.put(8 * (k % 16), 8 * (k // 16), a)
+        modelled(f"sprite_{name}", grey_file(sheet), ["--sprites=128x128", "--metasprites", "-f"],
+                 before={"pic.f": b"old\n"})
+    for name, count in (("256_characters", 256), ("257_characters_refused", 257)):
+        sheet = Sheet(136, 128)
+        for k in range(17 * 16):
+            sheet.put(8 * (k % 17), 8 * (k // 17), pattern(100 + (k if k < count else 0)))
+        modelled(f"sprite_{name}", grey_file(sheet), ["--sprites=8x8", "--metasprites", "-f"],
+                 before={"pic.f": b"old\n"})
     # Places from the pivot up to a signed byte: -128 and 127 fit, one past
     # either is refused (frame 1's object at 248,248; frame 0's at 0,0).
     sheet = Sheet(512, 256)
@@ -221,6 +234,14 @@ def colour_cases():
              lines=["palettes: 2, the fewest\n", "optimized using 5 chars\n"])
     modelled("sprite_cgb_palettes_past_max", data, ["--cgb", "--sprites=16x16", "--max-palettes=1", "--metasprites",
                                                     "-f", "--palettes"], kind="png", before={"pic.pal": b"old\n"})
+    # 8 x 16 colour objects: the pair's colours share one palette; a pair
+    # mirrored top to bottom; pairs from --base=2.
+    sheet = Sheet(16, 16, CLEAR)
+    sheet.put(0, 0, coloured(p1, [W, R]) + coloured(red, [W, B]))
+    sheet.put(8, 0, coloured(mirrored(red, 0, 1), [W, B]) + coloured(mirrored(p1, 0, 1), [W, R]))
+    modelled("sprite_cgb_obj16", rgba_png(sheet), ["--cgb", "--sprites=8x16", "--obj16", "--flip", "--base=2",
+                                                   "--metasprites", "-f", "--palettes"], kind="png",
+             lines=["palettes: 1, the fewest\n", "optimized using 2 chars\n"])
     # A GIF's transparent index is clear.
     sheet = Sheet(16, 8, CLEAR)
     sheet.put(0, 0, coloured(p0, [W, R, B]))
@@ -236,6 +257,15 @@ def colour_cases():
     modelled("sprite_cgb_four_colours_refused", rgba_png(sheet),
              ["--cgb", "--sprites=8x8", "--metasprites", "-f", "--palettes"], kind="png",
              before={"pic.spr": b"old\n"}, lines=["has 4 colours, an object shows 3 !\n"])
+    # 12 objects of 4 colours (no pixel clear) among 16: 10 told, in the
+    # objects' order, frame by frame.
+    sheet = Sheet(32, 32, CLEAR)
+    for k in range(16):
+        cell = pattern(110 + k)
+        sheet.put(8 * (k % 4), 8 * (k // 4), coloured(cell, [W, R, B]) if k % 4 == 0 else
+                  tuple([W, R, G, B][v] for v in cell))
+    modelled("sprite_cgb_twelve_objects_over_three_colours", rgba_png(sheet),
+             ["--cgb", "--sprites=16x16", "--metasprites"], kind="png", lines=["... and 2 more objects\n"])
 
 
 def metatile_cases():
@@ -255,16 +285,18 @@ def metatile_cases():
         for j in range(3):
             sheet.put(8 * i, 8 * j, cells[(i + 2 * j) % 6])
     modelled("metatile_partial_blocks", grey_file(sheet), ["--metatiles=16x16", "-m", "--metatile-defs"])
-    # 17 characters in blocks of 2 x 1 give 289 distinct blocks (then some
-    # again): a block map of 2 bytes a block.
-    chars = [pattern(70 + k) for k in range(17)]
-    sheet = Sheet(256, 152)
-    for k in range(16 * 19):
-        n = k % 289
-        sheet.put(16 * (k % 16), 8 * (k // 16), chars[n // 17])
-        sheet.put(16 * (k % 16) + 8, 8 * (k // 16), chars[n % 17])
-    modelled("metatile_over_256_blocks", grey_file(sheet), ["--metatiles=16x8", "-m", "--metatile-defs", "-f"],
-             lines=["289 metatiles: the block map takes 2 bytes a block\n"])
+    # n characters in blocks of 2 x 1 give n * n distinct blocks (then some
+    # again): 256 take a byte a block, 289 two.
+    for name, n, rows, line in (("256_blocks", 16, 17, "optimized using 256 metatiles\n"),
+                                ("over_256_blocks", 17, 19, "289 metatiles: the block map takes 2 bytes a block\n")):
+        chars = [pattern(70 + k) for k in range(n)]
+        sheet = Sheet(256, 8 * rows)
+        for k in range(16 * rows):
+            block = k % (n * n)
+            sheet.put(16 * (k % 16), 8 * (k // 16), chars[block // n])
+            sheet.put(16 * (k % 16) + 8, 8 * (k // 16), chars[block % n])
+        modelled(f"metatile_{name}", grey_file(sheet), ["--metatiles=16x8", "-m", "--metatile-defs", "-f"],
+                 lines=[line])
     # Colour: the same characters under other palettes, or mirrored, are
     # other blocks; the same block again is one.
     s1, s2 = [W, R, G, B], [Y, C, M, K]
@@ -279,9 +311,10 @@ def metatile_cases():
         for k in range(4):
             sheet.put(16 * n + 8 * (k % 2), 8 * (k // 2), [[s1, s2][palettes[k]][v] for v in
                                                           mirrored(p[k], flips[k], 0)])
-    modelled("metatile_cgb_attributes", rgba_png(sheet), ["--cgb", "--flip", "--metatiles=16x16", "-m",
-                                                          "--attributes", "--metatile-defs", "-f", "--palettes"],
-             kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
+    for name, base in (("attributes", []), ("base_254", ["--base=254"])):
+        modelled(f"metatile_cgb_{name}", rgba_png(sheet), ["--cgb", "--flip", *base, "--metatiles=16x16", "-m",
+                                                            "--attributes", "--metatile-defs", "-f", "--palettes"],
+                 kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
 
 
 def tileset_cases():
