@@ -398,17 +398,56 @@ def grey_background(options, w, h, values, tileset, lines):
     return write_outputs(options, data, ["map", "metatile definitions", "font"], lines), 0
 
 
-def colour_background(input_name, kind, data, options, lines):
-    """The colour model's run, its outputs under fixed names, with the map
-    cut into blocks."""
+def colour_characters(data, options, tileset):
+    """A colour background's characters after the tileset's, from the
+    colour model's palettes: (map, attributes, font, characters in all)."""
+    w, h, layers = cgb_model.png_layers(io.BytesIO(data))
+    w, h = picture_size(open_picture(data))
+    picture = cgb_model.compose(layers, w, h)
+    columns, rows = w // 8, h // 8
+    row_order = [(i, j) for j in range(rows) for i in range(columns)]
+    cells = {(i, j): cell_of(picture, w, 8 * i, 8 * j) for i, j in row_order}
+    sets = [frozenset(cells[c]) for c in row_order]
+    _, packings = cgb_model.fewest_palettes(sets)
+    numbered, cell_palette = cgb_model.number_palettes(sets, next(iter(packings)))
+    palettes = [cgb_model.palette_order(p) for p in numbered]
+    palette_of = dict(zip(row_order, cell_palette))
+    characters = Characters(tileset, False, options.flip)
+    entry = {}
+    for i in range(columns):
+        for j in range(rows):
+            places = palettes[palette_of[i, j]]
+            entry[i, j] = characters.place(tuple(places.index(c) for c in cells[i, j]))
+    numbers = [options.base + entry[c][0] for c in row_order]
+    attributes = bytes(palette_of[c] | (n // 256) << 3 | entry[c][1] for c, n in zip(row_order, numbers))
+    return (bytes(n % 256 for n in numbers), attributes, b"".join(char_bytes(c) for c in characters.stored),
+            len(characters.stored))
+
+
+def colour_background(input_name, kind, data, options, tileset, lines):
+    """The colour model's run, its outputs under fixed names, the
+    characters after a tileset's, the map cut into blocks."""
+    if kind != "png":
+        raise SystemExit("model: colour backgrounds from PNG files only")
     asked = [("-m=m", "map"), ("--attributes=a", "attributes"), ("-f=f", "font"), ("--palettes=p", "palettes")]
     args = ["--cgb", *(["--flip"] if options.flip else []), f"--max-palettes={options.max_palettes}",
             f"--base={options.base}", *(a for a, _ in asked)]
     stdout, files, status = cgb_model.convert(input_name, kind, cgb_model.png_layers(io.BytesIO(data)), args)
-    lines += [line for line in stdout.splitlines(keepends=True)[1:] if not line.startswith("writing ")]
     if status:
+        lines += stdout.splitlines(keepends=True)[1:]
         return {}, status
     found = {k: files[a.split("=")[1]] for a, k in asked}
+    # Without a tileset the characters made here are the colour model's.
+    map_bytes, attributes, font, count = colour_characters(data, options, tileset)
+    if not tileset and (map_bytes, attributes, font) != (found["map"], found["attributes"], found["font"]):
+        raise SystemExit("model: the characters differ from the colour model's")
+    lines += [line for line in stdout.splitlines(keepends=True)[1:]
+              if not line.startswith(("writing ", "optimized using "))]
+    if count > 512 - options.base:
+        lines.append(f"the picture needs {count} characters, {512 - options.base} fit !\n")
+        return {}, 1
+    lines.append(f"optimized using {count} chars\n")
+    found.update(map=map_bytes, attributes=attributes, font=font)
     w, h = picture_size(open_picture(data))
     if options.block:
         blocks = metatiles(options, w // 8, h // 8, found["map"], found["attributes"], lines)
@@ -436,9 +475,7 @@ def convert(input_name, data, args, files=None):
         w, h, pixels = colour_picture(data) if options.cgb else grey_picture(data)
         outputs, status = sprites(options, w, h, pixels, tileset, lines)
     elif options.cgb:
-        if tileset:
-            raise SystemExit("model: no tileset in colour backgrounds")
-        outputs, status = colour_background(input_name, kind, data, options, lines)
+        outputs, status = colour_background(input_name, kind, data, options, tileset, lines)
     else:
         outputs, status = grey_background(options, *grey_picture(data), tileset, lines)
     return "".join(lines), outputs, status

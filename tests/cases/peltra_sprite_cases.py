@@ -102,6 +102,12 @@ def gif_with_transparent(sheet, colours):
     return out.getvalue()
 
 
+def lightest_first(colours):
+    """The colours in the order a palette holds them, so that places drawn
+    into them are the character's values."""
+    return [cgb_model.rgb8(c) for c in cgb_model.palette_order([cgb_model.colour15(c) for c in colours])]
+
+
 def font(cells):
     return b"".join(cgb_model.char_bytes(c) for c in cells)
 
@@ -179,6 +185,10 @@ def frame_cases():
         sheet.put(x0, y0, pattern(k))
     modelled("sprite_partial_frames", grey_file(sheet), ["--sprites=16x16", "--metasprites", "-f"],
              lines=["2 objects in 2 frames\n"])
+    # No whole frame, and frames with nothing drawn: empty files.
+    for name, size, args in (("no_whole_frame", (8, 8), ["--sprites=16x16"]),
+                             ("frames_all_clear", (32, 16), ["--sprites=16x8"])):
+        modelled(f"sprite_{name}", grey_file(Sheet(*size)), [*args, "--metasprites", "-f"])
     # OAM: frame 0 over 40 objects and 11 on a line; frame 1 41 objects, at
     # most 10 on a line; frame 2 40 objects, 11 on a line. Warnings only.
     sheet = Sheet(264, 40)
@@ -302,9 +312,7 @@ def metatile_cases():
     s1, s2 = [W, R, G, B], [Y, C, M, K]
     p = [pattern(80 + k) for k in range(4)]
 
-    # Each set lightest first, so that a pattern's values are its places.
-    s1, s2 = ([cgb_model.rgb8(c) for c in cgb_model.palette_order([cgb_model.colour15(c) for c in s])]
-              for s in (s1, s2))
+    s1, s2 = lightest_first(s1), lightest_first(s2)
     sheet = Sheet(64, 16)
     for n, (palettes, flips) in enumerate([((0, 0, 1, 1), (0, 0, 0, 0)), ((1, 1, 0, 0), (0, 0, 0, 0)),
                                            ((0, 0, 1, 1), (0, 0, 0, 0)), ((0, 0, 1, 1), (1, 0, 0, 0))]):
@@ -332,6 +340,16 @@ def tileset_cases():
     for name, files in (("17_bytes_refused", {"t.f": font(t[:1]) + b"\x01"}), ("missing", {}),
                         ("257_characters_refused", {"t.f": font([t[0]] * 257)})):
         modelled(f"tileset_{name}", pic, ["--tileset=t.f", "-m", "-f"], files=files, before={"pic.m": b"old\n"})
+    # Colour: the tileset's characters are palette places, numbered from
+    # --base, the third in bank 1; found as they are and mirrored.
+    s1, s2 = (lightest_first(colours) for colours in ([W, R, G, B], [Y, C, M, K]))
+    sheet = Sheet(32, 8)
+    for i, (cell, colours) in enumerate([(t[2], s1), (mirrored(t[0], 1, 0), s2), (new, s1),
+                                         (mirrored(new, 0, 1), s2)]):
+        sheet.put(8 * i, 0, [colours[v] for v in cell])
+    modelled("tileset_cgb_base_254", rgba_png(sheet), ["--cgb", "--flip", "--base=254", "--tileset=t.f", "-m",
+                                                       "--attributes", "-f", "--palettes"], kind="png",
+             files={"t.f": font(t)}, lines=["optimized using 4 chars\n"])
     # Sprites: a tileset character mirrored is found with its number.
     sheet = Sheet(24, 8)
     for i, cell in enumerate([mirrored(t[1], 1, 0), new, t[0]]):
