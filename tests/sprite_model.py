@@ -14,6 +14,7 @@ import io
 import os
 
 import cgb_model
+import testdata
 from cgb_model import char_bytes, mirrored
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -38,7 +39,7 @@ class Options:
     refusals, every value good."""
 
     def __init__(self, input_name, args):
-        self.cgb = self.flip = self.tall = False
+        self.cgb = self.flip = self.tall = self.shades = False
         self.frame = self.block = self.tileset = None
         self.pivot = (0, 0)
         self.max_palettes, self.base = 8, 0
@@ -54,6 +55,8 @@ class Options:
                 self.cgb = True
             elif low == "--flip":
                 self.flip = True
+            elif low == "-c":
+                self.shades = True
             elif low == "--obj16":
                 self.tall = True
             elif key == "--sprites":
@@ -92,21 +95,34 @@ def picture_size(im):
     return tuple(min(65528, (v + 7) & ~7) for v in im.size)
 
 
-def grey_picture(data):
-    """(width, height, values row by row) of a GIF or indexed PNG whose
-    indices are the values; pixels outside the image are 0."""
+def grey_picture(data, from_colours=False):
+    """(width, height, values row by row); pixels outside the image are 0.
+    A GIF's or indexed PNG's indices are the values (its palette must be
+    the greys lightest first, so that no hint is told); with -c, and always
+    for a grey or RGB(A) PNG, the values are shades of the colours: each
+    the nearest level, or with -c ranked among the colours used (at most 4
+    brightnesses here, so that none are merged). Alpha 0 is value 0."""
     im = open_picture(data)
-    if im.mode != "P":
-        raise SystemExit(f"model: a grey picture of mode {im.mode}")
-    palette = im.getpalette()
-    indices = list(im.getdata())
-    used = set(indices)
-    if max(used) > 3 or any(tuple(palette[3 * v:3 * v + 3]) != GREYS[v] for v in used):
-        raise SystemExit("model: a grey picture must use indices 0 to 3 of greys lightest first")
+    if im.mode == "P" and not from_colours:
+        palette = im.getpalette()
+        found = list(im.getdata())
+        used = set(found)
+        if max(used) > 3 or any(tuple(palette[3 * v:3 * v + 3]) != GREYS[v] for v in used):
+            raise SystemExit("model: a grey picture must use indices 0 to 3 of greys lightest first")
+    else:
+        pixels = [None if a == 0 else (r, g, b) for r, g, b, a in im.convert("RGBA").getdata()]
+        colours = sorted(set(pixels) - {None})
+        if from_colours:
+            if len({testdata.brightness(*c) for c in colours}) > 4:
+                raise SystemExit("model: more than 4 brightnesses")
+            shade = dict(zip(colours, testdata.shades_for(colours)))
+        else:
+            shade = {c: testdata.nearest_shade(testdata.brightness(*c)) for c in colours}
+        found = [0 if p is None else shade[p] for p in pixels]
     w, h = picture_size(im)
     values = [0] * (w * h)
     for y in range(im.size[1]):
-        values[y * w:y * w + im.size[0]] = indices[y * im.size[0]:(y + 1) * im.size[0]]
+        values[y * w:y * w + im.size[0]] = found[y * im.size[0]:(y + 1) * im.size[0]]
     return w, h, values
 
 
@@ -472,10 +488,10 @@ def convert(input_name, data, args, files=None):
     if tileset is None:
         return "".join(lines), {}, 1
     if options.frame:
-        w, h, pixels = colour_picture(data) if options.cgb else grey_picture(data)
+        w, h, pixels = colour_picture(data) if options.cgb else grey_picture(data, options.shades)
         outputs, status = sprites(options, w, h, pixels, tileset, lines)
     elif options.cgb:
         outputs, status = colour_background(input_name, kind, data, options, tileset, lines)
     else:
-        outputs, status = grey_background(options, *grey_picture(data), tileset, lines)
+        outputs, status = grey_background(options, *grey_picture(data, options.shades), tileset, lines)
     return "".join(lines), outputs, status

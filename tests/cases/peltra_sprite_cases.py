@@ -89,6 +89,26 @@ def rgba_png(sheet):
     return out.getvalue()
 
 
+def rgb_png(sheet):
+    from PIL import Image
+    im = Image.new("RGB", (sheet.width, sheet.height))
+    im.putdata(sheet.pixels)
+    out = io.BytesIO()
+    im.save(out, "PNG")
+    return out.getvalue()
+
+
+def indexed_gif(sheet, table):
+    """A GIF of the colours of `table`, each pixel its index there."""
+    from PIL import Image
+    im = Image.new("P", (sheet.width, sheet.height))
+    im.putpalette([c for colour in table for c in colour])
+    im.putdata([table.index(p) for p in sheet.pixels])
+    out = io.BytesIO()
+    im.save(out, "GIF", optimize=False)
+    return out.getvalue()
+
+
 def gif_with_transparent(sheet, colours):
     """A GIF whose index 0 is its transparent colour (None), the others
     `colours`."""
@@ -185,6 +205,20 @@ def frame_cases():
         sheet.put(x0, y0, pattern(k))
     modelled("sprite_partial_frames", grey_file(sheet), ["--sprites=16x16", "--metasprites", "-f"],
              lines=["2 objects in 2 frames\n"])
+    # Shades from colours: clear is what becomes value 0. An RGB PNG takes
+    # each colour's nearest level (near-white is clear); with -c a GIF drawn
+    # black at index 0 on white ranks its colours, so white is clear.
+    sheet = Sheet(32, 8, (250, 250, 250))
+    levels = [(240, 240, 240), (160, 160, 160), (90, 90, 90), (10, 10, 10)]
+    for x0, k in ((0, 120), (16, 121), (24, 120)):
+        sheet.put(x0, 0, [levels[v] for v in pattern(k)])
+    modelled("sprite_rgb_png_nearest_levels", rgb_png(sheet), ["--sprites=16x8", "--metasprites", "-f"], kind="png",
+             lines=["3 objects in 2 frames\n"])
+    sheet = Sheet(24, 8, W)
+    for x0, k in ((0, 122), (16, 123)):
+        sheet.put(x0, 0, [[W, R, B, K][v] for v in pattern(k)])
+    modelled("sprite_c_dark_first_gif", indexed_gif(sheet, [K, W, R, B]), ["--sprites=8x8", "-c", "--metasprites",
+                                                                           "-f"], lines=["2 objects in 3 frames\n"])
     # No whole frame, and frames with nothing drawn: empty files.
     for name, size, args in (("no_whole_frame", (8, 8), ["--sprites=16x16"]),
                              ("frames_all_clear", (32, 16), ["--sprites=16x8"])):
@@ -358,13 +392,15 @@ def tileset_cases():
                                                         "-f"], files={"t.f": font(t[:2])},
              lines=["optimized using 3 chars\n"])
     # 8 x 16 objects after a tileset of 3: a zero character makes the pairs
-    # start at even numbers.
+    # start at even numbers; after one of 2 they follow it.
     a, b, c = pattern(96), pattern(97), pattern(98)
     sheet = Sheet(16, 16)
     sheet.put(0, 0, a + b)
     sheet.put(8, 0, c + a)
-    modelled("tileset_obj16_odd", grey_file(sheet), ["--sprites=8x16", "--obj16", "--tileset=t.f", "--metasprites",
-                                                     "-f"], files={"t.f": font(t)}, lines=["optimized using 8 chars\n"])
+    for name, count, line in (("odd", 3, "optimized using 8 chars\n"), ("even", 2, "optimized using 6 chars\n")):
+        modelled(f"tileset_obj16_{name}", grey_file(sheet), ["--sprites=8x16", "--obj16", "--tileset=t.f",
+                                                            "--metasprites", "-f"], files={"t.f": font(t[:count])},
+                 lines=[line])
 
 
 def refusal_cases():
