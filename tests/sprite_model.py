@@ -5,11 +5,18 @@ status out. Pillow decodes the pictures.
 
 Grey pictures are GIFs or indexed PNGs whose indices are the values 0 to 3,
 with a palette lightest first, so that no finding line (hint, values not
-drawn) comes; the model refuses any other. Colour sprites must have OBJ
-palettes that only one packing gives (one palette, or colour sets that
-cannot share), and colour backgrounds go through ../cgb_model.py, which
-refuses pictures whose palettes could be chosen in more than one way: so a
-case never depends on how the program breaks a tie."""
+drawn) comes, or pictures whose shades come from their colours (RGB PNGs,
+-c) with at most 4 brightnesses; the model refuses any other. Colour
+sprites must have OBJ palettes that only one packing gives (one palette, or
+colour sets that cannot share), and colour backgrounds take their palettes
+from cgb_model.py, which refuses pictures whose palettes could be chosen in
+more than one way: so a case never depends on how the program breaks a
+tie.
+
+Run as `sprite_model.py PELTRA CASES`, it runs the sprite cases again with
+-v and compares each preview, decoded by Pillow, with the one that the
+model's outputs give (a PNG's bytes depend on its compressor, so a case
+folder cannot hold them)."""
 import io
 import os
 
@@ -495,3 +502,97 @@ def convert(input_name, data, args, files=None):
     else:
         outputs, status = grey_background(options, *grey_picture(data, options.shades), tileset, lines)
     return "".join(lines), outputs, status
+
+
+# ------------------------------------------------------------ previews
+
+def checks(x, y):
+    return 0xFF if (x // 4 + y // 4) % 2 == 0 else 0xCC
+
+
+def sprite_preview(args, width, height, outputs):
+    """The sprite preview that the model's outputs give: 4 x 4 checks where
+    nothing is drawn, each frame's objects drawn as OAM shows them from the
+    metasprites, font and palettes. RGB pixels row by row."""
+    options = Options("pic", args)
+    names = {kind: options.names.get(kind) for kind in ("metasprites", "font", "palettes")}
+    spr, font = outputs[names["metasprites"]], outputs[names["font"]]
+    pal = outputs[names["palettes"]] if options.cgb else b""
+    pixels = [(checks(x, y),) * 3 for y in range(height) for x in range(width)]
+    fw, fh = options.frame
+    oh = 16 if options.tall else 8
+    pos = frame = 0
+    while pos < len(spr):
+        count = spr[pos]
+        ox, oy = (frame % (width // fw)) * fw + options.pivot[0], (frame // (width // fw)) * fh + options.pivot[1]
+        for k in range(count):
+            dy, dx, number, attributes = spr[pos + 1 + 4 * k:pos + 5 + 4 * k]
+            dy, dx = dy - 256 * (dy > 127), dx - 256 * (dx > 127)
+            number += 256 * bool(options.cgb and attributes & 8) - options.base
+            if options.tall:
+                number &= ~1
+            for y in range(oh):
+                source_y = oh - 1 - y if attributes & 0x40 else y
+                row = font[16 * (number + source_y // 8) + 2 * (source_y % 8):][:2]
+                for x in range(8):
+                    bit = 7 - (7 - x if attributes & 0x20 else x)
+                    v = (row[0] >> bit & 1) | (row[1] >> bit & 1) << 1
+                    if v == 0:
+                        continue
+                    if options.cgb:
+                        colour = int.from_bytes(pal[8 * (attributes & 7) + 2 * v:][:2], "little")
+                        shown = cgb_model.rgb8(colour)
+                    else:
+                        shown = (255 - 85 * v,) * 3
+                    pixels[(oy + dy + y) * width + ox + dx + x] = shown
+        pos += 1 + 4 * count
+        frame += 1
+    return pixels
+
+
+def check_previews(program, cases):
+    """Runs every sprite case of CASES/peltra that writes metasprites again
+    with -v, and compares the preview (decoded by Pillow) with the model's:
+    the exit status."""
+    import shutil
+    import subprocess
+    import tempfile
+    from PIL import Image
+    failures = checked = 0
+    folder = os.path.join(cases, "peltra")
+    for name in sorted(os.listdir(folder)):
+        case = os.path.join(folder, name)
+        if not name.startswith(("sprite_", "tileset_")) or os.path.exists(os.path.join(case, "status")):
+            continue
+        with open(os.path.join(case, "args")) as f:
+            picture, *args = f.read().split("\n")[:-1]
+        if not any(a.lower().startswith("--metasprites") for a in args):
+            continue
+        with tempfile.TemporaryDirectory() as work:
+            shutil.copytree(os.path.join(case, "files"), work, dirs_exist_ok=True)
+            files = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
+            _, outputs, _ = convert(picture, files[picture], args, files)
+            result = subprocess.run([program, picture, *args, "-v=preview.png"], cwd=work, capture_output=True)
+            im = Image.open(os.path.join(work, "preview.png"))
+            options = Options(picture, args)
+            want = sprite_preview(args, *im.size, outputs)
+            if result.returncode or im.mode != ("RGB" if options.cgb else "L") or \
+                    list(im.convert("RGB").getdata()) != want or \
+                    im.size != picture_size(open_picture(files[picture])):
+                print(f"FAIL {name}: the preview (mode {im.mode}, {im.size}) is not the model's")
+                failures += 1
+            checked += 1
+    print(f"{checked} sprite previews checked, {failures} failed")
+    return 1 if failures or not checked else 0
+
+
+if __name__ == "__main__":
+    # sprite_model.py PELTRA CASES: the sprite previews against the model's.
+    import importlib.util
+    import sys
+    if importlib.util.find_spec("PIL") is None:
+        if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+            os.execv("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__), *sys.argv[1:]])
+        print("skipped: the sprite previews need Pillow (python3-pil)")
+        sys.exit(77)
+    sys.exit(check_previews(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))

@@ -4,6 +4,7 @@ and shared fonts (tileset_*): small pictures written by Pillow from fixed
 data, every expected byte from the model in ../sprite_model.py (refusals
 whose text is fixed are written out below). Pillow is needed; run by a
 Python without it, the script runs itself again under /usr/bin/python3."""
+import importlib.util
 import io
 import os
 import subprocess
@@ -433,9 +434,7 @@ def refusal_cases():
 
 
 def peltra_sprite_cases():
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
+    if importlib.util.find_spec("PIL") is None:
         if sys.executable == "/usr/bin/python3" or not os.path.exists("/usr/bin/python3"):
             raise SystemExit("the sprite cases need Pillow (python3-pil)")
         subprocess.run(["/usr/bin/python3", os.path.abspath(__file__)], check=True)
