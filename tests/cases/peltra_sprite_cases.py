@@ -385,6 +385,15 @@ def tileset_cases():
     modelled("tileset_cgb_base_254", rgba_png(sheet), ["--cgb", "--flip", "--base=254", "--tileset=t.f", "-m",
                                                        "--attributes", "-f", "--palettes"], kind="png",
              files={"t.f": font(t)}, lines=["optimized using 4 chars\n"])
+    modelled("tileset_cgb_258_characters_refused", rgba_png(sheet), ["--cgb", "--base=255", "--tileset=t.f", "-m",
+                                                                     "-f"], kind="png", files={"t.f": font(t * 86)},
+             before={"pic.m": b"old\n"}, lines=["holds more characters than the 257 that fit !\n"])
+    # A folder opens as a file on POSIX systems and then fails to read; on
+    # Windows it does not open at all.
+    error_cases("peltra", [
+        (f"tileset_is_folder{suffix}", ["pic.gif", "--tileset=t", "-m"], {"pic.gif": pic, "t/keep": ""},
+         f"converting gif pic.gif with the size 32*8\nError {verb} t !\n", 1, {}, only)
+        for suffix, verb, only in (("", "reading", "posix"), ("_windows", "opening", "windows"))])
     # Sprites: a tileset character mirrored is found with its number.
     sheet = Sheet(24, 8)
     for i, cell in enumerate([mirrored(t[1], 1, 0), new, t[0]]):
