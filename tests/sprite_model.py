@@ -267,7 +267,7 @@ def sprites(options, w, h, pixels, tileset, lines):
     if w % fw or h % fh:
         lines.append(f"the last {w % fw} columns and {h % fh} rows of pixels are no whole frames of {fw}*{fh}: "
                      "left out\n")
-    frames = []  # each a list of (x0, y0 in the picture, dx, dy, the cell's pixels)
+    frames = []  # each a list of (x0, y0 in the picture, dx, dy, the cell's pixels, its number of all)
     for fy in range(h // fh):
         for fx in range(w // fw):
             objects = []
@@ -276,11 +276,12 @@ def sprites(options, w, h, pixels, tileset, lines):
                     x0, y0 = fx * fw + cx, fy * fh + cy
                     cell = cell_of(pixels, w, x0, y0, oh)
                     if any(p != clear for p in cell):
-                        objects.append((x0, y0, cx - options.pivot[0], cy - options.pivot[1], cell))
+                        objects.append((x0, y0, cx - options.pivot[0], cy - options.pivot[1], cell,
+                                        sum(map(len, frames)) + len(objects)))
             frames.append(objects)
     every = [o for objects in frames for o in objects]
 
-    palette_of, palettes = {}, []
+    palette_of, palettes = [], []
     if options.cgb:
         colours = [frozenset(p for p in o[4] if p is not None) for o in every]
         over = [((o[0], o[1], oh), len(s)) for o, s in zip(every, colours) if len(s) > 3]
@@ -305,10 +306,10 @@ def sprites(options, w, h, pixels, tileset, lines):
         lines.append(f"palettes: {len(numbered)}, the fewest\n")
         # Colour 0 is clear; then the colours lightest first, black after.
         palettes = [[0x0000] + cgb_model.palette_order(p)[:3] for p in numbered]
-        palette_of = {id(o): n for o, n in zip(every, palette_numbers)}
+        palette_of = palette_numbers
 
     for number, objects in enumerate(frames):
-        for x0, y0, dx, dy, _ in objects:
+        for x0, y0, dx, dy, _, _ in objects:
             if not (-128 <= dx <= 127 and -128 <= dy <= 127):
                 lines.append(f"frame {number}: an object lies {dx},{dy} from the pivot, past what a signed byte "
                              "holds !\n")
@@ -318,15 +319,15 @@ def sprites(options, w, h, pixels, tileset, lines):
             return {}, 1
 
     characters = Characters(tileset, options.tall, options.flip)
-    placed = {}
+    placed = []
     for o in every:
         if options.cgb:
-            places = palettes[palette_of[id(o)]]
+            places = palettes[palette_of[o[5]]]
             values = tuple(0 if p is None else places.index(p, 1) for p in o[4])
         else:
             values = o[4]
         unit = (values[:64], values[64:]) if options.tall else values
-        placed[id(o)] = characters.place(unit)
+        placed.append(characters.place(unit))
     room = 512 - options.base if options.cgb else 256
     if len(characters.stored) > room:
         lines.append(f"the sprites need {len(characters.stored)} characters, {room} fit !\n")
@@ -347,11 +348,11 @@ def sprites(options, w, h, pixels, tileset, lines):
     for objects in frames:
         metasprites.append(len(objects))
         for o in objects:
-            k, bits = placed[id(o)]
+            k, bits = placed[o[5]]
             number = options.base + k
             attributes = bits
             if options.cgb:
-                attributes |= palette_of[id(o)] | (number // 256) << 3
+                attributes |= palette_of[o[5]] | (number // 256) << 3
             metasprites += bytes([sign(o[3]), sign(o[2]), number % 256, attributes])
     data = {"metasprites": bytes(metasprites),
             "font": b"".join(char_bytes(c) for c in characters.stored),
