@@ -27,8 +27,8 @@ CLEAR = None
 # ------------------------------------------------------------ patterns
 
 def pattern(seed, values=(0, 1, 2, 3)):
-    """64 values of a cell from a fixed sequence, mirrored every way into
-    three other cells, and with each of `values` at least once."""
+    """64 values of a cell from a fixed sequence, each of `values` at least
+    once; the cell and its three mirror images all differ."""
     state, out = seed * 7919 + 17, []
     for _ in range(64):
         state = (state * 1103515245 + 12345) & 0x7FFFFFFF
@@ -314,6 +314,8 @@ def colour_cases():
 
 
 def metatile_cases():
+    # Blocks of 2 x 2 cells (top left, top right, bottom left, bottom
+    # right): numbered row by row, their characters column by column.
     cells = [pattern(60 + k) for k in range(6)]
     x = [0, 1, 2, 3]
     blocks = [[x, [3, 2, 1, 0], [4] * 4, x], [[0, 0, 5, 0], x, [4] * 4, [3, 2, 1, 0]]]
@@ -344,10 +346,8 @@ def metatile_cases():
                  lines=[line])
     # Colour: the same characters under other palettes, or mirrored, are
     # other blocks; the same block again is one.
-    s1, s2 = [W, R, G, B], [Y, C, M, K]
+    s1, s2 = lightest_first([W, R, G, B]), lightest_first([Y, C, M, K])
     p = [pattern(80 + k) for k in range(4)]
-
-    s1, s2 = lightest_first(s1), lightest_first(s2)
     sheet = Sheet(64, 16)
     for n, (palettes, flips) in enumerate([((0, 0, 1, 1), (0, 0, 0, 0)), ((1, 1, 0, 0), (0, 0, 0, 0)),
                                            ((0, 0, 1, 1), (0, 0, 0, 0)), ((0, 0, 1, 1), (1, 0, 0, 0))]):
