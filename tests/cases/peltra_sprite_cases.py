@@ -428,6 +428,8 @@ def refusal_cases():
              conv + "--attributes cannot go with --sprites !\n"),
             ("sprite_obj16_height_24", ["--sprites=8x24", "--obj16", "-f"],
              conv + "--sprites=8x24: 8x16 objects need a height that is a multiple of 16 !\n"),
+            ("sprite_obj16_odd_base", ["--cgb", "--sprites=8x16", "--obj16", "--base=3", "-f"],
+             conv + "--base=3: 8x16 objects start at even characters !\n"),
             ("sprite_pivot_without_sprites", ["--pivot=8,16", "-f"], conv + "--pivot=8,16 needs --sprites !\n"),
             ("sprite_obj16_without_sprites", ["--OBJ16", "-f"], conv + "--OBJ16 needs --sprites !\n"),
             ("sprite_metasprites_without_sprites", ["--metasprites=x.spr", "-f"],
