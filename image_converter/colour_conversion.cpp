@@ -7,6 +7,17 @@
 
 namespace {
 
+// component5 of every 8-bit value, so that a pixel costs three loads.
+constexpr std::array<uint8_t, 256> component5_table = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) table[v] = component5(uint8_t(v));
+  return table;
+}();
+
+inline uint16_t fast_colour15(uint8_t red, uint8_t green, uint8_t blue) {
+  return uint16_t(component5_table[red] | component5_table[green] << 5 | component5_table[blue] << 10);
+}
+
 struct Pass {
   uint32_t first_row;
   uint32_t step;
@@ -117,11 +128,11 @@ class DrawInPicture : public ImageSink {
       uint16_t* line = picture_.pixels.get() + (top + y) * picture_.width + left;
       for (size_t x = 0; x < columns; ++x, p += channels) {
         if (channels < 3)
-          line[x] = ColourPicture::held(colour15(p[0], p[0], p[0]));
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[0], p[0]));
         else if (channels == 4 && p[3] == 0)
           line[x] = 0;
         else
-          line[x] = ColourPicture::held(colour15(p[0], p[1], p[2]));
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[1], p[2]));
       }
     }
   }

@@ -125,6 +125,11 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     colour_only();
     return parse_number(rest, 0, 255, options.base);
   }
+  if (is("source")) {
+    if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
+    options.source = true;
+    return true;
+  }
   if (is("metatiles")) return parse_block_size(rest, options.metatile_width, options.metatile_height);
   if (is("metatile-defs")) {
     if (options.metatiles_only.empty()) options.metatiles_only = argument;

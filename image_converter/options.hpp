@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "source_output.hpp"
+
 /// What the command line asks for. An empty name means that file is not
 /// written.
 struct PeltraOptions {
@@ -37,6 +39,8 @@ struct PeltraOptions {
   std::string metasprites_name;            // --metasprites: each frame's objects
   std::string sprites_only;                // the first sprite-only option given, as typed
   std::string flip_given;                  // --flip as typed: it needs --cgb or --sprites
+  bool source = false;                     // --source: each binary output's source twins too
+  SourceSyntax source_syntax = SourceSyntax::rgbasm;
   // Outputs asked for without `=<name>` while the input is standard input,
   // whose name gives no default: their names stay empty and they are told.
   bool screen_file_unnamed = false;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "char_optimiser.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
 #include "preview.hpp"
+#include "source_output.hpp"
 
 namespace {
 
@@ -41,6 +43,25 @@ struct Finished {
 
 constexpr size_t screen_file_size = 4096;
 
+// Writes a binary output and, with --source, its source twins after it,
+// each with its writing line; the twins only once the output is written.
+bool write_binary(const OutputTarget& target, const PeltraOptions& options, const std::string& name,
+                  const char* kind, std::span<const uint8_t> bytes, const std::vector<SourceConstant>& constants) {
+  if (!write_file(target, name, bytes.data(), bytes.size())) return false;
+  if (!options.source) return true;
+  bool written = true;
+  for (const SourceTwin& twin : make_source_twins(options.source_syntax, name, kind, bytes, constants)) {
+    std::fprintf(target.messages, "writing source %s ...\n", twin.name.c_str());
+    written &= write_file(target, twin.name, reinterpret_cast<const uint8_t*>(twin.text.data()), twin.text.size());
+  }
+  return written;
+}
+
+// The constants of a picture's map and attribute map: its size in cells.
+std::vector<SourceConstant> cell_constants(const PeltraOptions& options) {
+  return {{"WIDTH", uint32_t(options.picture_width / 8)}, {"HEIGHT", uint32_t(options.picture_height / 8)}};
+}
+
 // The screen file: the first 4,096 bytes of the picture.
 bool write_screen_file(const Finished& f) {
   bool written = tell_unnamed(f.target, f.options.screen_file_unnamed, "screen file");
@@ -49,11 +70,11 @@ bool write_screen_file(const Finished& f) {
   std::fprintf(f.target.messages, "writing screen %s ...\n", name.c_str());
   const Picture& picture = *f.picture;
   if (picture.size >= screen_file_size)
-    return write_file(f.target, name, picture.bytes.get(), screen_file_size) && written;
+    return write_binary(f.target, f.options, name, "screen", {picture.bytes.get(), screen_file_size}, {}) && written;
   // A smaller picture is followed by zero bytes up to the file's size.
   std::array<uint8_t, screen_file_size> screen_file{};
   std::copy_n(picture.bytes.get(), picture.size, screen_file.begin());
-  return write_file(f.target, name, screen_file.data(), screen_file.size()) && written;
+  return write_binary(f.target, f.options, name, "screen", screen_file, {}) && written;
 }
 
 // How cutting the map into blocks went, told after the characters.
@@ -104,10 +125,16 @@ bool told_of_characters(const Finished& f, bool unnamed, const char* what) {
   return tell_unnamed(f.target, unnamed, what);
 }
 
-// A byte a cell, row by row, taken from each cell's map entry.
-bool write_cells(const Finished& f, const std::string& name, uint8_t MapEntry::*field) {
+// A byte a cell, row by row, taken from each cell's map entry; streamed,
+// unless source twins need the bytes.
+bool write_cells(const Finished& f, const std::string& name, const char* kind, uint8_t MapEntry::*field) {
   const MapEntry* map = f.characters.map.get();
   const size_t size = f.characters.map_size;
+  if (f.options.source) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t k = 0; k < size; ++k) bytes[k] = map[k].*field;
+    return write_binary(f.target, f.options, name, kind, bytes, cell_constants(f.options));
+  }
   return write_file(f.target, name, size, [&](std::FILE* stream) {
     std::array<uint8_t, 4096> bytes;
     for (size_t done = 0; done < size;) {
@@ -129,14 +156,17 @@ bool write_map(const Finished& f) {
   const Metatiles& blocks = f.metatiles;
   if (blocks.status == Metatiles::Status::too_many) return written;
   std::fprintf(f.target.messages, "writing map %s ...\n", name.c_str());
-  if (blocks.status == Metatiles::Status::not_made) return write_cells(f, name, &MapEntry::character) && written;
+  if (blocks.status == Metatiles::Status::not_made) return write_cells(f, name, "map", &MapEntry::character) && written;
   std::vector<uint8_t> bytes;
   bytes.reserve(blocks.block_map.size() * blocks.number_size());
   for (uint32_t number : blocks.block_map) {
     bytes.push_back(uint8_t(number & 0xFF));
     if (blocks.number_size() == 2) bytes.push_back(uint8_t(number >> 8));
   }
-  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+  std::vector<SourceConstant> constants = cell_constants(f.options);
+  constants.push_back({"METATILES_WIDE", blocks.block_columns});
+  constants.push_back({"METATILES_HIGH", blocks.block_rows});
+  return write_binary(f.target, f.options, name, "map", bytes, constants) && written;
 }
 
 // The metatile definitions: each block's character numbers, then its
@@ -147,7 +177,8 @@ bool write_metatile_defs(const Finished& f) {
   if (name.empty() || f.metatiles.status != Metatiles::Status::made) return written;
   std::fprintf(f.target.messages, "writing metatile definitions %s ...\n", name.c_str());
   const std::vector<uint8_t>& bytes = f.metatiles.definitions;
-  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+  return write_binary(f.target, f.options, name, "metatiles", bytes, {{"METATILES", uint32_t(f.metatiles.count)}}) &&
+         written;
 }
 
 // The attribute map: each cell's palette, bank and mirror bits, a byte each.
@@ -156,7 +187,7 @@ bool write_attributes(const Finished& f) {
   const std::string& name = f.options.attributes_name;
   if (name.empty() || f.characters.status != Characters::Status::made) return written;
   std::fprintf(f.target.messages, "writing attributes %s ...\n", name.c_str());
-  return write_cells(f, name, &MapEntry::attributes) && written;
+  return write_cells(f, name, "attributes", &MapEntry::attributes) && written;
 }
 
 // The palettes: 4 colours each, 15 bits little-endian.
@@ -166,7 +197,8 @@ bool write_palettes(const Finished& f) {
   if (name.empty() || !f.palettes) return written;
   std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
   const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
-  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+  return write_binary(f.target, f.options, name, "palettes", bytes, {{"PALETTES", uint32_t(f.palettes->size())}}) &&
+         written;
 }
 
 // The font file: the distinct characters, 16 bytes each.
@@ -175,37 +207,46 @@ bool write_font(const Finished& f) {
   const std::string& name = f.options.font_name;
   if (name.empty() || f.characters.status != Characters::Status::made) return written;
   std::fprintf(f.target.messages, "writing font %s ...\n", name.c_str());
-  return write_file(f.target, name, f.characters.font.get(), f.characters.font_length) && written;
+  const uint32_t characters = f.characters.font_length / character_size;
+  return write_binary(f.target, f.options, name, "font", {f.characters.font.get(), f.characters.font_length},
+                      {{"CHARACTERS", characters}}) &&
+         written;
 }
 
-// The preview, drawn from the characters when they were made, so that it
-// shows what loading them shows; else from the picture.
-bool write_preview(const Finished& f) {
-  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
-  const std::string& name = f.options.preview_name;
+// Writes a preview of the picture's size, its pixels (1 or 3 bytes each)
+// made by `draw` once the size is known to fit.
+bool write_preview_png(const OutputTarget& target, const PeltraOptions& options, bool unnamed, int channels,
+                       const std::function<std::vector<uint8_t>()>& draw) {
+  const bool written = tell_unnamed(target, unnamed, "preview");
+  const std::string& name = options.preview_name;
   if (name.empty()) return written;
-  std::FILE* messages = f.target.messages;
-  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
+  std::FILE* messages = target.messages;
+  const uint16_t width = options.picture_width, height = options.picture_height;
   std::fprintf(messages, "writing preview %s ...\n", name.c_str());
   if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
     std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
                  unsigned(height));
     return false;
   }
-  const bool made = f.characters.status == Characters::Status::made;
-  const MapEntry* map = f.characters.map.get();
-  const uint8_t* font = f.characters.font.get();
-  const std::vector<uint8_t> pixels =
-      f.palettes ? preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height)
-      : made     ? preview_from_characters(map, font, width, height)
-                 : preview_from_picture(*f.picture);
-  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
+  const std::vector<uint8_t> png = encode_preview(draw(), width, height, channels);
   if (png.empty()) {
     std::fprintf(messages, "error writing %s !\n", name.c_str());
     return false;
   }
-  return write_file(f.target, name, png.data(), png.size()) && written;
+  return write_file(target, name, png.data(), png.size()) && written;
+}
+
+// The preview, drawn from the characters when they were made, so that it
+// shows what loading them shows; else from the picture.
+bool write_preview(const Finished& f) {
+  return write_preview_png(f.target, f.options, f.options.preview_unnamed, f.palettes ? 3 : 1, [&] {
+    const uint16_t width = f.options.picture_width, height = f.options.picture_height;
+    const MapEntry* map = f.characters.map.get();
+    const uint8_t* font = f.characters.font.get();
+    if (f.palettes) return preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height);
+    if (f.characters.status == Characters::Status::made) return preview_from_characters(map, font, width, height);
+    return preview_from_picture(*f.picture);
+  });
 }
 
 // The outputs in the order of their lines.
@@ -240,7 +281,9 @@ bool write_metasprites(const SpritesFinished& f) {
     for (const SpriteObject& object : frame.objects)
       bytes.insert(bytes.end(), {uint8_t(object.dy), uint8_t(object.dx), object.character, object.attributes});
   }
-  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+  return write_binary(f.target, f.options, name, "metasprites", bytes,
+                      {{"FRAMES", uint32_t(f.sprites.frames.size())}}) &&
+         written;
 }
 
 bool write_sprite_font(const SpritesFinished& f) {
@@ -248,7 +291,9 @@ bool write_sprite_font(const SpritesFinished& f) {
   const std::string& name = f.options.font_name;
   if (name.empty()) return written;
   std::fprintf(f.target.messages, "writing font %s ...\n", name.c_str());
-  return write_file(f.target, name, f.sprites.font.data(), f.sprites.font.size()) && written;
+  return write_binary(f.target, f.options, name, "font", f.sprites.font,
+                      {{"CHARACTERS", uint32_t(f.sprites.characters)}}) &&
+         written;
 }
 
 bool write_sprite_palettes(const SpritesFinished& f) {
@@ -257,32 +302,17 @@ bool write_sprite_palettes(const SpritesFinished& f) {
   if (name.empty() || !f.palettes) return written;
   std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
   const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
-  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
+  return write_binary(f.target, f.options, name, "palettes", bytes, {{"PALETTES", uint32_t(f.palettes->size())}}) &&
+         written;
 }
 
 // Every frame drawn from its objects over a checkered background.
 bool write_sprite_preview(const SpritesFinished& f) {
-  const bool written = tell_unnamed(f.target, f.options.preview_unnamed, "preview");
-  const std::string& name = f.options.preview_name;
-  if (name.empty()) return written;
-  std::FILE* messages = f.target.messages;
-  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
-  std::fprintf(messages, "writing preview %s ...\n", name.c_str());
-  if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
-    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
-                 unsigned(height));
-    return false;
-  }
-  const std::vector<uint8_t> pixels = preview_from_sprites(f.sprites, f.options.base, f.options.pivot_x,
-                                                           f.options.pivot_y, f.options.tall_objects, f.palettes,
-                                                           width, height);
-  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
-  if (png.empty()) {
-    std::fprintf(messages, "error writing %s !\n", name.c_str());
-    return false;
-  }
-  return write_file(f.target, name, png.data(), png.size()) && written;
+  return write_preview_png(f.target, f.options, f.options.preview_unnamed, f.palettes ? 3 : 1, [&] {
+    return preview_from_sprites(f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
+                                f.options.tall_objects, f.palettes, f.options.picture_width,
+                                f.options.picture_height);
+  });
 }
 
 using SpriteWriter = bool (*)(const SpritesFinished&);

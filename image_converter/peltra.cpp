@@ -49,6 +49,8 @@ constexpr const char* help =
     "  --metatiles=WxH  blocks of characters: -m writes the block map\n"
     "  --metatile-defs[=<name>]  write each block's characters (default .mtd)\n"
     "  --tileset=<font>  the characters of a font come first, with their numbers\n"
+    "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
+    "               the picture's size constants\n"
     "  -            as <file>: read the picture from standard input; every\n"
     "               output then needs its =<name>\n"
     "  options start with - or /, in either case; -s with anything but =w,h\n"
@@ -127,6 +129,18 @@ void tell_more_cells(size_t named, size_t count, std::FILE* messages) {
   if (count > named) std::fprintf(messages, "... and %lu more cells\n", static_cast<unsigned long>(count - named));
 }
 
+// How many palettes the packing found, and whether they are proven the
+// fewest (told only of a packing that fits, or one not proven); returns
+// the count.
+unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages) {
+  const unsigned found = unsigned(packing.palettes.size());
+  if (!packing.proven)
+    std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
+  else if (packing.fits())
+    std::fprintf(messages, "palettes: %u, the fewest\n", found);
+  return found;
+}
+
 // Why colour characters could not be made, or the palettes found; true
 // when the outputs can be written.
 bool tell_colour_characters(const ColourCharacters& made, size_t columns, const PeltraOptions& options,
@@ -145,11 +159,7 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
     return false;
   }
   const PalettePacking& packing = made.packing;
-  const unsigned found = unsigned(packing.palettes.size());
-  if (!packing.proven)
-    std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
-  else if (packing.fits())
-    std::fprintf(messages, "palettes: %u, the fewest\n", found);
+  const unsigned found = tell_palettes(packing, messages);
   if (made.status == Status::too_many_palettes) {
     std::fprintf(messages, "the picture needs %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
     const size_t named = std::min(packing.past_limit.size(), cells_named);
@@ -225,12 +235,7 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, bool col
     return false;
   }
   if (colour) {
-    const PalettePacking& packing = sprites.packing;
-    const unsigned found = unsigned(packing.palettes.size());
-    if (!packing.proven)
-      std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
-    else if (packing.fits())
-      std::fprintf(messages, "palettes: %u, the fewest\n", found);
+    const unsigned found = tell_palettes(sprites.packing, messages);
     if (sprites.status == Status::too_many_palettes) {
       std::fprintf(messages, "the sprites need %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
       const size_t named = std::min(sprites.past_limit.size(), cells_named);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "char_optimiser.hpp"
+#include "mirroring.hpp"
 
 namespace {
 
@@ -27,32 +28,6 @@ struct UnitHash {
     return size_t(h ^ (h >> 29));
   }
 };
-
-uint8_t reversed_bits(uint8_t b) {
-  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
-// Mirrored left to right: each character's rows reversed bit by bit.
-Unit mirrored_x(const Unit& u) {
-  Unit out;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = reversed_bits(u[i]);
-  return out;
-}
-
-// Mirrored top to bottom: the rows of the whole object reversed, so that
-// of a pair the bottom character, mirrored, shows on top, as the hardware
-// shows a tall object.
-Unit mirrored_y(const Unit& u, bool tall) {
-  Unit out{};
-  const size_t rows = tall ? 16 : 8;
-  for (size_t row = 0; row < rows; ++row) {
-    out[2 * row] = u[2 * (rows - 1 - row)];
-    out[2 * row + 1] = u[2 * (rows - 1 - row) + 1];
-  }
-  return out;
-}
 
 // The distinct characters of the objects, numbered in order of first
 // appearance after a tileset's.
@@ -75,8 +50,10 @@ class ObjectCharacters {
   std::pair<uint32_t, uint8_t> add(const Unit& unit) {
     if (const auto found = numbers_.find(unit); found != numbers_.end()) return {found->second, 0};
     if (flip_) {
+      // Top to bottom over all of its rows: of a pair, the bottom character
+      // mirrored shows on top, as the hardware shows a tall object.
       const Unit x = mirrored_x(unit);
-      const Unit mirrors[3] = {x, mirrored_y(unit, tall_), mirrored_y(x, tall_)};
+      const Unit mirrors[3] = {x, mirrored_y(unit, tall_ ? 16 : 8), mirrored_y(x, tall_ ? 16 : 8)};
       constexpr uint8_t bits[3] = {0x20, 0x40, 0x60};
       for (size_t k = 0; k < 3; ++k)
         if (const auto found = numbers_.find(mirrors[k]); found != numbers_.end()) return {found->second, bits[k]};
