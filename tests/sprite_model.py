@@ -374,7 +374,8 @@ def write_outputs(options, data, order, lines):
 
 def metatiles(options, columns, rows, numbers, attributes, lines):
     """The blocks of the map (numbers, and attributes or None, row by row):
-    (block map, definitions), or None when there are too many blocks."""
+    (block map, definitions), or None when there are more than a block map
+    numbers (then neither is written)."""
     bw, bh = options.block[0] // 8, options.block[1] // 8
     if columns % bw or rows % bh:
         lines.append(f"the last {columns % bw} columns and {rows % bh} rows of characters are no whole metatiles: "
@@ -385,10 +386,10 @@ def metatiles(options, columns, rows, numbers, attributes, lines):
             cells = [(by * bh + y) * columns + bx * bw + x for y in range(bh) for x in range(bw)]
             block = bytes(numbers[c] for c in cells) + (bytes(attributes[c] for c in cells) if attributes else b"")
             block_map.append(blocks.setdefault(block, len(blocks)))
-    lines.append(f"optimized using {len(blocks)} metatiles\n")
     if len(blocks) > 65536:
         lines.append(f"the picture needs {len(blocks)} metatiles, a block map holds 65536 !\n")
         return None
+    lines.append(f"optimized using {len(blocks)} metatiles\n")
     wide = len(blocks) > 256
     if wide:
         lines.append(f"{len(blocks)} metatiles: the block map takes 2 bytes a block\n")
@@ -417,7 +418,8 @@ def grey_background(options, w, h, values, tileset, lines):
     if options.block:
         blocks = metatiles(options, columns, rows, numbers, None, lines)
         if blocks is None:
-            return {}, 1
+            # The font is written all the same; the status tells the fault.
+            return write_outputs(options, data, ["font"], lines), 1
         data["map"], data["metatile definitions"] = blocks
     return write_outputs(options, data, ["map", "metatile definitions", "font"], lines), 0
 
@@ -476,7 +478,7 @@ def colour_background(input_name, kind, data, options, tileset, lines):
     if options.block:
         blocks = metatiles(options, w // 8, h // 8, found["map"], found["attributes"], lines)
         if blocks is None:
-            return {}, 1
+            return write_outputs(options, found, ["attributes", "font", "palettes"], lines), 1
         found["map"], found["metatile definitions"] = blocks
     return write_outputs(options, found, ["map", "attributes", "metatile definitions", "font", "palettes"],
                          lines), 0
