@@ -133,16 +133,40 @@ def grey_picture(data, from_colours=False):
     return w, h, values
 
 
+def gif_image_box(data):
+    """(left, top, width, height) of a GIF's one image."""
+    pos = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    boxes = []
+    while pos < len(data) and data[pos] != 0x3B:
+        block = data[pos]
+        if block == 0x21:
+            pos += 2
+        elif block == 0x2C:
+            boxes.append(tuple(int.from_bytes(data[pos + 1 + 2 * k:pos + 3 + 2 * k], "little") for k in range(4)))
+            packed = data[pos + 9]
+            pos += 11 + (3 << ((packed & 7) + 1) if packed & 0x80 else 0)
+        else:
+            break
+        while data[pos]:
+            pos += data[pos] + 1
+        pos += 1
+    if len(boxes) != 1:
+        raise SystemExit("model: colour GIFs of one image only")
+    return boxes[0]
+
+
 def colour_picture(data):
     """(width, height, 15-bit colours row by row, None where clear): alpha 0
-    (a GIF's transparent index, a PNG's alpha or tRNS) and pixels outside
-    the image are clear."""
+    (a GIF's transparent index, a PNG's alpha or tRNS) and pixels that no
+    image draws are clear."""
     im = open_picture(data)
     w, h = picture_size(im)
+    left, top, width, height = (0, 0, *im.size) if data[:8] == PNG_SIGNATURE else gif_image_box(data)
     pixels = [None] * (w * h)
     for k, (r, g, b, a) in enumerate(im.convert("RGBA").getdata()):
-        if a:
-            pixels[(k // im.size[0]) * w + k % im.size[0]] = cgb_model.colour15((r, g, b))
+        x, y = k % im.size[0], k // im.size[0]
+        if a and left <= x < left + width and top <= y < top + height:
+            pixels[y * w + x] = cgb_model.colour15((r, g, b))
     return w, h, pixels
 
 

@@ -15,8 +15,10 @@ sys.path.insert(0, os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 import cgb_model  # noqa: E402
 import sprite_model  # noqa: E402
+import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
+from peltra_cgb_cases import gif_image  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
 R, G, B = (255, 0, 0), (0, 255, 0), (0, 0, 255)
@@ -294,6 +296,12 @@ def colour_cases():
     modelled("sprite_cgb_gif_transparent", gif_with_transparent(sheet, [W, R, B]),
              ["--cgb", "--sprites=8x8", "--flip", "--metasprites", "-f", "--palettes"],
              lines=["optimized using 1 chars\n"])
+    # Pixels that no image draws are clear: an image of 8 x 8 at 4,4 of a
+    # logical screen of 16 x 16 gives each frame a quarter of it.
+    image = gif_image(4, 4, 8, 8, [1 + v % 3 for v in pattern(55)], 2)
+    modelled("sprite_cgb_gif_undrawn_clear", testdata.gif(16, 16, image, packed=0x81,
+                                                          table=b"".join(bytes(c) for c in (W, R, B, K))),
+             ["--cgb", "--sprites=8x8", "--metasprites", "-f", "--palettes"], lines=["4 objects in 4 frames\n"])
     # Four colours besides clear, and four with no clear pixel, are refused.
     sheet = Sheet(24, 8, CLEAR)
     sheet.put(0, 0, coloured(p0, [W, R, B]))
