@@ -419,6 +419,13 @@ def tileset_cases():
         modelled(f"tileset_obj16_{name}", grey_file(sheet), ["--sprites=8x16", "--obj16", "--tileset=t.f",
                                                             "--metasprites", "-f"], files={"t.f": font(t[:count])},
                  lines=[line])
+    # A tileset's pairs are its characters from even numbers: a, b at 0 and
+    # 1 are the pair, at 1 and 2 they are none (the pair is added).
+    for name, tiles, line in (("pair_found", [a, b], "optimized using 4 chars\n"),
+                              ("pair_at_odd_number_not_found", [t[0], a, b], "optimized using 8 chars\n")):
+        modelled(f"tileset_obj16_{name}", grey_file(sheet), ["--sprites=8x16", "--obj16", "--flip", "--tileset=t.f",
+                                                            "--metasprites", "-f"], files={"t.f": font(tiles)},
+                 lines=[line])
 
 
 def refusal_cases():
