@@ -18,7 +18,7 @@ import sprite_model  # noqa: E402
 import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
-from peltra_cgb_cases import gif_image  # noqa: E402
+from peltra_cgb_cases import EVEN_HIGH, EVEN_LOW, gif_image, palette_set  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
 R, G, B = (255, 0, 0), (0, 255, 0), (0, 0, 255)
@@ -289,6 +289,19 @@ def colour_cases():
     modelled("sprite_cgb_obj16", rgba_png(sheet), ["--cgb", "--sprites=8x16", "--obj16", "--flip", "--base=2",
                                                    "--metasprites", "-f", "--palettes"], kind="png",
              lines=["palettes: 1, the fewest\n", "optimized using 2 chars\n"])
+    # Equally bright colours: the lower 15-bit value first, after clear.
+    sheet = Sheet(8, 8, CLEAR)
+    sheet.put(0, 0, coloured(p0, [EVEN_HIGH, W, EVEN_LOW]))
+    modelled("sprite_cgb_palette_order_equal_brightness", rgba_png(sheet),
+             ["--cgb", "--sprites=8x8", "--metasprites", "-f", "--palettes"], kind="png")
+    # Nine objects of three colours, no colour in two: nine palettes, the
+    # last past the 8 allowed.
+    sheet = Sheet(72, 8, CLEAR)
+    for k in range(9):
+        sheet.put(8 * k, 0, coloured(p0, palette_set(k)[:3]))
+    modelled("sprite_cgb_nine_palettes_refused", rgba_png(sheet), ["--cgb", "--sprites=8x8", "--metasprites",
+                                                                   "--palettes"], kind="png",
+             lines=["the sprites need 9 palettes, 8 are allowed !\n"])
     # A GIF's transparent index is clear.
     sheet = Sheet(16, 8, CLEAR)
     sheet.put(0, 0, coloured(p0, [W, R, B]))
@@ -393,6 +406,9 @@ def tileset_cases():
     modelled("tileset_cgb_base_254", rgba_png(sheet), ["--cgb", "--flip", "--base=254", "--tileset=t.f", "-m",
                                                        "--attributes", "-f", "--palettes"], kind="png",
              files={"t.f": font(t)}, lines=["optimized using 4 chars\n"])
+    modelled("tileset_cgb_with_metatiles", rgba_png(sheet), ["--cgb", "--flip", "--base=254", "--tileset=t.f",
+                                                             "--metatiles=16x8", "-m", "--metatile-defs"], kind="png",
+             files={"t.f": font(t)}, lines=["optimized using 2 metatiles\n"])
     modelled("tileset_cgb_258_characters_refused", rgba_png(sheet), ["--cgb", "--base=255", "--tileset=t.f", "-m",
                                                                      "-f"], kind="png", files={"t.f": font(t * 86)},
              before={"pic.m": b"old\n"}, lines=["holds more characters than the 257 that fit !\n"])
