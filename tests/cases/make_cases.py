@@ -31,5 +31,6 @@ if __name__ == "__main__":
     clear_cases()
     peltra_cases()
     peltra_cgb_cases()
+    __import__("peltra_sprite_cases").peltra_sprite_cases()
     orvaq_cases()
     dorn_vik_cases()
