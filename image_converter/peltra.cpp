@@ -180,8 +180,13 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
 
 // The tileset's characters, read when one is named (`most` of them fit);
 // false, told, when it cannot be taken.
-bool take_tileset(const PeltraOptions& options, size_t most, std::vector<uint8_t>& font, std::FILE* messages) {
+bool take_tileset(const std::string& input_name, const PeltraOptions& options, size_t most,
+                  std::vector<uint8_t>& font, std::FILE* messages) {
   if (options.tileset_name.empty()) return true;
+  if (files::is_standard_input(options.tileset_name) && files::is_standard_input(input_name)) {
+    std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
+    return false;
+  }
   const TilesetStatus status = read_tileset(options.tileset_name, most, font);
   return tell_tileset(status, options.tileset_name, most, font.size(), messages);
 }
@@ -309,7 +314,7 @@ int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool opt
   }
   if (!options_read) return 1;
   std::vector<uint8_t> tileset;
-  if (!take_tileset(options, colour_character_room - options.base, tileset, messages)) return 1;
+  if (!take_tileset(run.input_name, options, colour_character_room - options.base, tileset, messages)) return 1;
   ColourPicture picture = create_colour_picture(options.picture_width, options.picture_height);
   if (!picture.pixels) {
     std::fprintf(messages, "not enough memory !\n");
@@ -388,7 +393,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
     return 1;
   }
   std::vector<uint8_t> tileset;
-  if (!take_tileset(run.options, font_buffer_size / character_size, tileset, messages)) return 1;
+  if (!take_tileset(run.input_name, run.options, font_buffer_size / character_size, tileset, messages)) return 1;
 
   run.picture = create_picture(run.options.picture_width, run.options.picture_height);
   if (!run.picture.bytes) {
