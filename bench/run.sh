@@ -142,3 +142,5 @@ if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null;
 else
   echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: the colour mode is not measured"
 fi
+
+bench/run_sprites.sh "$work"

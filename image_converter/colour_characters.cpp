@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "mirroring.hpp"
+
 namespace {
 
 using Pattern = std::array<uint8_t, character_size>;
@@ -18,27 +20,6 @@ struct PatternHash {
     return size_t(h ^ (h >> 29));
   }
 };
-
-uint8_t reversed_bits(uint8_t b) {
-  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
-Pattern mirrored_x(const Pattern& p) {
-  Pattern out;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = reversed_bits(p[i]);
-  return out;
-}
-
-Pattern mirrored_y(const Pattern& p) {
-  Pattern out;
-  for (size_t row = 0; row < 8; ++row) {
-    out[2 * row] = p[2 * (7 - row)];
-    out[2 * row + 1] = p[2 * (7 - row) + 1];
-  }
-  return out;
-}
 
 // A cell's pattern under `palette`, from its planes of indices into its
 // own colours (`set`), every one of which the palette holds.
@@ -99,7 +80,17 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   }
   std::unordered_map<Pattern, uint32_t, PatternHash> numbers;
   numbers.reserve(std::min<size_t>(cells, 2 * colour_character_room));
+  // A tileset's characters keep their numbers; one it repeats is found by
+  // its first.
   size_t stored = 0;
+  for (size_t k = 0; k + character_size <= options.tileset.size() && stored < room; k += character_size) {
+    Pattern pattern;
+    std::memcpy(pattern.data(), options.tileset.data() + k, character_size);
+    numbers.emplace(pattern, uint32_t(stored));
+    std::memcpy(&characters.font[stored * character_size], pattern.data(), character_size);
+    ++stored;
+  }
+  characters.tileset_length = uint16_t(stored * character_size);
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;

@@ -111,13 +111,13 @@ class DrawInPicture : public ImageSink {
       uint16_t colour = 0;
       if (i < table.entries && 3 * i + 2 < table.size)
         colour = colour15(table.rgb[3 * i], table.rgb[3 * i + 1], table.rgb[3 * i + 2]);
-      walk.draws[i] = table.entries == 0 || image.clear[i] ? leave : uint32_t(colour ^ ColourPicture::white);
+      walk.draws[i] = table.entries == 0 || image.clear[i] ? leave : uint32_t(ColourPicture::held(colour));
     }
     pixels.read(put_indices, &walk);
     found_.uncoloured += walk.left_out;
   }
 
-  // Grey, RGB or RGBA samples; alpha 0 draws white.
+  // Grey, RGB or RGBA samples; alpha 0 is clear.
   void draw_colours(const SourceImage& image) {
     const int channels = image.channels;
     const size_t row_bytes = size_t(image.rect.width) * size_t(channels);
@@ -129,14 +129,12 @@ class DrawInPicture : public ImageSink {
       const uint8_t* p = image.samples + y * row_bytes;
       uint16_t* line = picture_.pixels.get() + (top + y) * picture_.width + left;
       for (size_t x = 0; x < columns; ++x, p += channels) {
-        uint16_t colour;
         if (channels < 3)
-          colour = fast_colour15(p[0], p[0], p[0]);
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[0], p[0]));
         else if (channels == 4 && p[3] == 0)
-          colour = ColourPicture::white;
+          line[x] = 0;
         else
-          colour = fast_colour15(p[0], p[1], p[2]);
-        line[x] = uint16_t(colour ^ ColourPicture::white);
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[1], p[2]));
       }
     }
   }

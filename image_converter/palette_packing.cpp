@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "colour15.hpp"
+#include "mirroring.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,11 +30,7 @@ namespace {
 #if defined(__SSE2__)
 constexpr std::array<uint8_t, 256> reversed_byte = [] {
   std::array<uint8_t, 256> table{};
-  for (unsigned v = 0; v < 256; ++v) {
-    unsigned r = 0;
-    for (unsigned bit = 0; bit < 8; ++bit) r |= ((v >> bit) & 1u) << (7 - bit);
-    table[v] = uint8_t(r);
-  }
+  for (unsigned v = 0; v < 256; ++v) table[v] = reversed_bits(uint8_t(v));
   return table;
 }();
 #endif

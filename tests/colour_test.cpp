@@ -208,7 +208,7 @@ ColourPicture picture_of(const std::vector<std::vector<uint16_t>>& cells, size_t
   for (size_t c = 0; c < cells.size(); ++c)
     for (size_t p = 0; p < 64; ++p) {
       const size_t x = 8 * (c % columns) + p % 8, y = 8 * (c / columns) + p / 8;
-      picture.pixels[y * picture.width + x] = uint16_t(cells[c][p] ^ ColourPicture::white);
+      picture.pixels[y * picture.width + x] = ColourPicture::held(cells[c][p]);
     }
   return picture;
 }
@@ -327,7 +327,7 @@ TEST(ColourCharacters, PalettesPastTheLimitRefuseTheCharacters) {
   const ColourCharacters made = make_colour_characters(
       picture_of({cell([](unsigned x, unsigned) { return std::vector<uint16_t>{red, green, blue, black}[x % 4]; }),
                   two(white, red)}),
-      ColourCharacterOptions{1, 0, false});
+      ColourCharacterOptions{1, 0, false, {}});
   ASSERT_EQ(made.status, ColourCharacters::Status::too_many_palettes);
   EXPECT_EQ(made.packing.palettes.size(), 2u);
   EXPECT_EQ(made.packing.past_limit, (std::vector<size_t>{1}));
