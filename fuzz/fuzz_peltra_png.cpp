@@ -3,13 +3,18 @@
 // is set), the characters and the preview. Checks each placed pixel against
 // one plotted alone from the picture decoded on its own, the count of
 // pixels not drawn, the merged shades and the hint, and that a preview from
-// the characters shows the picture.
+// the characters shows the picture. Then the whole program converts the
+// file with --cgb, the colour options taken from the third byte from the
+// end (cgb_check.hpp), at the same size within 256 x 256 pixels, and its
+// outputs or refusals are checked against the picture that stb_image
+// decodes.
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cgb_check.hpp"
 #include "char_optimiser.hpp"
 #include "conversion.hpp"
 #include "fuzz_check.hpp"
@@ -122,5 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t font_length = 0;
   if (optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
+
+  // The colour run.
+  uint32_t cw = w, ch = h;
+  cgb_check::shrink(cw, ch);
+  cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
+  options.set_size = cw != round_up_to_8(uint16_t(width)) || ch != round_up_to_8(uint16_t(height));
+  options.width = cw;
+  options.height = ch;
+  options.preview &= cw > 0 && ch > 0;
+  cgb_model::ColourPicture colours;
+  if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), cw, ch, colours)) return 0;
+  static cgb_check::Runner runner;
+  FUZZ_CHECK(runner.put_input("in", data, size));
+  const std::string fault = cgb_check::run_and_check(runner, colours, options);
+  if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  FUZZ_CHECK(fault.empty());
   return 0;
 }
