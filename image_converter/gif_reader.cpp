@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "dos.hpp"
 #include "lzw_decoder.hpp"
@@ -12,6 +13,7 @@ namespace {
 constexpr uint8_t block_extension = 0x21;
 constexpr uint8_t block_image = 0x2C;
 constexpr uint8_t block_trailer = 0x3B;
+constexpr uint8_t label_graphic_control = 0xF9;
 constexpr size_t header_size = 13;
 constexpr size_t image_descriptor_size = 9;
 
@@ -46,14 +48,21 @@ bool read_screen_descriptor(std::span<const uint8_t> bytes, ScreenDescriptor& lo
 
 GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescriptor& logical_screen, GifImageSink& sink) {
   GifScan scan;
+  // A graphic control extension applies to the next image only.
+  bool transparent = false;
+  uint8_t transparent_index = 0;
   while (position < bytes.size()) {
     const uint8_t block = bytes[position++];
     if (block == block_trailer) break;
     if (block == block_extension) {
+      if (position < bytes.size() && bytes[position] == label_graphic_control)
+        transparent = read_transparent_index(bytes, position, transparent_index);
       position = skip_extension(bytes, position);
     } else if (block == block_image) {
       ++scan.images;
       ImageDescriptor image;
+      image.transparent = std::exchange(transparent, false);
+      image.transparent_index = transparent_index;
       if (!read_image_descriptor(bytes, position, image)) {
         scan.cut_short = true;
         break;
@@ -83,6 +92,14 @@ size_t skip_extension(std::span<const uint8_t> bytes, size_t position) {
     position = skip_bytes(bytes, position, size);
   }
   return position;
+}
+
+bool read_transparent_index(std::span<const uint8_t> bytes, size_t position, uint8_t& index) {
+  // The label, a sub-block of at least 4 bytes: flags, delay (2), index.
+  if (bytes.size() - position < 6 || bytes[position] != label_graphic_control || bytes[position + 1] < 4) return false;
+  if ((bytes[position + 2] & 1) == 0) return false;
+  index = bytes[position + 5];
+  return true;
 }
 
 bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, ImageDescriptor& image) {
@@ -181,6 +198,7 @@ class GifInput : public PictureInput, private GifImageSink {
     source.rect = ImageRect{image.left, image.top, image.width, image.height};
     source.interlaced = image.interlaced;
     source.colours = colours;
+    if (image.transparent) source.clear.set(image.transparent_index);
     // The tables hold no value above the widest colour mask of any image.
     source.largest_index = std::max(decoder_->widest_mask, colour_mask);
     GifPixels pixels(*decoder_, saved_, image, colour_mask, data, length);

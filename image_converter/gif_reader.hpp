@@ -39,6 +39,10 @@ struct ImageDescriptor {
   size_t colour_table_position = 0;  // the local table's bytes, when it has one
   size_t colour_table_size = 0;
   uint8_t min_code_size = 0;      // taken as read: 0 to 255
+  // From the graphic control extension before the image, when it has one
+  // with its transparent flag set: the index that leaves the pixel below.
+  bool transparent = false;
+  uint8_t transparent_index = 0;
 };
 
 /// Receives the images of a file in file order.
@@ -71,6 +75,10 @@ GifScan scan_blocks(std::span<uint8_t> bytes, size_t position, const ScreenDescr
 /// Passes over an extension that starts right after its 0x21; returns the
 /// position after it.
 size_t skip_extension(std::span<const uint8_t> bytes, size_t position);
+
+/// The transparent index of a graphic control extension that starts right
+/// after its 0x21, when it is one, whole, with its transparent flag set.
+bool read_transparent_index(std::span<const uint8_t> bytes, size_t position, uint8_t& index);
 
 /// Fills `image` from the descriptor after 0x2C, noting where a local colour
 /// table lies, and moves `position` past it; false when the bytes end within it.

@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include <string_view>
+
 #include "dos.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
@@ -34,6 +36,72 @@ bool parse_size(PeltraOptions& options, const char* p) {
   return scan_u16(p, options.picture_height);
 }
 
+// Sets `name` from "=<name>" at `rest`, or to the default for the input;
+// with standard input a default stays empty and the output is marked unnamed.
+void set_output_name(std::string& name, bool& unnamed, const std::string& input_name, const char* rest,
+                     const char* extension) {
+  unnamed = false;
+  if (*rest == '=') {
+    name = rest + 1;
+  } else if (files::is_standard_input(input_name)) {
+    name.clear();
+    unnamed = true;
+  } else {
+    name = default_name(input_name, extension);
+  }
+}
+
+// Reads "=N" with N from `low` to `high`, nothing after it.
+bool parse_number(const char* p, uint16_t low, uint16_t high, uint16_t& value) {
+  uint16_t v = 0;
+  if (*p++ != '=' || !scan_u16(p, v) || *p != '\0' || v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// An option that starts with "--": colour mode and its options, by name in
+// either case. Any other such word is accepted and does nothing, as unknown
+// options always were.
+bool parse_long_option(PeltraOptions& options, const std::string& input_name, const std::string& argument) {
+  const std::string_view word = std::string_view(argument).substr(2);
+  const size_t equals = word.find('=');
+  const std::string_view name = word.substr(0, equals);
+  const char* rest = argument.c_str() + 2 + name.size();
+  const auto is = [&](const char* known) { return dos::equal_ignoring_case(name, known); };
+  const auto colour_only = [&] {
+    if (options.colour_only.empty()) options.colour_only = argument;
+  };
+  if (is("cgb")) {
+    options.colour = true;
+    return *rest == '\0';
+  }
+  if (is("flip")) {
+    colour_only();
+    options.flip = true;
+    return *rest == '\0';
+  }
+  if (is("max-palettes")) {
+    colour_only();
+    uint16_t n = 0;
+    if (!parse_number(rest, 1, 8, n)) return false;
+    options.max_palettes = uint8_t(n);
+    return true;
+  }
+  if (is("base")) {
+    colour_only();
+    return parse_number(rest, 0, 255, options.base);
+  }
+  if (is("attributes") || is("palettes")) {
+    colour_only();
+    if (is("attributes"))
+      set_output_name(options.attributes_name, options.attributes_unnamed, input_name, rest, ".atr");
+    else
+      set_output_name(options.palettes_name, options.palettes_unnamed, input_name, rest, ".pal");
+    return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint16_t round_up_to_8(uint16_t size) {
@@ -51,6 +119,7 @@ std::string default_name(const std::string& input_name, const char* extension) {
 bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument) {
   const char* a = argument.c_str();
   if (a[0] != '-' && a[0] != '/') return false;
+  if (a[0] == '-' && a[1] == '-') return parse_long_option(options, input_name, argument);
   std::string* name = nullptr;
   bool* unnamed = nullptr;
   const char* extension = nullptr;
@@ -63,15 +132,7 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
     case 'c': options.shades_from_colours = true; return true;
     default: return true;  // any other option is accepted and does nothing
   }
-  *unnamed = false;
-  if (a[2] == '=') {
-    *name = argument.substr(3);
-  } else if (files::is_standard_input(input_name)) {
-    name->clear();
-    *unnamed = true;
-  } else {
-    *name = default_name(input_name, extension);
-  }
+  set_output_name(*name, *unnamed, input_name, a + 2, extension);
   return true;
 }
 

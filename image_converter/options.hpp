@@ -16,12 +16,22 @@ struct PeltraOptions {
   std::string font_name;
   std::string preview_name;         // -v: a PNG of the picture as a Game Boy shows it
   bool shades_from_colours = false;  // -c: values from the colours' brightness, not the indices
+  // Colour mode (--cgb) and what goes with it only.
+  bool colour = false;
+  bool flip = false;          // --flip: cells may use characters mirrored
+  uint8_t max_palettes = 8;   // --max-palettes=N, 1 to 8
+  uint16_t base = 0;          // --base=N, 0 to 255: the first character's number
+  std::string attributes_name;  // --attributes: the attribute map
+  std::string palettes_name;    // --palettes: the palettes
+  std::string colour_only;      // the first colour-only option given, as typed
   // Outputs asked for without `=<name>` while the input is standard input,
   // whose name gives no default: their names stay empty and they are told.
   bool screen_file_unnamed = false;
   bool map_unnamed = false;
   bool font_unnamed = false;
   bool preview_unnamed = false;
+  bool attributes_unnamed = false;
+  bool palettes_unnamed = false;
 };
 
 /// A logical screen size raised to the next multiple of 8; sizes above

@@ -16,12 +16,14 @@ bool tell_unnamed(const OutputTarget& target, bool unnamed, const char* what) {
   return !unnamed;
 }
 
-// What every writer is given.
+// What every writer is given: in colour mode no grey picture, and the
+// palettes that the attributes number.
 struct Finished {
   const OutputTarget& target;
   const PeltraOptions& options;
-  const Picture& picture;
+  const Picture* picture;  // null in colour mode
   const Characters& characters;
+  const std::vector<Palette>* palettes;  // null in grey mode
 };
 
 constexpr size_t screen_file_size = 4096;
@@ -30,9 +32,9 @@ constexpr size_t screen_file_size = 4096;
 bool write_screen_file(const Finished& f) {
   bool written = tell_unnamed(f.target, f.options.screen_file_unnamed, "screen file");
   const std::string& name = f.options.screen_file_name;
-  if (name.empty()) return written;
+  if (name.empty() || !f.picture) return written;
   std::fprintf(f.target.messages, "writing screen %s ...\n", name.c_str());
-  const Picture& picture = f.picture;
+  const Picture& picture = *f.picture;
   if (picture.size >= screen_file_size)
     return write_file(f.target, name, picture.bytes.get(), screen_file_size) && written;
   // A smaller picture is followed by zero bytes up to the file's size.
@@ -53,6 +55,7 @@ bool tell_characters(const Finished& f) {
                    static_cast<unsigned long>(f.characters.distinct));
       return false;
     case Characters::Status::made:
+      if (!characters_wanted(f.options)) return true;
       std::fprintf(messages, "optimized using %u chars\n", unsigned(f.characters.font_length / character_size));
       return true;
   }
@@ -66,24 +69,53 @@ bool told_of_characters(const Finished& f, bool unnamed, const char* what) {
   return tell_unnamed(f.target, unnamed, what);
 }
 
-// The map file: the character number of each cell, a byte each.
-bool write_map(const Finished& f) {
-  const bool written = told_of_characters(f, f.options.map_unnamed, "map");
-  const std::string& name = f.options.map_name;
-  if (name.empty() || f.characters.status != Characters::Status::made) return written;
-  std::fprintf(f.target.messages, "writing map %s ...\n", name.c_str());
+// A byte a cell, row by row, taken from each cell's map entry.
+bool write_cells(const Finished& f, const std::string& name, uint8_t MapEntry::*field) {
   const MapEntry* map = f.characters.map.get();
   const size_t size = f.characters.map_size;
   return write_file(f.target, name, size, [&](std::FILE* stream) {
     std::array<uint8_t, 4096> bytes;
     for (size_t done = 0; done < size;) {
       const size_t n = std::min(bytes.size(), size - done);
-      for (size_t k = 0; k < n; ++k) bytes[k] = map[done + k].character;
+      for (size_t k = 0; k < n; ++k) bytes[k] = map[done + k].*field;
       if (std::fwrite(bytes.data(), 1, n, stream) != n) return false;
       done += n;
     }
     return true;
-  }) && written;
+  });
+}
+
+// The map file: the character number of each cell (in its bank), a byte each.
+bool write_map(const Finished& f) {
+  const bool written = told_of_characters(f, f.options.map_unnamed, "map");
+  const std::string& name = f.options.map_name;
+  if (name.empty() || f.characters.status != Characters::Status::made) return written;
+  std::fprintf(f.target.messages, "writing map %s ...\n", name.c_str());
+  return write_cells(f, name, &MapEntry::character) && written;
+}
+
+// The attribute map: each cell's palette, bank and mirror bits, a byte each.
+bool write_attributes(const Finished& f) {
+  const bool written = told_of_characters(f, f.options.attributes_unnamed, "attribute map");
+  const std::string& name = f.options.attributes_name;
+  if (name.empty() || f.characters.status != Characters::Status::made) return written;
+  std::fprintf(f.target.messages, "writing attributes %s ...\n", name.c_str());
+  return write_cells(f, name, &MapEntry::attributes) && written;
+}
+
+// The palettes: 4 colours each, 15 bits little-endian.
+bool write_palettes(const Finished& f) {
+  const bool written = tell_unnamed(f.target, f.options.palettes_unnamed, "palettes");
+  const std::string& name = f.options.palettes_name;
+  if (name.empty() || !f.palettes) return written;
+  std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
+  std::vector<uint8_t> bytes;
+  for (const Palette& palette : *f.palettes)
+    for (uint16_t colour : palette.colours) {
+      bytes.push_back(uint8_t(colour & 0xFF));
+      bytes.push_back(uint8_t(colour >> 8));
+    }
+  return write_file(f.target, name, bytes.data(), bytes.size()) && written;
 }
 
 // The font file: the distinct characters, 16 bytes each.
@@ -102,18 +134,22 @@ bool write_preview(const Finished& f) {
   const std::string& name = f.options.preview_name;
   if (name.empty()) return written;
   std::FILE* messages = f.target.messages;
-  const Picture& picture = f.picture;
+  const uint16_t width = f.options.picture_width, height = f.options.picture_height;
+  const int channels = f.palettes ? 3 : 1;
   std::fprintf(messages, "writing preview %s ...\n", name.c_str());
-  if (picture.width == 0 || picture.height == 0 || !preview_fits(picture.width, picture.height)) {
-    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(),
-                 unsigned(picture.width), unsigned(picture.height));
+  if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
+    std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
+                 unsigned(height));
     return false;
   }
   const bool made = f.characters.status == Characters::Status::made;
-  const std::vector<uint8_t> greys =
-      made ? preview_from_characters(f.characters.map.get(), f.characters.font.get(), picture.width, picture.height)
-           : preview_from_picture(picture);
-  const std::vector<uint8_t> png = encode_preview(greys, picture.width, picture.height);
+  const MapEntry* map = f.characters.map.get();
+  const uint8_t* font = f.characters.font.get();
+  const std::vector<uint8_t> pixels =
+      f.palettes ? preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height)
+      : made     ? preview_from_characters(map, font, width, height)
+                 : preview_from_picture(*f.picture);
+  const std::vector<uint8_t> png = encode_preview(pixels, width, height, channels);
   if (png.empty()) {
     std::fprintf(messages, "error writing %s !\n", name.c_str());
     return false;
@@ -123,7 +159,14 @@ bool write_preview(const Finished& f) {
 
 // The outputs in the order of their lines.
 using Writer = bool (*)(const Finished&);
-constexpr Writer writers[] = {write_screen_file, tell_characters, write_map, write_font, write_preview};
+constexpr Writer writers[] = {write_screen_file, tell_characters, write_map,    write_attributes,
+                              write_font,        write_palettes,  write_preview};
+
+bool write_all(const Finished& finished) {
+  bool written = true;
+  for (Writer writer : writers) written &= writer(finished);
+  return written;
+}
 
 }  // namespace
 
@@ -165,13 +208,15 @@ bool write_file(const OutputTarget& target, const std::string& name, size_t size
 }
 
 bool characters_wanted(const PeltraOptions& options) {
-  return !options.map_name.empty() || !options.font_name.empty();
+  return !options.map_name.empty() || !options.font_name.empty() || !options.attributes_name.empty();
 }
 
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
                    const Characters& characters) {
-  const Finished finished{target, options, picture, characters};
-  bool written = true;
-  for (Writer writer : writers) written &= writer(finished);
-  return written;
+  return write_all(Finished{target, options, &picture, characters, nullptr});
+}
+
+bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
+                          const std::vector<Palette>& palettes) {
+  return write_all(Finished{target, options, nullptr, characters, &palettes});
 }

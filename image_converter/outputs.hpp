@@ -1,6 +1,7 @@
 // The files that a conversion writes from the finished picture and its
-// characters: a list of writers (screen file, map, font, preview), each
-// given what was made and writing one output, in the order of their lines.
+// characters: a list of writers (screen file, map, attribute map, font,
+// palettes, preview), each given what was made and writing one output, in
+// the order of their lines.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +9,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "char_optimiser.hpp"
 #include "options.hpp"
+#include "palette_packing.hpp"
 #include "picture.hpp"
 
 /// Where the outputs go and what they must not overwrite.
@@ -30,7 +33,8 @@ bool write_file(const OutputTarget& target, const std::string& name, const uint8
 bool write_file(const OutputTarget& target, const std::string& name, size_t size,
                 const std::function<bool(std::FILE*)>& put);
 
-/// True when `options` ask for a map or a font, which need the characters.
+/// True when `options` ask for a map, a font or an attribute map, which
+/// need the characters.
 bool characters_wanted(const PeltraOptions& options);
 
 /// Writes every output that `options` name, each after its writing line
@@ -39,3 +43,8 @@ bool characters_wanted(const PeltraOptions& options);
 /// them failed or the characters a map or font needs could not be made.
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
                    const Characters& characters);
+
+/// Colour mode's outputs, from characters that were made and their
+/// palettes.
+bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
+                          const std::vector<Palette>& palettes);

@@ -1,8 +1,12 @@
 #include "peltra.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "colour_characters.hpp"
+#include "colour_conversion.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
@@ -24,6 +28,15 @@ constexpr const char* help =
     "  -f[=<name>]  write the font file: the distinct characters (default .f)\n"
     "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
     "               (default: <file> up to its extension, plus .preview.png)\n"
+    "  --cgb        Game Boy Color: each pixel's own colour, the fewest palettes\n"
+    "               of 4 colours, up to 512 characters in two VRAM banks; -c is\n"
+    "               implied and -p cannot go with it; with --cgb only:\n"
+    "  --max-palettes=N  at most N palettes, 1 to 8 (default 8)\n"
+    "  --flip       a cell that mirrors a character uses it, with mirror bits\n"
+    "  --base=N     number the first character N, 0 to 255 (default 0)\n"
+    "  --attributes[=<name>]  write the attribute map: palette, bank and mirror\n"
+    "               bits, a byte a cell (default .atr)\n"
+    "  --palettes[=<name>]  write the palettes, 8 bytes each (default .pal)\n"
     "  -            as <file>: read the picture from standard input; every\n"
     "               output then needs its =<name>\n"
     "  options start with - or /, in either case; -s with anything but =w,h\n"
@@ -51,30 +64,126 @@ Input read_input(PeltraRun& run) {
   return status == files::ReadStatus::failed ? Input::read_failed : Input::read;
 }
 
+// Whether the input's images were all there, told; true when the picture
+// is whole.
+bool tell_input(const std::string& input_name, const InputFindings& input, std::FILE* messages) {
+  if (input.cut_short) {
+    std::fprintf(messages, "%s ends inside image %lu: the picture is incomplete !\n", input_name.c_str(),
+                 static_cast<unsigned long>(input.images));
+    return false;
+  }
+  if (input.images == 0) {
+    std::fprintf(messages, "%s holds no image !\n", input_name.c_str());
+    return false;
+  }
+  return true;
+}
+
+void tell_partial_cells(const PeltraOptions& options, std::FILE* messages) {
+  std::fprintf(messages, "the last %u columns and %u rows are no whole characters: left out of the map and font\n",
+               unsigned(options.picture_width % 8), unsigned(options.picture_height % 8));
+}
+
+bool has_partial_cells(const PeltraOptions& options) {
+  return options.picture_width % 8 != 0 || options.picture_height % 8 != 0;
+}
+
 // What the conversion found, told before the first writing line; true when
 // the picture is whole.
 bool tell_findings(const PeltraRun& run, std::FILE* messages) {
-  bool whole = true;
   const ConversionFindings& found = run.found;
-  if (found.input.cut_short) {
-    std::fprintf(messages, "%s ends inside image %lu: the picture is incomplete !\n", run.input_name.c_str(),
-                 static_cast<unsigned long>(found.input.images));
-    whole = false;
-  } else if (found.input.images == 0) {
-    std::fprintf(messages, "%s holds no image !\n", run.input_name.c_str());
-    whole = false;
-  }
+  const bool whole = tell_input(run.input_name, found.input, messages);
   if (found.undrawn > 0)
     std::fprintf(messages, "%llu pixels above colour 3 not drawn (-c takes shades from the colours)\n",
                  static_cast<unsigned long long>(found.undrawn));
   if (found.merged_colours > 0)
     std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(found.merged_colours));
   if (found.colour_0_darkest) std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
-  const PeltraOptions& options = run.options;
-  if (characters_wanted(options) && (options.picture_width % 8 != 0 || options.picture_height % 8 != 0))
-    std::fprintf(messages, "the last %u columns and %u rows are no whole characters: left out of the map and font\n",
-                 unsigned(options.picture_width % 8), unsigned(options.picture_height % 8));
+  if (characters_wanted(run.options) && has_partial_cells(run.options)) tell_partial_cells(run.options, messages);
   return whole;
+}
+
+// A cell as the refusals name it: its place, then its pixels.
+void tell_cell(const CellPlace& place, std::FILE* messages) {
+  std::fprintf(messages, "cell %u,%u (pixels %u,%u to %u,%u)", unsigned(place.column), unsigned(place.row),
+               unsigned(8 * place.column), unsigned(8 * place.row), unsigned(8 * place.column + 7),
+               unsigned(8 * place.row + 7));
+}
+
+void tell_more_cells(size_t named, size_t count, std::FILE* messages) {
+  if (count > named) std::fprintf(messages, "... and %lu more cells\n", static_cast<unsigned long>(count - named));
+}
+
+// Why colour characters could not be made, or the palettes found; true
+// when the outputs can be written.
+bool tell_colour_characters(const ColourCharacters& made, size_t columns, const PeltraOptions& options,
+                            std::FILE* messages) {
+  using Status = ColourCharacters::Status;
+  if (made.status == Status::too_many_colours) {
+    for (const CrowdedCell& cell : made.crowded) {
+      tell_cell(cell.place, messages);
+      std::fprintf(messages, " has %u colours, a character shows 4 !\n", unsigned(cell.colours));
+    }
+    tell_more_cells(made.crowded.size(), made.crowded_count, messages);
+    return false;
+  }
+  if (made.status == Status::no_memory) {
+    std::fprintf(messages, "not enough memory !\n");
+    return false;
+  }
+  const PalettePacking& packing = made.packing;
+  const unsigned found = unsigned(packing.palettes.size());
+  if (!packing.proven)
+    std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
+  else if (packing.fits())
+    std::fprintf(messages, "palettes: %u, the fewest\n", found);
+  if (made.status == Status::too_many_palettes) {
+    std::fprintf(messages, "the picture needs %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
+    const size_t named = std::min(packing.past_limit.size(), cells_named);
+    for (size_t k = 0; k < named; ++k) {
+      tell_cell(cell_place(packing.past_limit[k], columns), messages);
+      std::fprintf(messages, " needs a palette past the %u allowed\n", unsigned(options.max_palettes));
+    }
+    tell_more_cells(named, packing.past_limit.size(), messages);
+    return false;
+  }
+  if (made.status == Status::too_many_characters) {
+    std::fprintf(messages, "the picture needs %lu characters, %u fit !\n",
+                 static_cast<unsigned long>(made.needed_characters), unsigned(colour_character_room - options.base));
+    return false;
+  }
+  return true;
+}
+
+// Colour mode, from the opened input on: nothing is written unless every
+// cell has its palette and character.
+int convert_colour(PeltraRun& run, std::unique_ptr<PictureInput> input, bool options_read, std::FILE* messages) {
+  const PeltraOptions& options = run.options;
+  if (!options.screen_file_name.empty() || options.screen_file_unnamed) {
+    std::fprintf(messages, "-p cannot go with --cgb !\n");
+    return 1;
+  }
+  if (!options_read) return 1;
+  ColourPicture picture = create_colour_picture(options.picture_width, options.picture_height);
+  if (!picture.pixels) {
+    std::fprintf(messages, "not enough memory !\n");
+    return 1;
+  }
+  const ColourFindings found = convert_colour_images(*input, picture);
+  input.reset();
+  std::vector<uint8_t>().swap(run.input);
+  const bool whole = tell_input(run.input_name, found.input, messages);
+  if (found.uncoloured > 0)
+    std::fprintf(messages, "%llu pixels not drawn: their image has no colour table\n",
+                 static_cast<unsigned long long>(found.uncoloured));
+  if (has_partial_cells(options)) tell_partial_cells(options, messages);
+
+  const ColourCharacters made =
+      make_colour_characters(picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip});
+  if (!tell_colour_characters(made, picture.width / 8, options, messages)) return 1;
+  const OutputTarget target{run.input_name, messages};
+  const bool written = write_colour_outputs(target, options, made.characters, made.packing.palettes);
+  return whole && written ? 0 : 1;
 }
 
 int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
@@ -107,6 +216,11 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const bool options_read = read_options(run.options, arguments, messages);
   std::fprintf(messages, "converting %s %s with the size %u*%u\n", input->format_name(), run.input_name.c_str(),
                unsigned(run.options.picture_width), unsigned(run.options.picture_height));
+  if (run.options.colour) return convert_colour(run, std::move(input), options_read, messages);
+  if (!run.options.colour_only.empty()) {
+    std::fprintf(messages, "%s needs --cgb !\n", run.options.colour_only.c_str());
+    return 1;
+  }
 
   run.picture = create_picture(run.options.picture_width, run.options.picture_height);
   if (!run.picture.bytes) {

@@ -6,6 +6,7 @@
 // formats (picture_input.cpp).
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,9 @@ struct SourceImage {
   ColourTable colours;
   /// Indices: no pixel's index is above this.
   uint8_t largest_index = 255;
+  /// Indices that draw nothing in colour mode, leaving the pixel below: a
+  /// GIF's transparent colour, a PNG palette entry of alpha 0.
+  std::bitset<256> clear;
   /// Colours in place of indices, when not null: `channels` samples a pixel
   /// (1 grey, 3 RGB, 4 RGBA), `rect.width` pixels a row, rows top to bottom.
   const uint8_t* samples = nullptr;

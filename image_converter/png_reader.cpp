@@ -28,9 +28,10 @@ bool chunk_is(const uint8_t* chunk, const char* type) { return std::memcmp(chunk
 // each palette chunk is replaced by one of 256 greys whose entry i is
 // (i, i, i): decoded to one grey channel, a pixel is then its index (also
 // where an index lies past the file's palette). The file's own last
-// palette is kept for shades. Chunks are only walked and copied here, not
-// decoded; every chunk was found to lie within the file before.
-bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette) {
+// palette is kept for shades, and its tRNS alphas for colour mode. Chunks
+// are only walked and copied here, not decoded; every chunk was found to
+// lie within the file before.
+bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette, std::vector<uint8_t>& alpha) {
   std::vector<uint8_t> out;
   size_t copied = 0;
   for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
@@ -47,6 +48,7 @@ bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette
       out.insert(out.end(), 4, 0);  // the CRC, which the decoder does not check
       copied = pos + chunk_overhead + length;
     }
+    if (chunk_is(&bytes[pos], "tRNS")) alpha.assign(&bytes[pos + 8], &bytes[pos + 8 + std::min<uint32_t>(length, 256)]);
     if (chunk_is(&bytes[pos], "IEND")) break;
     pos += chunk_overhead + length;
   }
@@ -124,7 +126,7 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   bool transparency = false;
   if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
   if (!decoder_can_hold(png.header, transparency)) return PngStatus::too_large;
-  if (png.header.indexed && !replace_palettes(bytes, png.palette)) return PngStatus::damaged;
+  if (png.header.indexed && !replace_palettes(bytes, png.palette, png.palette_alpha)) return PngStatus::damaged;
   limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
   // Indices as one grey channel; colours as grey or RGB, with alpha only
@@ -176,6 +178,7 @@ class PngInput : public PictureInput {
     image.rect = ImageRect{0, 0, width, height};
     if (png_.header.indexed) {
       image.colours = ColourTable{png_.palette.data(), png_.palette.size(), png_.palette.size() / 3};
+      for (size_t i = 0; i < png_.palette_alpha.size(); ++i) image.clear[i] = png_.palette_alpha[i] == 0;
       PngIndices indices(png_.pixels.get(), size_t(width) * height);
       sink.take_image(image, &indices);
     } else {

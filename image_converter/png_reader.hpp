@@ -39,6 +39,7 @@ struct DecodedPng {
   PngHeader header;
   int channels = 0;
   std::vector<uint8_t> palette;  // 3 bytes a colour, as the file's palette gives them
+  std::vector<uint8_t> palette_alpha;  // indexed: the tRNS chunk's alpha a colour, the rest opaque
   std::unique_ptr<uint8_t[], FreePixels> pixels;
 };
 

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include "char_optimiser.hpp"
+#include "colour15.hpp"
 
 namespace {
 
@@ -20,8 +21,8 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
-bool preview_fits(uint16_t width, uint16_t height) {
-  return (uint64_t(width) + 1) * height <= (uint64_t(1) << 28);
+bool preview_fits(uint16_t width, uint16_t height, int channels) {
+  return (uint64_t(width) * uint64_t(channels) + 1) * height <= (uint64_t(1) << 28);
 }
 
 std::vector<uint8_t> preview_from_picture(const Picture& picture) {
@@ -46,8 +47,32 @@ std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t*
   return greys;
 }
 
-std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& greys, uint16_t width, uint16_t height) {
+std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const uint8_t* font, uint16_t base,
+                                                    const std::vector<Palette>& palettes, uint16_t width,
+                                                    uint16_t height) {
+  const size_t columns = width / 8, rows = height / 8;
+  std::vector<uint8_t> rgb(3 * size_t(width) * height, 0xFF);
+  for (size_t y = 0; y < rows * 8; ++y) {
+    for (size_t x = 0; x < columns * 8; ++x) {
+      const MapEntry entry = map[(y / 8) * columns + x / 8];
+      const size_t number = size_t(entry.character) + ((entry.attributes & map_attribute::bank) ? 256 : 0);
+      const uint8_t* character = font + character_size * (number - base);
+      const size_t row = (entry.attributes & map_attribute::mirrored_y) ? 7 - y % 8 : y % 8;
+      const unsigned bit = (entry.attributes & map_attribute::mirrored_x) ? 7 - unsigned(x % 8) : unsigned(x % 8);
+      const uint16_t colour = palettes[entry.attributes & map_attribute::palette].colours[value_at(character + 2 * row, bit)];
+      uint8_t* out = &rgb[3 * (y * width + x)];
+      out[0] = component8(colour & 0x1F);
+      out[1] = component8((colour >> 5) & 0x1F);
+      out[2] = component8((colour >> 10) & 0x1F);
+    }
+  }
+  return rgb;
+}
+
+std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& pixels, uint16_t width, uint16_t height,
+                                    int channels) {
   std::vector<uint8_t> png;
-  if (!stbi_write_png_to_func(append_bytes, &png, width, height, 1, greys.data(), width)) png.clear();
+  if (!stbi_write_png_to_func(append_bytes, &png, width, height, channels, pixels.data(), width * channels))
+    png.clear();
   return png;
 }

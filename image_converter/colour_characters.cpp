@@ -1,0 +1,148 @@
+#include "colour_characters.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+using Pattern = std::array<uint8_t, character_size>;
+
+struct PatternHash {
+  size_t operator()(const Pattern& p) const {
+    uint64_t a, b;
+    std::memcpy(&a, p.data(), 8);
+    std::memcpy(&b, p.data() + 8, 8);
+    const uint64_t h = (a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu);
+    return size_t(h ^ (h >> 29));
+  }
+};
+
+uint8_t reversed_bits(uint8_t b) {
+  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+Pattern mirrored_x(const Pattern& p) {
+  Pattern out;
+  for (size_t i = 0; i < out.size(); ++i) out[i] = reversed_bits(p[i]);
+  return out;
+}
+
+Pattern mirrored_y(const Pattern& p) {
+  Pattern out;
+  for (size_t row = 0; row < 8; ++row) {
+    out[2 * row] = p[2 * (7 - row)];
+    out[2 * row + 1] = p[2 * (7 - row) + 1];
+  }
+  return out;
+}
+
+// The cell at column `i`, row `j` as indices into `palette`, as two bit
+// planes a row. Every colour of the cell is in the palette.
+Pattern cell_pattern(const ColourPicture& picture, size_t i, size_t j, const Palette& palette) {
+  Pattern out{};
+  for (size_t y = 0; y < 8; ++y) {
+    uint8_t low = 0, high = 0;
+    for (size_t x = 0; x < 8; ++x) {
+      const uint16_t colour = picture.colour_at(8 * i + x, 8 * j + y);
+      unsigned index = 0;
+      while (index + 1 < palette.count && palette.colours[index] != colour) ++index;
+      const uint8_t bit = uint8_t(0x80 >> x);
+      if (index & 1) low |= bit;
+      if (index & 2) high |= bit;
+    }
+    out[2 * y] = low;
+    out[2 * y + 1] = high;
+  }
+  return out;
+}
+
+}  // namespace
+
+ColourCharacters make_colour_characters(const ColourPicture& picture, const ColourCharacterOptions& options) {
+  ColourCharacters made;
+  const size_t columns = picture.width / 8, rows = picture.height / 8;
+  const size_t cells = columns * rows;
+
+  // Each cell's colours, row by row.
+  std::vector<ColourSet> sets(cells);
+  for (size_t cell = 0; cell < cells; ++cell) {
+    const CellPlace place = cell_place(cell, columns);
+    std::array<uint16_t, 64> pixels;
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) pixels[8 * y + x] = picture.colour_at(8 * place.column + x, 8 * place.row + y);
+    const CellColours colours = cell_colours(pixels.data(), 8);
+    if (colours.fits()) {
+      sets[cell] = colours.set;
+    } else {
+      if (made.crowded.size() < cells_named) made.crowded.push_back(CrowdedCell{place, colours.distinct});
+      ++made.crowded_count;
+    }
+  }
+  if (made.crowded_count > 0) {
+    made.status = ColourCharacters::Status::too_many_colours;
+    return made;
+  }
+
+  made.packing = pack_palettes(sets, options.max_palettes);
+  std::vector<ColourSet>().swap(sets);
+  if (!made.packing.fits()) {
+    made.status = ColourCharacters::Status::too_many_palettes;
+    return made;
+  }
+
+  // The characters in order of first appearance, cells column by column.
+  Characters& characters = made.characters;
+  characters.map_size = cells;
+  characters.map.reset(static_cast<MapEntry*>(std::calloc(cells ? cells : 1, sizeof(MapEntry))));
+  const size_t room = colour_character_room - options.base;
+  characters.font = allocate_zeroed(room * character_size);
+  if (!characters.map || !characters.font) {
+    made.status = ColourCharacters::Status::no_memory;
+    return made;
+  }
+  std::unordered_map<Pattern, uint32_t, PatternHash> numbers;
+  size_t stored = 0;
+  for (size_t i = 0; i < columns; ++i) {
+    for (size_t j = 0; j < rows; ++j) {
+      const size_t cell = j * columns + i;
+      const uint32_t palette = made.packing.cell_palette[cell];
+      const Pattern pattern = cell_pattern(picture, i, j, made.packing.palettes[palette]);
+      uint8_t mirror = 0;
+      auto found = numbers.find(pattern);
+      if (found == numbers.end() && options.flip) {
+        const Pattern x = mirrored_x(pattern);
+        const Pattern candidates[3] = {x, mirrored_y(pattern), mirrored_y(x)};
+        constexpr uint8_t bits[3] = {map_attribute::mirrored_x, map_attribute::mirrored_y,
+                                     map_attribute::mirrored_x | map_attribute::mirrored_y};
+        for (size_t k = 0; k < 3 && found == numbers.end(); ++k) {
+          found = numbers.find(candidates[k]);
+          mirror = bits[k];
+        }
+        if (found == numbers.end()) mirror = 0;
+      }
+      uint32_t number;
+      if (found != numbers.end()) {
+        number = found->second;
+      } else {
+        number = uint32_t(stored++);
+        numbers.emplace(pattern, number);
+        if (number < room) std::memcpy(&characters.font[number * character_size], pattern.data(), character_size);
+      }
+      const uint32_t placed = options.base + number;
+      characters.map[cell] = MapEntry{uint8_t(placed & 0xFF),
+                                      uint8_t(palette | (placed >= 256 ? map_attribute::bank : 0) | mirror)};
+    }
+  }
+  if (stored > room) {
+    made.status = ColourCharacters::Status::too_many_characters;
+    made.needed_characters = stored;
+    return made;
+  }
+  characters.font_length = uint16_t(stored * character_size);
+  characters.status = Characters::Status::made;
+  return made;
+}

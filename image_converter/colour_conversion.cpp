@@ -1,0 +1,151 @@
+#include "colour_conversion.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "colour15.hpp"
+
+namespace {
+
+struct Pass {
+  uint32_t first_row;
+  uint32_t step;
+};
+constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+constexpr uint8_t passes_done = 4;
+
+// Marks a pixel that an image leaves as it is.
+constexpr uint32_t leave = 0x10000;
+
+// Where the next index of an image goes, and what each index draws: its
+// colour as the picture holds it, or `leave`.
+struct ColourWalk {
+  ColourPicture* picture = nullptr;
+  ImageRect rect;
+  bool interlaced = false;
+  uint32_t x = 0, y = 0;
+  uint8_t pass = 0;
+  bool done = false;
+  std::array<uint32_t, 256> draws{};
+  uint64_t left_out = 0;  // pixels inside the picture that `count_left_out` marks
+  bool count_left_out = false;
+
+  void next_row() {
+    x = 0;
+    if (!interlaced) {
+      done = ++y >= rect.height;
+      return;
+    }
+    y += interlace_passes[pass].step;
+    while (y >= rect.height) {
+      if (++pass == passes_done) {
+        done = true;
+        return;
+      }
+      y = interlace_passes[pass].first_row;
+    }
+  }
+};
+
+void put_indices(void* context, const uint8_t* indices, size_t count) {
+  ColourWalk& w = *static_cast<ColourWalk*>(context);
+  ColourPicture& picture = *w.picture;
+  while (count > 0 && !w.done) {
+    const uint32_t row = w.rect.top + w.y;
+    const size_t run = std::min<size_t>(count, w.rect.width - w.x);
+    if (row < picture.height) {
+      uint16_t* line = picture.pixels.get() + size_t(row) * picture.width;
+      const uint32_t left = w.rect.left + w.x;
+      const size_t inside = left >= picture.width ? 0 : std::min<size_t>(run, picture.width - left);
+      for (size_t i = 0; i < inside; ++i) {
+        const uint32_t draws = w.draws[indices[i]];
+        if (draws != leave)
+          line[left + i] = uint16_t(draws);
+        else
+          w.left_out += w.count_left_out;
+      }
+    }
+    indices += run;
+    count -= run;
+    w.x += uint32_t(run);
+    if (w.x == w.rect.width) w.next_row();
+  }
+}
+
+// Draws each image as it is handed over.
+class DrawInPicture : public ImageSink {
+ public:
+  DrawInPicture(ColourPicture& picture, ColourFindings& found) : picture_(picture), found_(found) {}
+  void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    if (image.rect.width == 0 || image.rect.height == 0) return;
+    if (pixels)
+      draw_indices(image, *pixels);
+    else
+      draw_colours(image);
+  }
+
+ private:
+  // An index past the colours present is black; an image with no colour
+  // table at all draws nothing, and its pixels are counted.
+  void draw_indices(const SourceImage& image, ImagePixels& pixels) {
+    ColourWalk walk;
+    walk.picture = &picture_;
+    walk.rect = image.rect;
+    walk.interlaced = image.interlaced;
+    const ColourTable& table = image.colours;
+    walk.count_left_out = table.entries == 0;
+    for (size_t i = 0; i < walk.draws.size(); ++i) {
+      uint16_t colour = 0;
+      if (i < table.entries && 3 * i + 2 < table.size)
+        colour = colour15(table.rgb[3 * i], table.rgb[3 * i + 1], table.rgb[3 * i + 2]);
+      walk.draws[i] = table.entries == 0 || image.clear[i] ? leave : uint32_t(colour ^ ColourPicture::white);
+    }
+    pixels.read(put_indices, &walk);
+    found_.uncoloured += walk.left_out;
+  }
+
+  // Grey, RGB or RGBA samples; alpha 0 draws white.
+  void draw_colours(const SourceImage& image) {
+    const int channels = image.channels;
+    const size_t row_bytes = size_t(image.rect.width) * size_t(channels);
+    const uint32_t top = image.rect.top, left = image.rect.left;
+    if (top >= picture_.height || left >= picture_.width) return;
+    const size_t rows = std::min<size_t>(image.rect.height, picture_.height - top);
+    const size_t columns = std::min<size_t>(image.rect.width, picture_.width - left);
+    for (size_t y = 0; y < rows; ++y) {
+      const uint8_t* p = image.samples + y * row_bytes;
+      uint16_t* line = picture_.pixels.get() + (top + y) * picture_.width + left;
+      for (size_t x = 0; x < columns; ++x, p += channels) {
+        uint16_t colour;
+        if (channels < 3)
+          colour = colour15(p[0], p[0], p[0]);
+        else if (channels == 4 && p[3] == 0)
+          colour = ColourPicture::white;
+        else
+          colour = colour15(p[0], p[1], p[2]);
+        line[x] = uint16_t(colour ^ ColourPicture::white);
+      }
+    }
+  }
+
+  ColourPicture& picture_;
+  ColourFindings& found_;
+};
+
+}  // namespace
+
+ColourPicture create_colour_picture(uint16_t width, uint16_t height) {
+  ColourPicture picture;
+  picture.width = width;
+  picture.height = height;
+  const size_t count = size_t(width) * height;
+  picture.pixels.reset(static_cast<uint16_t*>(std::calloc(count ? count : 1, sizeof(uint16_t))));
+  return picture;
+}
+
+ColourFindings convert_colour_images(PictureInput& input, ColourPicture& picture) {
+  ColourFindings found;
+  DrawInPicture sink(picture, found);
+  found.input = input.read_images(sink);
+  return found;
+}

@@ -1,0 +1,41 @@
+// Colour mode's conversion: every image that an input hands over, drawn in
+// a picture of Game Boy Color colours (15 bits a pixel). A GIF's images are
+// drawn over each other in order, an image's clear index leaving the pixel
+// below; pixels that nothing draws, and fully transparent ones, are white.
+// Knows no input format.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "picture_input.hpp"
+
+struct FreeColours {
+  void operator()(uint16_t* p) const { std::free(p); }
+};
+
+/// W x H pixels, row by row, each held as its 15-bit colour XOR white, so
+/// that memory fresh from the system is a white picture (and untouched
+/// pages of a large one take no room).
+struct ColourPicture {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  std::unique_ptr<uint16_t[], FreeColours> pixels;  // null when it could not be allocated
+
+  static constexpr uint16_t white = 0x7FFF;
+  uint16_t colour_at(size_t x, size_t y) const { return uint16_t(pixels[y * width + x] ^ white); }
+};
+
+/// A white picture for W x H (its pixels null when memory runs out).
+ColourPicture create_colour_picture(uint16_t width, uint16_t height);
+
+/// What drawing the images found.
+struct ColourFindings {
+  InputFindings input;
+  uint64_t uncoloured = 0;  // pixels inside the picture of images with no colour table, not drawn
+};
+
+/// Draws every image of `input` in `picture`.
+ColourFindings convert_colour_images(PictureInput& input, ColourPicture& picture);
