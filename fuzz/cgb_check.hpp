@@ -45,6 +45,7 @@ struct Options {
   bool flip = true;
   uint32_t base = 0;  // 0 to 255
   bool preview = false;
+  bool large = false;     // the picture may be up to 256 x 256 pixels, not 128 x 128
   bool set_size = false;  // -s=width,height
   uint32_t width = 0, height = 0;
 };
@@ -389,10 +390,15 @@ class Check {
     return {};
   }
 
-  std::string refused(const char* why) const {
+  // A refusal: status 1, nothing written, no characters line; the palettes
+  // line comes before it only where `palettes_line` allows it (the palettes
+  // found are told before a refusal for characters, and before one for
+  // palettes when the search ran out of its budget).
+  std::string refused(const char* why, const std::string& palettes_line = "") const {
     if (out_.status != 1) return std::string(why) + ": status " + std::to_string(out_.status) + ", not 1";
     if (!nothing_written()) return std::string(why) + ": yet outputs were written";
-    if (find_line(lines_, "palettes: ") >= 0) return std::string(why) + ": yet a palettes line";
+    const long told = find_line(lines_, "palettes: ");
+    if (told >= 0 && lines_[size_t(told)] != palettes_line) return std::string(why) + ": yet the line " + lines_[size_t(told)];
     if (find_line(lines_, "optimized using ") >= 0) return std::string(why) + ": yet a characters line";
     return {};
   }
@@ -447,7 +453,9 @@ class Check {
 
   std::string check_palette_refusal(const Rerun& rerun, size_t at, unsigned needed, unsigned allowed, size_t greedy,
                                     size_t fewest) {
-    if (std::string r = refused("palettes refused"); !r.empty()) return r;
+    if (std::string r = refused("palettes refused", format("palettes: %u found, fewest not proven within the search budget", needed));
+        !r.empty())
+      return r;
     if (allowed != options_.max_palettes) return format("palettes refused: %u allowed, asked for %u", allowed, options_.max_palettes);
     if (needed <= allowed) return format("palettes refused: %u needed, %u allowed", needed, allowed);
     if (needed > greedy) return format("palettes refused: %u needed, a greedy packing takes %u", needed, unsigned(greedy));
@@ -473,7 +481,14 @@ class Check {
   }
 
   std::string check_character_refusal(const Rerun& rerun, unsigned characters, unsigned fit) {
-    if (std::string r = refused("characters refused"); !r.empty()) return r;
+    const long told = find_line(lines_, "palettes: ");
+    unsigned count = 0;
+    if (told >= 0 && std::sscanf(lines_[size_t(told)].c_str(), "palettes: %u", &count) == 1 && count > options_.max_palettes)
+      return "characters refused, yet palettes past the limit: " + lines_[size_t(told)];
+    const std::string palettes_line = told >= 0 && ends_with(lines_[size_t(told)], "the fewest")
+                                          ? format("palettes: %u, the fewest", count)
+                                          : format("palettes: %u found, fewest not proven within the search budget", count);
+    if (std::string r = refused("characters refused", palettes_line); !r.empty()) return r;
     if (fit != 512 - options_.base) return format("characters refused: %u fit from %u", fit, options_.base);
     if (characters <= fit) return format("characters refused: %u needed, %u fit", characters, fit);
     if (characters > cells_.count()) return format("characters refused: %u needed, for %u cells", characters, unsigned(cells_.count()));
@@ -668,7 +683,7 @@ class Check {
 
 /// The colour options from one byte of the input: bits 0-2 the palettes
 /// allowed less one, bit 3 clear for --flip, bits 4-5 the base (0, 255, 128
-/// or 1), bit 6 a preview.
+/// or 1), bit 6 a preview, bit 7 a large picture (see `shrink`).
 inline Options options_from(uint8_t control) {
   Options options;
   options.max_palettes = (control & 7u) + 1;
@@ -676,20 +691,30 @@ inline Options options_from(uint8_t control) {
   static constexpr uint32_t bases[4] = {0, 255, 128, 1};
   options.base = bases[control >> 4 & 3];
   options.preview = (control & 0x40) != 0;
+  options.large = (control & 0x80) != 0;
   return options;
 }
 
-/// The largest picture a colour run converts: beyond it the target asks
-/// for a smaller one with -s.
-constexpr uint64_t largest_colour_picture = 1u << 16;  // 256 x 256 pixels
+/// The largest pictures that a colour run converts: beyond them the target
+/// asks for a smaller one with -s. Work grows with the picture, and a
+/// preview's encoding costs more than all the rest, so most pictures are
+/// small; a large one has room for more characters than both banks hold.
+constexpr uint64_t small_colour_picture = 1u << 14;  // 128 x 128 pixels
+constexpr uint64_t large_colour_picture = 1u << 16;  // 256 x 256 pixels
+constexpr uint64_t largest_preview = 1u << 12;       // 64 x 64 pixels
 
-/// A size within `largest_colour_picture`, halving the height (then the
-/// width) as needed.
-inline void shrink(uint32_t& width, uint32_t& height) {
-  while (uint64_t(width) * height > largest_colour_picture) {
+/// A size within the picture's limit, halving the height (then the width)
+/// as needed; the preview is left out when the picture is empty or larger
+/// than `largest_preview`.
+inline void shrink(Options& options, uint32_t width, uint32_t height) {
+  const uint64_t limit = options.large ? large_colour_picture : small_colour_picture;
+  while (uint64_t(width) * height > limit) {
     if (height > 8) height /= 2;
     else width /= 2;
   }
+  options.width = width;
+  options.height = height;
+  options.preview &= width > 0 && height > 0 && uint64_t(width) * height <= largest_preview;
 }
 
 /// Runs the converter as `options` say and checks it against `picture`.

@@ -80,7 +80,7 @@ inline std::vector<uint32_t> gif_rows(uint32_t height, bool interlaced) {
 
 /// The W x H picture of a GIF file's images: each drawn in file order over
 /// those before, pixels of its transparent index left as they are, white
-/// where no image draws. An image whose codes would pass 12 bits is not
+/// where no image draws; an image with no colour table at all draws nothing. An image whose codes would pass 12 bits is not
 /// decoded; the LZW tables go on from image to image.
 inline ColourPicture gif_picture(const std::vector<uint8_t>& file, uint32_t width, uint32_t height) {
   ColourPicture picture = blank_picture(width, height);
@@ -104,6 +104,7 @@ inline ColourPicture gif_picture(const std::vector<uint8_t>& file, uint32_t widt
     if (block == 0x21) {
       if (pos >= size) break;
       const uint8_t label = file[pos++];
+      if (label == 0xF9) transparent = false;  // each control block says it anew
       bool first = true;
       while (pos < size) {
         const size_t n = file[pos++];
@@ -126,8 +127,10 @@ inline ColourPicture gif_picture(const std::vector<uint8_t>& file, uint32_t widt
     const uint8_t packed = file[pos + 8];
     pos += 9;
     size_t table = global, present = global_present;
+    bool has_table = (screen_packed & 0x80) != 0;
     uint32_t mask = (1u << screen_bits) - 1;
     if (packed & 0x80) {
+      has_table = true;
       const uint32_t bits = (packed & 7u) + 1;
       table = pos;
       present = std::min(size_t(3) << bits, size - pos);
@@ -149,7 +152,7 @@ inline ColourPicture gif_picture(const std::vector<uint8_t>& file, uint32_t widt
     transparent = false;  // the control block applies to this image alone
     if (m > 11) continue;
     const std::vector<uint8_t> pixels = lzw->decode(m, mask, data.data(), data.size());
-    if (w == 0) continue;
+    if (w == 0 || !has_table) continue;  // with no colour table an image draws nothing
     const std::vector<uint32_t> rows = gif_rows(h, (packed & 0x40) != 0);
     const size_t count = std::min(pixels.size(), size_t(w) * rows.size());
     for (size_t k = 0; k < count; ++k) {

@@ -4,10 +4,11 @@
 // map entry names the character its cell holds.
 // The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
-// Then the whole program converts the file with --cgb, the colour options
-// taken from the third byte from the end (cgb_check.hpp), at the same size
-// within 256 x 256 pixels, and its outputs or refusals are checked against
-// the colour picture that the GIF's frames make.
+// Then, when bit 0 of the next to last byte is clear, the whole program
+// converts the file with --cgb, the colour options taken from the third
+// byte from the end (cgb_check.hpp), at the same size within 128 x 128
+// pixels (256 x 256 for one input in two), and its outputs or refusals are
+// checked against the colour picture that the GIF's frames make.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,17 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
-  // The colour run.
-  uint32_t cw = w, ch = h;
-  cgb_check::shrink(cw, ch);
+  // The colour run, for one input in two (bit 0 of the next to last byte
+  // clear): it decodes the images again, which costs as much as all the
+  // rest.
+  if (size >= 2 && (data[size - 2] & 1)) return 0;
   cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
-  options.set_size = cw != round_up_to_8(input->width()) || ch != round_up_to_8(input->height());
-  options.width = cw;
-  options.height = ch;
-  options.preview &= cw > 0 && ch > 0;
+  cgb_check::shrink(options, w, h);
+  options.set_size = options.width != round_up_to_8(input->width()) || options.height != round_up_to_8(input->height());
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
-  const cgb_model::ColourPicture colours = cgb_model::gif_picture(std::vector<uint8_t>(data, data + size), cw, ch);
+  const cgb_model::ColourPicture colours = cgb_model::gif_picture(std::vector<uint8_t>(data, data + size), options.width, options.height);
   const std::string fault = cgb_check::run_and_check(runner, colours, options);
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
   FUZZ_CHECK(fault.empty());

@@ -5,9 +5,9 @@
 // pixels not drawn, the merged shades and the hint, and that a preview from
 // the characters shows the picture. Then the whole program converts the
 // file with --cgb, the colour options taken from the third byte from the
-// end (cgb_check.hpp), at the same size within 256 x 256 pixels, and its
-// outputs or refusals are checked against the picture that stb_image
-// decodes.
+// end (cgb_check.hpp), at the same size within 128 x 128 pixels (256 x 256
+// for one input in two), and its outputs or refusals are checked against
+// the picture that stb_image decodes.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -129,15 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
 
   // The colour run.
-  uint32_t cw = w, ch = h;
-  cgb_check::shrink(cw, ch);
   cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
-  options.set_size = cw != round_up_to_8(uint16_t(width)) || ch != round_up_to_8(uint16_t(height));
-  options.width = cw;
-  options.height = ch;
-  options.preview &= cw > 0 && ch > 0;
+  cgb_check::shrink(options, w, h);
+  options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
   cgb_model::ColourPicture colours;
-  if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), cw, ch, colours)) return 0;
+  if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), options.width, options.height, colours)) return 0;
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
   const std::string fault = cgb_check::run_and_check(runner, colours, options);
