@@ -258,7 +258,8 @@ inline size_t fewest_palettes(const std::vector<ColourSet>& sets) {
     for (uint16_t c : s) m |= uint64_t(1) << (std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
     masks.push_back(m);
   }
-  for (size_t k = 1; k <= masks.size(); ++k) {
+  // Each palette holds 4 of the colours: fewer cannot be tried.
+  for (size_t k = (colours.size() + 3) / 4; k <= masks.size(); ++k) {
     std::vector<uint64_t> palettes;
     if (packs_into(masks, 0, palettes, k)) return k;
   }

@@ -4,7 +4,7 @@
 // map entry names the character its cell holds.
 // The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
-// Then, when bit 0 of the next to last byte is clear, the whole program
+// Then, when bit 6 of the last byte is clear, the whole program
 // converts the file with --cgb, the colour options taken from the third
 // byte from the end (cgb_check.hpp), at the same size within 128 x 128
 // pixels (256 x 256 for one input in two), and its outputs or refusals are
@@ -76,10 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
-  // The colour run, for one input in two (bit 0 of the next to last byte
-  // clear): it decodes the images again, which costs as much as all the
-  // rest.
-  if (size >= 2 && (data[size - 2] & 1)) return 0;
+  // The colour run, for one input in two (bit 6 of the last byte clear):
+  // it decodes the images again, which costs as much as all the rest.
+  if (data[size - 1] & 0x40) return 0;
   cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
   cgb_check::shrink(options, w, h);
   options.set_size = options.width != round_up_to_8(input->width()) || options.height != round_up_to_8(input->height());
