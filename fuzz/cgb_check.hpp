@@ -461,8 +461,9 @@ class Check {
     if (needed <= allowed) return format("palettes refused: %u needed, %u allowed", needed, allowed);
     if (needed > greedy) return format("palettes refused: %u needed, a greedy packing takes %u", needed, unsigned(greedy));
     if (fewest != 0 && needed != fewest) return format("palettes refused: %u needed, the fewest are %u", needed, unsigned(fewest));
-    if (needed > 8 || !rerun) return {};
-    // The cells past the limit, as a run that allows 8 numbers them.
+    // The cells past the limit, as a run that allows 8 numbers them (not
+    // when the search ran out of its budget, which the run would again).
+    if (needed > 8 || !rerun || find_line(lines_, "palettes: ") >= 0) return {};
     Options all = options_;
     all.max_palettes = 8;
     const Outputs wide = rerun(all);
@@ -684,22 +685,23 @@ class Check {
 
 /// The colour options from one byte of the input: bits 0-2 the palettes
 /// allowed less one, bit 3 clear for --flip, bits 4-5 the base (0, 255, 128
-/// or 1), bit 6 a preview, bit 7 a large picture (see `shrink`).
+/// or 1), bits 6-7 a preview when 1 (one input in four: encoding it costs
+/// more than all the rest), bit 7 a large picture (see `shrink`).
 inline Options options_from(uint8_t control) {
   Options options;
   options.max_palettes = (control & 7u) + 1;
   options.flip = (control & 8) == 0;
   static constexpr uint32_t bases[4] = {0, 255, 128, 1};
   options.base = bases[control >> 4 & 3];
-  options.preview = (control & 0x40) != 0;
+  options.preview = (control & 0xC0) == 0x40;
   options.large = (control & 0x80) != 0;
   return options;
 }
 
 /// The largest pictures that a colour run converts: beyond them the target
-/// asks for a smaller one with -s. Work grows with the picture, and a
-/// preview's encoding costs more than all the rest, so most pictures are
-/// small; a large one has room for more characters than both banks hold.
+/// asks for a smaller one with -s. Work grows with the picture, so most
+/// pictures are small; a large one has room for more characters than both
+/// banks hold.
 constexpr uint64_t small_colour_picture = 1u << 14;  // 128 x 128 pixels
 constexpr uint64_t large_colour_picture = 1u << 16;  // 256 x 256 pixels
 constexpr uint64_t largest_preview = 1u << 12;       // 64 x 64 pixels
@@ -716,6 +718,19 @@ inline void shrink(Options& options, uint32_t width, uint32_t height) {
   options.width = width;
   options.height = height;
   options.preview &= width > 0 && height > 0 && uint64_t(width) * height <= largest_preview;
+}
+
+/// Whether to convert `picture`: always, but for one input in eight
+/// (`choice` 7) when its cells fit and more than a dozen of their colour
+/// sets lie in no other. Their fewest palettes are not counted here, and
+/// such pictures may keep the palette search busy for its whole budget,
+/// seconds in an instrumented build.
+inline bool colour_run_wanted(const ColourPicture& picture, uint8_t choice) {
+  if (choice == 7) return true;
+  const Cells cells = cells_of(picture);
+  for (const ColourSet& s : cells.sets)
+    if (s.size() > 4) return true;
+  return maximal_sets(distinct_sets(cells)).size() <= 12;
 }
 
 /// Runs the converter as `options` say and checks it against `picture`.

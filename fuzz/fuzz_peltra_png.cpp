@@ -7,7 +7,8 @@
 // file with --cgb, the colour options taken from the third byte from the
 // end (cgb_check.hpp), at the same size within 128 x 128 pixels (256 x 256
 // for one input in two), and its outputs or refusals are checked against
-// the picture that stb_image decodes.
+// the picture that stb_image decodes (a picture of many colour sets one
+// input in eight, by bits 1-3 of the next to last byte).
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -134,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
   cgb_model::ColourPicture colours;
   if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), options.width, options.height, colours)) return 0;
+  if (!cgb_check::colour_run_wanted(colours, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
   const std::string fault = cgb_check::run_and_check(runner, colours, options);
