@@ -683,17 +683,18 @@ class Check {
   std::vector<std::string> lines_;
 };
 
-/// The colour options from one byte of the input: bits 0-2 the palettes
+/// The colour options from a byte of the input: bits 0-2 the palettes
 /// allowed less one, bit 3 clear for --flip, bits 4-5 the base (0, 255, 128
-/// or 1), bits 6-7 a preview when 1 (one input in four: encoding it costs
-/// more than all the rest), bit 7 a large picture (see `shrink`).
-inline Options options_from(uint8_t control) {
+/// or 1), bit 7 a large picture (see `shrink`); a preview when bits 6-7
+/// are 1 and bits 4-5 of `more` (another byte) are 0: one input in 16,
+/// since encoding one costs more than all the rest.
+inline Options options_from(uint8_t control, uint8_t more) {
   Options options;
   options.max_palettes = (control & 7u) + 1;
   options.flip = (control & 8) == 0;
   static constexpr uint32_t bases[4] = {0, 255, 128, 1};
   options.base = bases[control >> 4 & 3];
-  options.preview = (control & 0xC0) == 0x40;
+  options.preview = (control & 0xC0) == 0x40 && (more & 0x30) == 0;
   options.large = (control & 0x80) != 0;
   return options;
 }
@@ -704,7 +705,7 @@ inline Options options_from(uint8_t control) {
 /// banks hold.
 constexpr uint64_t small_colour_picture = 1u << 14;  // 128 x 128 pixels
 constexpr uint64_t large_colour_picture = 1u << 16;  // 256 x 256 pixels
-constexpr uint64_t largest_preview = 1u << 12;       // 64 x 64 pixels
+constexpr uint64_t largest_preview = 1u << 10;       // 32 x 32 pixels
 
 /// A size within the picture's limit, halving the height (then the width)
 /// as needed; the preview is left out when the picture is empty or larger

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The colour run, for one input in four (bits 6-7 of the last byte
   // clear): it costs some four times what all the rest does.
   if (data[size - 1] & 0xC0) return 0;
-  cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
+  cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
   cgb_check::shrink(options, w, h);
   options.set_size = options.width != round_up_to_8(input->width()) || options.height != round_up_to_8(input->height());
   static cgb_check::Runner runner;

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
 
   // The colour run.
-  cgb_check::Options options = cgb_check::options_from(size >= 3 ? data[size - 3] : 0);
+  cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
   cgb_check::shrink(options, w, h);
   options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
   cgb_model::ColourPicture colours;
