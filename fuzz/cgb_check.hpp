@@ -410,6 +410,20 @@ class Check {
         format("with the size %u*%u", unsigned(picture_.width), unsigned(picture_.height));
     const long size_line = find_line(lines_, "converting ");
     if (size_line < 0 || !ends_with(lines_[size_t(size_line)], converting)) return "no size line ending \"" + converting + "\"";
+    // The findings: pixels that no colour table draws, and cells left out.
+    const std::string uncoloured_line =
+        std::to_string(picture_.uncoloured) + " pixels not drawn: their image has no colour table";
+    const bool told_uncoloured = std::find(lines_.begin(), lines_.end(), uncoloured_line) != lines_.end();
+    if ((picture_.uncoloured > 0) != told_uncoloured ||
+        std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) {
+          return ends_with(l, " pixels not drawn: their image has no colour table") && l != uncoloured_line;
+        }))
+      return "expected the line \"" + uncoloured_line + "\" exactly when a pixel is left so";
+    const std::string partial = format("the last %u columns and %u rows are no whole characters: left out of the map and font",
+                                       picture_.width % 8, picture_.height % 8);
+    const bool told_partial = std::find(lines_.begin(), lines_.end(), partial) != lines_.end();
+    if (told_partial != (picture_.width % 8 != 0 || picture_.height % 8 != 0))
+      return "the line \"" + partial + "\" is told " + (told_partial ? "" : "not ") + "on a picture of " + converting.substr(14);
 
     // Cells of more than 4 colours.
     std::vector<size_t> colourful;

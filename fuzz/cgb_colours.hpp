@@ -41,6 +41,7 @@ inline uint8_t eight_bits(uint32_t v5) { return uint8_t((v5 << 3) | (v5 >> 2)); 
 struct ColourPicture {
   uint32_t width = 0, height = 0;
   std::vector<uint16_t> pixels;
+  uint64_t uncoloured = 0;  // pixels inside that images with no colour table leave undrawn
   uint16_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
 
@@ -152,12 +153,16 @@ inline ColourPicture gif_picture(const std::vector<uint8_t>& file, uint32_t widt
     transparent = false;  // the control block applies to this image alone
     if (m > 11) continue;
     const std::vector<uint8_t> pixels = lzw->decode(m, mask, data.data(), data.size());
-    if (w == 0 || !has_table) continue;  // with no colour table an image draws nothing
+    if (w == 0) continue;
     const std::vector<uint32_t> rows = gif_rows(h, (packed & 0x40) != 0);
     const size_t count = std::min(pixels.size(), size_t(w) * rows.size());
     for (size_t k = 0; k < count; ++k) {
       const uint64_t x = left + k % w, y = top + uint64_t(rows[k / w]);
       if (x >= width || y >= height) continue;
+      if (!has_table) {  // with no colour table an image draws nothing
+        ++picture.uncoloured;
+        continue;
+      }
       if (clear_here && pixels[k] == clear_index) continue;
       picture.pixels[size_t(y) * width + size_t(x)] = table_colour(file, table, present, pixels[k]);
     }

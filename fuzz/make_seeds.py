@@ -70,7 +70,8 @@ def graphic_control(index=None):
 
 def colour_gif(width, height, colours, frames, bits=3):
     """frames: (left, top, w, h, pixels, options) with options a dict of
-    transparent, interlaced, local (a colour list)."""
+    transparent, interlaced, local (a colour list); no global table when
+    `colours` is None."""
     blocks = []
     for left, top, w, h, pixels, options in frames:
         if "transparent" in options:
@@ -87,6 +88,8 @@ def colour_gif(width, height, colours, frames, bits=3):
         m = max(2, fbits)
         blocks.append(testdata.image(left, top, w, h, lzw(pixels, m), min_code_size=m, packed=packed,
                                      local_table=local))
+    if colours is None:
+        return testdata.gif(width, height, *blocks, packed=bits - 1, table=b"")
     return testdata.gif(width, height, *blocks, packed=0x80 | (bits - 1), table=table(colours, bits))
 
 
@@ -144,6 +147,10 @@ def colour_seeds():
     # Twelve cells of six colours.
     pixels = cells_picture(32, 24, lambda i, j, x, y: (x + y) % 6 if (i + j) % 2 == 0 or j == 1 else 0)
     seeds.append(("crowded.gif", colour_gif(32, 24, eight, [(0, 0, 32, 24, pixels, {})]), 0x07))
+    # No global table: a frame without a table of its own draws nothing.
+    pixels = cells_picture(16, 16, lambda i, j, x, y: (x + y + i) % 4)
+    seeds.append(("no_table.gif", colour_gif(24, 16, None, [(0, 0, 16, 16, pixels, {}),
+                                                           (8, 0, 16, 16, pixels, {"local": eight[2:]})], bits=2), 0x0F))
     # PNG: RGB, three colours a cell.
     rgb = cells_picture(32, 24, lambda i, j, x, y: eight[(i + 2 * j + (x // 3)) % 8])
     rows = [b"".join(bytes(p) for p in rgb[y * 32:(y + 1) * 32]) for y in range(24)]
