@@ -132,3 +132,15 @@ PY
 else
   echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: PNG benchmarks left out"
 fi
+
+echo "== PELTRA --cgb beside rgbgfx -u -m (RGBDS): palettes, characters with --flip, wall time, the exact search"
+if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
+  /usr/bin/python3 bench/make_cgb_pictures.py "$work/cgb"
+  # Its status says whether every check held; the rest of the run goes on.
+  /usr/bin/python3 bench/cgb_compare.py --peltra "$b/image_converter/PELTRA" "$work/cgb" ||
+    echo "FAIL: the colour mode's checks above did not all hold"
+else
+  echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: the colour mode is not measured"
+fi
+
+bench/run_sprites.sh "$work"

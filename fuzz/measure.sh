@@ -8,12 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$1 seconds=$2 work=$3 core=${4:-0}
-targets=(peltra_gif peltra_png lzw_decoder orvaq dorn_vik)
+targets=(peltra_gif peltra_png lzw_decoder orvaq dorn_vik peltra_sprites)
 rm -rf "$work"
 python3 fuzz/make_seeds.py "$work/seeds"
 pids=()
 for target in "${targets[@]}"; do
-  mkdir -p "$work/$target"
+  mkdir -p "$work/$target" "$work/seeds/$target"
   cp -r "$work/seeds/$target/." fuzz/regressions/$target/. "$work/$target/"
   dict=()
   [ "$target" = peltra_gif ] && dict=(-dict=fuzz/gif.dict)

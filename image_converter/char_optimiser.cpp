@@ -1,7 +1,10 @@
 #include "char_optimiser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -49,6 +52,19 @@ class CharacterIndex {
   std::array<uint16_t, slot_count> slots_;
 };
 
+// The tileset's distinct characters and the picture's that it lacks.
+size_t count_with_tileset(const Picture& picture, std::span<const uint8_t> tileset) {
+  std::unordered_set<std::string> seen;
+  for (size_t k = 0; k + character_size <= tileset.size(); k += character_size)
+    seen.emplace(reinterpret_cast<const char*>(tileset.data() + k), character_size);
+  const size_t columns = picture.width / 8, rows = picture.height / 8, column_bytes = 2 * size_t(picture.height);
+  for (size_t i = 0; i < columns; ++i)
+    for (size_t j = 0; j < rows; ++j)
+      seen.emplace(reinterpret_cast<const char*>(picture.bytes.get() + i * column_bytes + character_size * j),
+                   character_size);
+  return seen.size();
+}
+
 }  // namespace
 
 size_t map_size_for(uint16_t width, uint16_t height) {
@@ -61,6 +77,12 @@ bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
   const size_t rows = height / 8;
   const size_t column_bytes = 2 * size_t(height);
   CharacterIndex index;
+  // Characters already in the font (a tileset) are found first, by their
+  // first number where the font repeats one.
+  for (size_t number = 0; number < font_length / character_size; ++number) {
+    size_t slot;
+    if (index.find(font, font + character_size * number, slot) == most_chars) index.add(slot, number);
+  }
   size_t last_found = 0;  // neighbouring cells often repeat a character
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
@@ -131,7 +153,7 @@ size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t hei
   return distinct;
 }
 
-Characters make_characters(const Picture& picture) {
+Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset) {
   Characters characters;
   characters.map_size = map_size_for(picture.width, picture.height);
   characters.map.reset(static_cast<MapEntry*>(std::calloc(characters.map_size ? characters.map_size : 1, sizeof(MapEntry))));
@@ -140,10 +162,14 @@ Characters make_characters(const Picture& picture) {
     characters.status = Characters::Status::no_memory;
     return characters;
   }
+  std::copy(tileset.begin(), tileset.end(), characters.font.get());
+  characters.font_length = uint16_t(tileset.size());
+  characters.tileset_length = uint16_t(tileset.size());
   if (!optimise_chars(picture.bytes.get(), picture.width, picture.height, characters.map.get(), characters.font.get(),
                       characters.font_length)) {
     characters.status = Characters::Status::too_many;
-    characters.distinct = count_distinct_chars(picture.bytes.get(), picture.width, picture.height);
+    characters.distinct = tileset.empty() ? count_distinct_chars(picture.bytes.get(), picture.width, picture.height)
+                                          : count_with_tileset(picture, tileset);
     return characters;
   }
   characters.status = Characters::Status::made;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 #include "heap_bytes.hpp"
 #include "picture.hpp"
@@ -39,8 +40,10 @@ using MapEntries = std::unique_ptr<MapEntry[], FreeMapEntries>;
 size_t map_size_for(uint16_t width, uint16_t height);
 
 /// Visits the cells column by column, storing each new character in `font`
-/// (4,096 bytes) and each cell's character number in `map` (row by row).
-/// False at the first cell that would need a 257th character.
+/// (4,096 bytes) after the `font_length` bytes already there (whose
+/// characters are found by their numbers) and each cell's character number
+/// in `map` (row by row). False at the first cell that would need a 257th
+/// character.
 bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
                     MapEntry* map, uint8_t* font, uint16_t& font_length);
 
@@ -56,8 +59,11 @@ struct Characters {
   size_t map_size = 0;
   HeapBytes font;      // `font_length` bytes in use
   uint16_t font_length = 0;
-  size_t distinct = 0;  // with too many: how many the picture has
+  size_t distinct = 0;          // with too many: how many the picture has
+  uint16_t tileset_length = 0;  // bytes of the font that came from a tileset
 };
 
-/// Makes the font and map of the finished picture; tells nothing.
-Characters make_characters(const Picture& picture);
+/// Makes the font and map of the finished picture, after the characters of
+/// `tileset` (a font, 16 bytes a character, at most 4,096 bytes); tells
+/// nothing.
+Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset = {});

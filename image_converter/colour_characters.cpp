@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "mirroring.hpp"
+
 namespace {
 
 using Pattern = std::array<uint8_t, character_size>;
@@ -19,45 +21,16 @@ struct PatternHash {
   }
 };
 
-uint8_t reversed_bits(uint8_t b) {
-  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
-Pattern mirrored_x(const Pattern& p) {
-  Pattern out;
-  for (size_t i = 0; i < out.size(); ++i) out[i] = reversed_bits(p[i]);
-  return out;
-}
-
-Pattern mirrored_y(const Pattern& p) {
-  Pattern out;
-  for (size_t row = 0; row < 8; ++row) {
-    out[2 * row] = p[2 * (7 - row)];
-    out[2 * row + 1] = p[2 * (7 - row) + 1];
+// A cell's pattern under `palette`, from its planes of indices into its
+// own colours (`set`), every one of which the palette holds.
+Pattern pattern_in(const Pattern& planes, const ColourSet& set, const Palette& palette) {
+  std::array<uint8_t, 4> to{};
+  for (uint8_t k = 0; k < set.count; ++k) {
+    uint8_t index = 0;
+    while (index + 1 < palette.count && palette.colours[index] != set.colours[k]) ++index;
+    to[k] = index;
   }
-  return out;
-}
-
-// The cell at column `i`, row `j` as indices into `palette`, as two bit
-// planes a row. Every colour of the cell is in the palette.
-Pattern cell_pattern(const ColourPicture& picture, size_t i, size_t j, const Palette& palette) {
-  Pattern out{};
-  for (size_t y = 0; y < 8; ++y) {
-    uint8_t low = 0, high = 0;
-    for (size_t x = 0; x < 8; ++x) {
-      const uint16_t colour = picture.colour_at(8 * i + x, 8 * j + y);
-      unsigned index = 0;
-      while (index + 1 < palette.count && palette.colours[index] != colour) ++index;
-      const uint8_t bit = uint8_t(0x80 >> x);
-      if (index & 1) low |= bit;
-      if (index & 2) high |= bit;
-    }
-    out[2 * y] = low;
-    out[2 * y + 1] = high;
-  }
-  return out;
+  return renumbered(planes, to);
 }
 
 }  // namespace
@@ -67,8 +40,9 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   const size_t columns = picture.width / 8, rows = picture.height / 8;
   const size_t cells = columns * rows;
 
-  // Each cell's colours, row by row.
+  // Each cell's colours, row by row, and its pixels as indices into them.
   std::vector<ColourSet> sets(cells);
+  std::vector<Pattern> planes(cells);
   for (size_t cell = 0; cell < cells; ++cell) {
     const CellPlace place = cell_place(cell, columns);
     std::array<uint16_t, 64> pixels;
@@ -77,6 +51,7 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     const CellColours colours = cell_colours(pixels.data(), 8);
     if (colours.fits()) {
       sets[cell] = colours.set;
+      planes[cell] = colours.planes;
     } else {
       if (made.crowded.size() < cells_named) made.crowded.push_back(CrowdedCell{place, colours.distinct});
       ++made.crowded_count;
@@ -88,7 +63,6 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   }
 
   made.packing = pack_palettes(sets, options.max_palettes);
-  std::vector<ColourSet>().swap(sets);
   if (!made.packing.fits()) {
     made.status = ColourCharacters::Status::too_many_palettes;
     return made;
@@ -105,12 +79,23 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
   std::unordered_map<Pattern, uint32_t, PatternHash> numbers;
+  numbers.reserve(std::min<size_t>(cells, 2 * colour_character_room));
+  // A tileset's characters keep their numbers; one it repeats is found by
+  // its first.
   size_t stored = 0;
+  for (size_t k = 0; k + character_size <= options.tileset.size() && stored < room; k += character_size) {
+    Pattern pattern;
+    std::memcpy(pattern.data(), options.tileset.data() + k, character_size);
+    numbers.emplace(pattern, uint32_t(stored));
+    std::memcpy(&characters.font[stored * character_size], pattern.data(), character_size);
+    ++stored;
+  }
+  characters.tileset_length = uint16_t(stored * character_size);
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;
       const uint32_t palette = made.packing.cell_palette[cell];
-      const Pattern pattern = cell_pattern(picture, i, j, made.packing.palettes[palette]);
+      const Pattern pattern = pattern_in(planes[cell], sets[cell], made.packing.palettes[palette]);
       uint8_t mirror = 0;
       auto found = numbers.find(pattern);
       if (found == numbers.end() && options.flip) {

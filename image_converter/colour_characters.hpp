@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "char_optimiser.hpp"
@@ -21,6 +22,9 @@ struct ColourCharacterOptions {
   uint32_t max_palettes = 8;
   uint16_t base = 0;  // the first character's number, 0 to 255
   bool flip = false;  // cells may use characters mirrored
+  /// Characters that come first, with their numbers (16 bytes each, at
+  /// most 512 - base of them).
+  std::span<const uint8_t> tileset;
 };
 
 /// A cell's place: its column and row of cells.

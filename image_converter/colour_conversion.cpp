@@ -7,6 +7,17 @@
 
 namespace {
 
+// component5 of every 8-bit value, so that a pixel costs three loads.
+constexpr std::array<uint8_t, 256> component5_table = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) table[v] = component5(uint8_t(v));
+  return table;
+}();
+
+inline uint16_t fast_colour15(uint8_t red, uint8_t green, uint8_t blue) {
+  return uint16_t(component5_table[red] | component5_table[green] << 5 | component5_table[blue] << 10);
+}
+
 struct Pass {
   uint32_t first_row;
   uint32_t step;
@@ -77,7 +88,6 @@ class DrawInPicture : public ImageSink {
  public:
   DrawInPicture(ColourPicture& picture, ColourFindings& found) : picture_(picture), found_(found) {}
   void take_image(const SourceImage& image, ImagePixels* pixels) override {
-    if (image.rect.width == 0 || image.rect.height == 0) return;
     if (pixels)
       draw_indices(image, *pixels);
     else
@@ -92,19 +102,22 @@ class DrawInPicture : public ImageSink {
     walk.picture = &picture_;
     walk.rect = image.rect;
     walk.interlaced = image.interlaced;
+    // An image of no pixels draws none, but is still decoded: the decoder's
+    // tables go on to the next image.
+    walk.done = image.rect.width == 0 || image.rect.height == 0;
     const ColourTable& table = image.colours;
     walk.count_left_out = table.entries == 0;
     for (size_t i = 0; i < walk.draws.size(); ++i) {
       uint16_t colour = 0;
       if (i < table.entries && 3 * i + 2 < table.size)
         colour = colour15(table.rgb[3 * i], table.rgb[3 * i + 1], table.rgb[3 * i + 2]);
-      walk.draws[i] = table.entries == 0 || image.clear[i] ? leave : uint32_t(colour ^ ColourPicture::white);
+      walk.draws[i] = table.entries == 0 || image.clear[i] ? leave : uint32_t(ColourPicture::held(colour));
     }
     pixels.read(put_indices, &walk);
     found_.uncoloured += walk.left_out;
   }
 
-  // Grey, RGB or RGBA samples; alpha 0 draws white.
+  // Grey, RGB or RGBA samples; alpha 0 is clear.
   void draw_colours(const SourceImage& image) {
     const int channels = image.channels;
     const size_t row_bytes = size_t(image.rect.width) * size_t(channels);
@@ -116,14 +129,12 @@ class DrawInPicture : public ImageSink {
       const uint8_t* p = image.samples + y * row_bytes;
       uint16_t* line = picture_.pixels.get() + (top + y) * picture_.width + left;
       for (size_t x = 0; x < columns; ++x, p += channels) {
-        uint16_t colour;
         if (channels < 3)
-          colour = colour15(p[0], p[0], p[0]);
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[0], p[0]));
         else if (channels == 4 && p[3] == 0)
-          colour = ColourPicture::white;
+          line[x] = 0;
         else
-          colour = colour15(p[0], p[1], p[2]);
-        line[x] = uint16_t(colour ^ ColourPicture::white);
+          line[x] = ColourPicture::held(fast_colour15(p[0], p[1], p[2]));
       }
     }
   }

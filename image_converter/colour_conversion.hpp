@@ -1,7 +1,8 @@
 // Colour mode's conversion: every image that an input hands over, drawn in
 // a picture of Game Boy Color colours (15 bits a pixel). A GIF's images are
 // drawn over each other in order, an image's clear index leaving the pixel
-// below; pixels that nothing draws, and fully transparent ones, are white.
+// below; pixels that nothing draws, and fully transparent ones, are clear
+// (white on a background).
 // Knows no input format.
 #pragma once
 
@@ -16,8 +17,10 @@ struct FreeColours {
   void operator()(uint16_t* p) const { std::free(p); }
 };
 
-/// W x H pixels, row by row, each held as its 15-bit colour XOR white, so
-/// that memory fresh from the system is a white picture (and untouched
+/// W x H pixels, row by row. A drawn pixel is held as its 15-bit colour
+/// XOR white, with bit 15 set; 0 is a pixel that nothing draws (or a fully
+/// transparent one), which a background shows white and a sprite leaves
+/// clear. So memory fresh from the system is a clear picture (and untouched
 /// pages of a large one take no room).
 struct ColourPicture {
   uint16_t width = 0;
@@ -25,10 +28,13 @@ struct ColourPicture {
   std::unique_ptr<uint16_t[], FreeColours> pixels;  // null when it could not be allocated
 
   static constexpr uint16_t white = 0x7FFF;
-  uint16_t colour_at(size_t x, size_t y) const { return uint16_t(pixels[y * width + x] ^ white); }
+  static constexpr uint16_t drawn = 0x8000;
+  static constexpr uint16_t held(uint16_t colour) { return uint16_t(((colour ^ white) & white) | drawn); }
+  uint16_t colour_at(size_t x, size_t y) const { return uint16_t((pixels[y * width + x] & white) ^ white); }
+  bool clear_at(size_t x, size_t y) const { return pixels[y * width + x] == 0; }
 };
 
-/// A white picture for W x H (its pixels null when memory runs out).
+/// A clear picture for W x H (its pixels null when memory runs out).
 ColourPicture create_colour_picture(uint16_t width, uint16_t height);
 
 /// What drawing the images found.

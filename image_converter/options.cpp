@@ -59,6 +59,17 @@ bool parse_number(const char* p, uint16_t low, uint16_t high, uint16_t& value) {
   return true;
 }
 
+// Reads "=WxH" (either case of x), each a multiple of 8 from 8 to 256.
+bool parse_block_size(const char* p, uint16_t& width, uint16_t& height) {
+  uint16_t w = 0, h = 0;
+  if (*p++ != '=' || !scan_u16(p, w) || dos::to_lower(*p++) != 'x' || !scan_u16(p, h) || *p != '\0') return false;
+  const auto fits = [](uint16_t v) { return v >= 8 && v <= 256 && v % 8 == 0; };
+  if (!fits(w) || !fits(h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 // An option that starts with "--": colour mode and its options, by name in
 // either case. Any other such word is accepted and does nothing, as unknown
 // options always were.
@@ -76,9 +87,32 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     return *rest == '\0';
   }
   if (is("flip")) {
-    colour_only();
+    if (options.flip_given.empty()) options.flip_given = argument;
     options.flip = true;
     return *rest == '\0';
+  }
+  const auto sprites_only = [&] {
+    if (options.sprites_only.empty()) options.sprites_only = argument;
+  };
+  if (is("sprites")) return parse_block_size(rest, options.frame_width, options.frame_height);
+  if (is("obj16")) {
+    sprites_only();
+    options.tall_objects = true;
+    return *rest == '\0';
+  }
+  if (is("pivot")) {
+    sprites_only();
+    const char* p = rest;
+    uint16_t x = 0, y = 0;
+    if (*p++ != '=' || !scan_u16(p, x) || *p++ != ',' || !scan_u16(p, y) || *p != '\0') return false;
+    options.pivot_x = x;
+    options.pivot_y = y;
+    return true;
+  }
+  if (is("metasprites")) {
+    sprites_only();
+    set_output_name(options.metasprites_name, options.metasprites_unnamed, input_name, rest, ".spr");
+    return true;
   }
   if (is("max-palettes")) {
     colour_only();
@@ -90,6 +124,22 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
   if (is("base")) {
     colour_only();
     return parse_number(rest, 0, 255, options.base);
+  }
+  if (is("source")) {
+    if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
+    options.source = true;
+    return true;
+  }
+  if (is("metatiles")) return parse_block_size(rest, options.metatile_width, options.metatile_height);
+  if (is("metatile-defs")) {
+    if (options.metatiles_only.empty()) options.metatiles_only = argument;
+    set_output_name(options.metatile_defs_name, options.metatile_defs_unnamed, input_name, rest, ".mtd");
+    return true;
+  }
+  if (is("tileset")) {
+    if (*rest != '=' || rest[1] == '\0') return false;
+    options.tileset_name = rest + 1;
+    return true;
   }
   if (is("attributes") || is("palettes")) {
     colour_only();
@@ -142,6 +192,7 @@ bool read_options(PeltraOptions& options, const std::vector<std::string>& argume
     if (!parse_option(options, arguments[1], arguments[i])) {
       std::fprintf(messages, "syntax error \"%s\"\n", arguments[i].c_str());
       all_accepted = false;
+      if (arguments[i].compare(0, 2, "--") == 0) options.long_option_refused = true;
     }
   }
   return all_accepted;

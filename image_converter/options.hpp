@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "source_output.hpp"
+
 /// What the command line asks for. An empty name means that file is not
 /// written.
 struct PeltraOptions {
@@ -24,6 +26,21 @@ struct PeltraOptions {
   std::string attributes_name;  // --attributes: the attribute map
   std::string palettes_name;    // --palettes: the palettes
   std::string colour_only;      // the first colour-only option given, as typed
+  // Metatiles (--metatiles=WxH): blocks of characters, a block map in
+  // place of the map. 0 x 0: none.
+  uint16_t metatile_width = 0, metatile_height = 0;
+  std::string metatile_defs_name;  // --metatile-defs: each block's characters
+  std::string metatiles_only;      // the first metatile-only option given, as typed
+  std::string tileset_name;        // --tileset: a font whose characters come first
+  // Sprites (--sprites=WxH): frames of objects in place of a map. 0 x 0: none.
+  uint16_t frame_width = 0, frame_height = 0;
+  bool tall_objects = false;               // --obj16: 8 x 16 objects
+  uint16_t pivot_x = 0, pivot_y = 0;       // --pivot=x,y
+  std::string metasprites_name;            // --metasprites: each frame's objects
+  std::string sprites_only;                // the first sprite-only option given, as typed
+  std::string flip_given;                  // --flip as typed: it needs --cgb or --sprites
+  bool source = false;                     // --source: each binary output's source twins too
+  SourceSyntax source_syntax = SourceSyntax::rgbasm;
   // Outputs asked for without `=<name>` while the input is standard input,
   // whose name gives no default: their names stay empty and they are told.
   bool screen_file_unnamed = false;
@@ -32,6 +49,9 @@ struct PeltraOptions {
   bool preview_unnamed = false;
   bool attributes_unnamed = false;
   bool palettes_unnamed = false;
+  bool metatile_defs_unnamed = false;
+  bool metasprites_unnamed = false;
+  bool long_option_refused = false;  // an option of "--" was rejected: nothing is written then
 };
 
 /// A logical screen size raised to the next multiple of 8; sizes above

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "char_optimiser.hpp"
+#include "metatiles.hpp"
 #include "options.hpp"
 #include "palette_packing.hpp"
+#include "sprites.hpp"
 #include "picture.hpp"
 
 /// Where the outputs go and what they must not overwrite.
@@ -42,9 +44,14 @@ bool characters_wanted(const PeltraOptions& options);
 /// of making the characters told before the map's line; false when any of
 /// them failed or the characters a map or font needs could not be made.
 bool write_outputs(const OutputTarget& target, const PeltraOptions& options, const Picture& picture,
-                   const Characters& characters);
+                   const Characters& characters, const Metatiles& metatiles = {});
 
 /// Colour mode's outputs, from characters that were made and their
 /// palettes.
 bool write_colour_outputs(const OutputTarget& target, const PeltraOptions& options, const Characters& characters,
-                          const std::vector<Palette>& palettes);
+                          const std::vector<Palette>& palettes, const Metatiles& metatiles = {});
+
+/// Sprite mode's outputs: metasprites, font, palettes (colour mode) and
+/// the preview.
+bool write_sprite_outputs(const OutputTarget& target, const PeltraOptions& options, const Sprites& sprites,
+                          const std::vector<Palette>* palettes);

@@ -1,11 +1,17 @@
 #include "palette_packing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <unordered_map>
 
 #include "colour15.hpp"
+#include "mirroring.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The search works on the picture's distinct colours numbered densely
 // (0 to C - 1) and on the distinct sets that lie inside no larger one: a
@@ -20,6 +26,14 @@
 // and ends when it reaches the floor found at the start.
 
 namespace {
+
+#if defined(__SSE2__)
+constexpr std::array<uint8_t, 256> reversed_byte = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) table[v] = reversed_bits(uint8_t(v));
+  return table;
+}();
+#endif
 
 constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 
@@ -328,23 +342,75 @@ class Search {
   std::vector<uint8_t> marks_;  // a flag for each colour, all clear between uses
 };
 
+// The pixels of a row of 8 that have `colour`, bit 7 the leftmost.
+uint8_t pixels_of(const uint16_t* row, uint16_t colour) {
+#if defined(__SSE2__)
+  const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  const __m128i equal = _mm_cmpeq_epi16(pixels, _mm_set1_epi16(short(colour)));
+  // One bit a pixel, the leftmost in bit 0: reversed into bit 7.
+  const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(equal, _mm_setzero_si128())));
+  return reversed_byte[mask & 0xFF];
+#else
+  uint8_t same = 0;
+  for (size_t x = 0; x < 8; ++x) same |= uint8_t((row[x] == colour) << (7 - x));
+  return same;
+#endif
+}
+
 }  // namespace
 
 CellColours cell_colours(const uint16_t* first, size_t stride) {
+  // Colours in order of first sight, and each pixel's place among them as
+  // two bit planes while there are at most 4.
   std::array<uint16_t, 64> seen{};
   uint32_t distinct = 0;
-  for (size_t y = 0; y < 8; ++y) {
-    for (size_t x = 0; x < 8; ++x) {
-      const uint16_t colour = first[y * stride + x];
-      if (std::find(seen.begin(), seen.begin() + distinct, colour) == seen.begin() + distinct) seen[distinct++] = colour;
-    }
-  }
   CellColours out;
+  for (size_t y = 0; y < 8; ++y) {
+    // A row a colour at a time: the leftmost pixel not yet placed gives
+    // the colour, and one comparison of the whole row finds its pixels.
+    const uint16_t* row = first + y * stride;
+    uint8_t low = 0, high = 0;
+    for (unsigned unplaced = 0xFF; unplaced != 0;) {
+      const uint16_t colour = row[std::countl_zero(uint8_t(unplaced))];
+      const uint8_t same = pixels_of(row, colour);
+      uint32_t k = 0;
+      while (k < distinct && seen[k] != colour) ++k;
+      if (k == distinct) seen[distinct++] = colour;
+      if (k & 1) low |= same;
+      if (k & 2) high |= same;
+      unplaced &= ~unsigned(same);
+    }
+    out.planes[2 * y] = low;
+    out.planes[2 * y + 1] = high;
+  }
   out.distinct = distinct;
-  if (distinct <= 4) {
-    std::copy_n(seen.begin(), distinct, out.set.colours.begin());
-    std::sort(out.set.colours.begin(), out.set.colours.begin() + distinct);
-    out.set.count = uint8_t(distinct);
+  if (distinct > 4) return out;
+  // The set in ascending value; the planes renumbered to match.
+  std::array<uint8_t, 4> place{};
+  for (uint32_t k = 0; k < distinct; ++k) {
+    uint8_t below = 0;
+    for (uint32_t j = 0; j < distinct; ++j) below += seen[j] < seen[k];
+    place[k] = below;
+    out.set.colours[below] = seen[k];
+  }
+  out.set.count = uint8_t(distinct);
+  out.planes = renumbered(out.planes, place);
+  return out;
+}
+
+std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const std::array<uint8_t, 4>& to) {
+  std::array<uint8_t, 16> out;
+  for (size_t row = 0; row < 8; ++row) {
+    const uint8_t low = planes[2 * row], high = planes[2 * row + 1];
+    // The pixels of each index, then their new index's bits.
+    const uint8_t with[4] = {uint8_t(~low & ~high), uint8_t(low & ~high), uint8_t(~low & high), uint8_t(low & high)};
+    uint8_t new_low = 0, new_high = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      if (to[k] & 1) new_low |= with[k];
+      if (to[k] & 2) new_high |= with[k];
+    }
+    out[2 * row] = new_low;
+    out[2 * row + 1] = new_high;
   }
   return out;
 }

@@ -19,12 +19,18 @@ struct ColourSet {
 struct CellColours {
   uint32_t distinct = 0;  // distinct colours in the cell, 1 to 64
   ColourSet set;          // the colours when `distinct` is 4 or fewer
+  /// When they fit: each pixel as its colour's place in `set`, a
+  /// character's two bit planes a row.
+  std::array<uint8_t, 16> planes{};
   bool fits() const { return distinct <= 4; }
 };
 
 /// The distinct colours of the 8 x 8 pixels that start at `first`, rows
 /// `stride` pixels apart (15-bit colours).
 CellColours cell_colours(const uint16_t* first, size_t stride);
+
+/// A character's planes with each pixel's index k (0 to 3) made `to[k]`.
+std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const std::array<uint8_t, 4>& to);
 
 /// A palette as the hardware holds it: 4 colours, lightest first (equal
 /// brightness: lower value first), then black (0x0000) after the `count`

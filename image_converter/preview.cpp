@@ -1,5 +1,7 @@
 #include "preview.hpp"
 
+#include <algorithm>
+
 #include <stb_image_write.h>
 
 #include "char_optimiser.hpp"
@@ -67,6 +69,46 @@ std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const u
     }
   }
   return rgb;
+}
+
+std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base, uint32_t pivot_x, uint32_t pivot_y,
+                                          bool tall, const std::vector<Palette>* palettes, uint16_t width,
+                                          uint16_t height) {
+  const size_t channels = palettes ? 3 : 1;
+  std::vector<uint8_t> out(channels * width * height);
+  // Checks of 4 x 4 pixels, white and a light grey.
+  for (size_t y = 0; y < height; ++y)
+    for (size_t x = 0; x < width; ++x)
+      std::fill_n(&out[channels * (y * width + x)], channels, ((x / 4 + y / 4) % 2) ? 0xCC : 0xFF);
+  const size_t rows = tall ? 16 : 8;
+  for (const SpriteFrame& frame : sprites.frames) {
+    for (const SpriteObject& object : frame.objects) {
+      const bool colour = palettes != nullptr;
+      size_t number = object.character + ((colour && (object.attributes & 0x08)) ? 256 : 0);
+      number -= colour ? base : 0;
+      const uint8_t* unit = sprites.font.data() + character_size * number;
+      const int64_t left = int64_t(frame.left) + int64_t(pivot_x) + object.dx;
+      const int64_t top = int64_t(frame.top) + int64_t(pivot_y) + object.dy;
+      for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x < 8; ++x) {
+          const size_t row = (object.attributes & 0x40) ? rows - 1 - y : y;
+          const unsigned bit = (object.attributes & 0x20) ? unsigned(7 - x) : unsigned(x);
+          const unsigned value = value_at(unit + 2 * row, bit);
+          const int64_t px = left + int64_t(x), py = top + int64_t(y);
+          if (value == 0 || px < 0 || py < 0 || px >= width || py >= height) continue;
+          uint8_t* p = &out[channels * (size_t(py) * width + size_t(px))];
+          if (!colour) {
+            *p = grey_of_value(value);
+            continue;
+          }
+          const uint16_t c = (*palettes)[object.attributes & 0x07].colours[value];
+          p[0] = component8(c & 0x1F);
+          p[1] = component8((c >> 5) & 0x1F);
+          p[2] = component8((c >> 10) & 0x1F);
+        }
+    }
+  }
+  return out;
 }
 
 std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& pixels, uint16_t width, uint16_t height,

@@ -105,6 +105,42 @@ TEST(ColourConversion, InterlacedRowsClippingAndIndicesPastTheTable) {
   EXPECT_EQ(got, (std::vector<uint16_t>{red, black, red, red}));
 }
 
+// An image of no pixels is still read: a GIF's decoder carries its tables
+// on to the next image.
+class WatchedPixels : public ImagePixels {
+ public:
+  bool was_read = false;
+  void read(PixelSink sink, void* context) override {
+    was_read = true;
+    const uint8_t indices[4] = {1, 1, 1, 1};
+    sink(context, indices, sizeof indices);
+  }
+  void look_ahead(PixelSink, void*) override {}
+};
+
+class EmptyImageInput : public PictureInput {
+ public:
+  WatchedPixels pixels;
+  const char* format_name() const override { return "empty"; }
+  uint16_t width() const override { return 0; }
+  uint16_t height() const override { return 0; }
+  InputFindings read_images(ImageSink& sink) override {
+    SourceImage image;
+    image.rect = {0, 0, 0, 4};
+    image.colours = ColourTable{rgb_table.data(), rgb_table.size(), 4};
+    sink.take_image(image, &pixels);
+    return InputFindings{1, false};
+  }
+};
+
+TEST(ColourConversion, ImageOfNoPixelsIsReadAndDrawsNothing) {
+  EmptyImageInput input;
+  ColourPicture picture = create_colour_picture(2, 2);
+  convert_colour_images(input, picture);
+  EXPECT_TRUE(input.pixels.was_read);
+  EXPECT_EQ(picture.colour_at(0, 0), white);
+}
+
 TEST(ColourConversion, ImageWithoutColoursDrawsNothingAndIsCounted) {
   ColourFindings found;
   GivenImage none = indexed({0, 0, 3, 1}, {}, {1, 2, 3});
@@ -172,7 +208,7 @@ ColourPicture picture_of(const std::vector<std::vector<uint16_t>>& cells, size_t
   for (size_t c = 0; c < cells.size(); ++c)
     for (size_t p = 0; p < 64; ++p) {
       const size_t x = 8 * (c % columns) + p % 8, y = 8 * (c / columns) + p / 8;
-      picture.pixels[y * picture.width + x] = uint16_t(cells[c][p] ^ ColourPicture::white);
+      picture.pixels[y * picture.width + x] = ColourPicture::held(cells[c][p]);
     }
   return picture;
 }
@@ -291,7 +327,7 @@ TEST(ColourCharacters, PalettesPastTheLimitRefuseTheCharacters) {
   const ColourCharacters made = make_colour_characters(
       picture_of({cell([](unsigned x, unsigned) { return std::vector<uint16_t>{red, green, blue, black}[x % 4]; }),
                   two(white, red)}),
-      ColourCharacterOptions{1, 0, false});
+      ColourCharacterOptions{1, 0, false, {}});
   ASSERT_EQ(made.status, ColourCharacters::Status::too_many_palettes);
   EXPECT_EQ(made.packing.palettes.size(), 2u);
   EXPECT_EQ(made.packing.past_limit, (std::vector<size_t>{1}));

@@ -123,6 +123,10 @@ def hard_links(dorn_vik, orvaq, peltra, work):
                b"hint: colour 0 is the darkest here; -c takes shades from the colours\n"
                b"writing screen hard.p ...\nerror writing hard.p: it is the input file !\n"))
     expect("pic.gif unchanged", read(os.path.join(work, "pic.gif")), tiny)
+    # Standard input cannot be both the picture and the tileset.
+    expect("PELTRA - --tileset=-", run(peltra, "-", "--tileset=-", "-m=x.m", cwd=work, stdin=tiny),
+           (1, b"converting gif - with the size 8*8\ngive the tileset a name: standard input is the picture !\n"))
+    expect("PELTRA - --tileset=- writes nothing", os.path.exists(os.path.join(work, "x.m")), False)
 
 
 def feed_fifo(path, data):

@@ -2,8 +2,11 @@
 """Writes the hand-made end-to-end cases of the three tools (peltra_cases.py,
 orvaq_cases.py, dorn_vik_cases.py). Every expected byte there is worked out
 by hand (or, for checksums, by a plain sum in the script), never taken from
-the tools. The GIF cases made by real encoders come from
-../fixtures/make_fixtures.py and are left alone (gif_*, png_*)."""
+the tools. The colour-mode cases (peltra_cgb_cases.py) take their expected
+bytes from the model in ../cgb_model.py; the sprite, metatile and tileset
+cases (peltra_sprite_cases.py) take theirs from ../sprite_model.py. The cases made by real encoders
+come from ../fixtures/make_fixtures.py and are left alone (gif_*, png_*,
+among them gif_cgb_* and png_cgb_*)."""
 import os
 import shutil
 import sys
@@ -13,6 +16,7 @@ sys.path.insert(0, HERE)
 from dorn_vik_cases import dorn_vik_cases  # noqa: E402
 from orvaq_cases import orvaq_cases  # noqa: E402
 from peltra_cases import peltra_cases  # noqa: E402
+from peltra_cgb_cases import peltra_cgb_cases  # noqa: E402
 
 
 def clear_cases():
@@ -27,5 +31,7 @@ def clear_cases():
 if __name__ == "__main__":
     clear_cases()
     peltra_cases()
+    peltra_cgb_cases()
+    __import__("peltra_sprite_cases").peltra_sprite_cases()
     orvaq_cases()
     dorn_vik_cases()

@@ -82,6 +82,16 @@ PELTRA_HELP = USAGE + (
     "  --attributes[=<name>]  write the attribute map: palette, bank and mirror\n"
     "               bits, a byte a cell (default .atr)\n"
     "  --palettes[=<name>]  write the palettes, 8 bytes each (default .pal)\n"
+    "  --sprites=WxH  a sheet of frames of W x H pixels, each cut into objects\n"
+    "               (8 x 8; --obj16: 8 x 16) placed from its --pivot=x,y\n"
+    "               (default 0,0); --flip mirrors objects here too\n"
+    "  --metasprites[=<name>]  write each frame's objects: a count, then dy,\n"
+    "               dx, character, attributes (default .spr)\n"
+    "  --metatiles=WxH  blocks of characters: -m writes the block map\n"
+    "  --metatile-defs[=<name>]  write each block's characters (default .mtd)\n"
+    "  --tileset=<font>  the characters of a font come first, with their numbers\n"
+    "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
+    "               the picture's size constants\n"
     "  -            as <file>: read the picture from standard input; every\n"
     "               output then needs its =<name>\n"
     "  options start with - or /, in either case; -s with anything but =w,h\n"
@@ -152,6 +162,24 @@ def peltra_cases():
     p("only_input", ["tiny.gif"], conv("tiny.gif", 8, 8), files=tiny)
     p("all_outputs", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
+    # Each binary output with its source twin, after it; the constants are
+    # the picture's size in cells and its characters, worked out by hand.
+    def rgbasm_twin(output, kind, data, constants):
+        stem = output.split(".")[0].upper()
+        lines = [f"; PELTRA: {output}, {len(data)} byte" + ("s" if len(data) != 1 else "")]
+        for name, value in [(f"{stem}_{kind.upper()}_SIZE", len(data))] + [(f"{stem}_{n}", v) for n, v in constants]:
+            lines += [f"IF !DEF({name})", f"DEF {name:<16} EQU ${value:04x}", "ENDC"]
+        lines.append(f"{output.split('.')[0]}_{kind}::")
+        lines += ["\tDB " + ",".join(f"${b:02x}" for b in data[k:k + 16]) for k in range(0, len(data), 16)]
+        return ("\n".join(lines) + "\n").encode()
+    p("source_twins_rgbasm", ["tiny.gif", "-m", "-f", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
+      "writing font tiny.f ...\nwriting source tiny.f.asm ...\n",
+      files=tiny, expect={"tiny.m": b"\x00", "tiny.f": CHAR_0123,
+                          "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)]),
+                          "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])})
+    p("source_of_no_assembler", ["tiny.gif", "-m", "--source=z80"],
+      'syntax error "--source=z80"\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
     # Outputs that exist already, longer than the new ones, hold only the new bytes.
     p("outputs_over_longer_files", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files={**tiny, "tiny.p": b"\xee" * 9000, "tiny.m": b"\xee" * 300, "tiny.f": b"\xee" * 5000},

@@ -1,14 +1,20 @@
 // Runs a Game Boy ROM headless in mGBA's core for a number of frames and
-// writes the last frame as a binary PGM: one brightness byte a pixel
-// (Rec. 601 luma of the emulated colour).
-//   gb_screen [--find] ROM FRAMES OUT.pgm
+// writes the last frame: a binary PGM, one brightness byte a pixel (Rec. 601
+// luma of the emulated colour), or with --rgb a binary PPM of the colours.
+//   gb_screen [--find] [--rgb] ROM FRAMES OUT
 // Without --find the Game Boy core itself loads the ROM: finding one by the
 // file would ask for the boot logo's bytes in the header, which the
-// converter's test ROMs do not carry. With --find the ROM is started the
-// way a player's emulator does: mCoreFind picks the core by the file's
-// contents (it looks for the boot logo), as the original Game Boy whatever
-// the header's colour and Super Game Boy flags say; exit status 3 when no
-// core takes the file. 1 on any other failure.
+// converter's test ROMs do not carry. The core then takes the model from the
+// header: byte 0x143 with bit 7 set (0x80, 0xC0) starts a Game Boy Color.
+// With --find the ROM is started the way a player's emulator does:
+// mCoreFind picks the core by the file's contents (it looks for the boot
+// logo), as the original Game Boy whatever the header's colour and Super
+// Game Boy flags say (with --rgb, a colour header starts a Game Boy Color);
+// exit status 3 when no core takes the file. 1 on any other failure.
+//
+// A Game Boy Color colour is 15 bits (red bits 0-4, green 5-9, blue 10-14);
+// the core draws each 5-bit component v as the 8-bit (v << 3) | (v >> 2)
+// (mColorFrom555), so the PPM's bytes give the 15 bits back as byte >> 3.
 #include <cstdarg>
 #include <fcntl.h>
 #include <cstdio>
@@ -33,13 +39,18 @@ constexpr int not_a_rom = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool find = argc > 1 && std::strcmp(argv[1], "--find") == 0;
-  if (find) {
-    --argc;
-    ++argv;
+  bool find = false, rgb = false;
+  for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--find") == 0) {
+      find = true;
+    } else if (std::strcmp(argv[1], "--rgb") == 0) {
+      rgb = true;
+    } else {
+      break;
+    }
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: gb_screen [--find] ROM FRAMES OUT.pgm\n");
+    std::fprintf(stderr, "usage: gb_screen [--find] [--rgb] ROM FRAMES OUT\n");
     return 2;
   }
   static mLogger logger = {quiet, nullptr};
@@ -63,6 +74,10 @@ int main(int argc, char** argv) {
   if (find)
     for (const char* key : {"gb.model", "sgb.model", "cgb.model", "cgb.hybridModel", "cgb.sgbModel"})
       mCoreConfigSetDefaultValue(&core->config, key, "DMG");
+  // A header that asks for colour gets the Game Boy Color itself.
+  if (rgb)
+    for (const char* key : {"cgb.model", "cgb.hybridModel", "cgb.sgbModel"})
+      mCoreConfigSetDefaultValue(&core->config, key, "CGB");
   mCoreLoadConfig(core);
   // Room for the largest picture the core draws (a Super Game Boy border);
   // a Game Boy frame is its top left 160 x 144 pixels.
@@ -86,13 +101,19 @@ int main(int argc, char** argv) {
 
   std::FILE* out = std::fopen(argv[3], "wb");
   if (!out) return 1;
-  std::fprintf(out, "P5\n%u %u\n255\n", width, height);
+  std::fprintf(out, "%s\n%u %u\n255\n", rgb ? "P6" : "P5", width, height);
   for (unsigned y = 0; y < height; ++y) {
     for (unsigned x = 0; x < width; ++x) {
       // 32-bit colour: red in the low byte, then green, then blue.
       const color_t c = frame[size_t(y) * stride + x];
       const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-      std::fputc(int((299 * r + 587 * g + 114 * b + 500) / 1000), out);
+      if (rgb) {
+        std::fputc(int(r), out);
+        std::fputc(int(g), out);
+        std::fputc(int(b), out);
+      } else {
+        std::fputc(int((299 * r + 587 * g + 114 * b + 500) / 1000), out);
+      }
     }
   }
   const bool written = std::fclose(out) == 0;

@@ -1,0 +1,215 @@
+// Sprites and metatiles on pictures made from the input: a grey or colour
+// picture of random size, cut into frames of random size (8 x 8 or 8 x 16
+// objects, a random pivot, with or without --flip), or its map into blocks.
+// Checks that drawing each frame's objects from the font (and palettes)
+// gives the frame back, that a refusal has its cause, and that the block
+// map expanded through the definitions gives the map back.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "char_optimiser.hpp"
+#include "colour_characters.hpp"
+#include "colour_conversion.hpp"
+#include "fuzz_check.hpp"
+#include "metatiles.hpp"
+#include "picture.hpp"
+#include "sprites.hpp"
+
+namespace {
+
+// Reads the input a byte at a time; past its end, zeros.
+struct Bytes {
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+unsigned grey_value(const Picture& picture, uint32_t x, uint32_t y) {
+  const uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * picture.height + 2 * size_t(y);
+  const uint8_t bit = uint8_t(0x80 >> (x % 8));
+  return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
+}
+
+// The index (0 to 3) of pixel (x, y) of an object as it shows: its unit's
+// rows (16 or 32 bytes) with the mirror bits applied.
+unsigned object_index(const uint8_t* unit, bool tall, uint8_t attributes, uint32_t x, uint32_t y) {
+  const uint32_t rows = tall ? 16 : 8;
+  const uint32_t row = (attributes & 0x40) ? rows - 1 - y : y;
+  const uint32_t column = (attributes & 0x20) ? 7 - x : x;
+  const uint8_t bit = uint8_t(0x80 >> column);
+  return ((unit[2 * row] & bit) ? 1u : 0u) | ((unit[2 * row + 1] & bit) ? 2u : 0u);
+}
+
+// Every frame drawn from its objects: the index each pixel shows and the
+// palette it comes from, or none (clear). Objects must not overlap (the
+// cells of a frame do not) and must lie inside their frame.
+struct Drawn {
+  std::vector<int> index;    // -1: clear
+  std::vector<int> palette;
+};
+
+Drawn draw_frames(const Sprites& sprites, const SpriteOptions& options, uint32_t width, uint32_t height,
+                  bool colour) {
+  Drawn drawn{std::vector<int>(size_t(width) * height, -1), std::vector<int>(size_t(width) * height, -1)};
+  const uint32_t rows = options.tall ? 16 : 8;
+  for (const SpriteFrame& frame : sprites.frames) {
+    FUZZ_CHECK(frame.objects.size() <= most_frame_objects);
+    for (const SpriteObject& object : frame.objects) {
+      FUZZ_CHECK(object.dx >= -128 && object.dx <= 127 && object.dy >= -128 && object.dy <= 127);
+      FUZZ_CHECK((object.attributes & 0x90) == 0);  // OBP0, over the background
+      if (!colour) FUZZ_CHECK((object.attributes & 0x0F) == 0);
+      size_t number = object.character + ((object.attributes & 0x08) ? 256 : 0);
+      if (colour) {
+        FUZZ_CHECK(number >= options.base);
+        number -= options.base;
+      }
+      if (options.tall) FUZZ_CHECK(number % 2 == 0);
+      FUZZ_CHECK((number + (options.tall ? 2 : 1)) * 16 <= sprites.font.size());
+      const int64_t left = int64_t(frame.left) + options.pivot_x + object.dx;
+      const int64_t top = int64_t(frame.top) + options.pivot_y + object.dy;
+      FUZZ_CHECK(left >= frame.left && left + 8 <= frame.left + options.frame_width);
+      FUZZ_CHECK(top >= frame.top && top + rows <= frame.top + options.frame_height);
+      for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+          const size_t at = size_t(top + y) * width + size_t(left + x);
+          FUZZ_CHECK(drawn.index[at] == -1);
+          drawn.index[at] = int(object_index(&sprites.font[number * 16], options.tall, object.attributes, x, y));
+          drawn.palette[at] = object.attributes & 0x07;
+        }
+    }
+  }
+  return drawn;
+}
+
+// The frames' pixels, the ones drawn and the ones left clear, as the
+// objects show them; pixels of no whole frame are not looked at.
+template <typename Check>
+void for_frame_pixels(const Sprites& sprites, const SpriteOptions& options, Check check) {
+  for (const SpriteFrame& frame : sprites.frames)
+    for (uint32_t y = frame.top; y < frame.top + options.frame_height; ++y)
+      for (uint32_t x = frame.left; x < frame.left + options.frame_width; ++x) check(x, y);
+}
+
+void check_grey_sprites(const Picture& picture, const SpriteOptions& options) {
+  const Sprites sprites = make_grey_sprites(picture, options);
+  if (sprites.status == Sprites::Status::too_many_characters) {
+    FUZZ_CHECK(sprites.characters > 256);
+    return;
+  }
+  FUZZ_CHECK(sprites.status == Sprites::Status::made || sprites.status == Sprites::Status::too_far);
+  if (sprites.status != Sprites::Status::made) return;
+  FUZZ_CHECK(sprites.frames.size() == size_t(picture.width / options.frame_width) * (picture.height / options.frame_height));
+  const Drawn drawn = draw_frames(sprites, options, picture.width, picture.height, false);
+  for_frame_pixels(sprites, options, [&](uint32_t x, uint32_t y) {
+    const int shown = drawn.index[size_t(y) * picture.width + x];
+    const unsigned value = grey_value(picture, x, y);
+    // A cell with anything drawn is an object; a clear pixel in it shows 0.
+    FUZZ_CHECK(shown == -1 ? value == 0 : unsigned(shown) == value);
+  });
+}
+
+void check_colour_sprites(const ColourPicture& picture, const SpriteOptions& options) {
+  const Sprites sprites = make_colour_sprites(picture, options);
+  switch (sprites.status) {
+    case Sprites::Status::too_many_colours: FUZZ_CHECK(sprites.crowded_count > 0 && sprites.crowded[0].colours > 3); return;
+    case Sprites::Status::too_many_palettes: FUZZ_CHECK(sprites.packing.palettes.size() > options.max_palettes); return;
+    case Sprites::Status::too_many_characters: FUZZ_CHECK(sprites.characters > 512u - options.base); return;
+    case Sprites::Status::too_far: return;
+    case Sprites::Status::too_many_objects: return;
+    case Sprites::Status::made: break;
+  }
+  const Drawn drawn = draw_frames(sprites, options, picture.width, picture.height, true);
+  for (const Palette& palette : sprites.packing.palettes) FUZZ_CHECK(palette.colours[0] == 0 && palette.count >= 2);
+  for_frame_pixels(sprites, options, [&](uint32_t x, uint32_t y) {
+    const size_t at = size_t(y) * picture.width + x;
+    const int shown = drawn.index[at];
+    if (shown <= 0) {
+      FUZZ_CHECK(picture.clear_at(x, y));
+      return;
+    }
+    FUZZ_CHECK(!picture.clear_at(x, y));
+    FUZZ_CHECK(size_t(drawn.palette[at]) < sprites.packing.palettes.size());
+    const Palette& palette = sprites.packing.palettes[size_t(drawn.palette[at])];
+    FUZZ_CHECK(shown < palette.count);
+    FUZZ_CHECK(palette.colours[size_t(shown)] == picture.colour_at(x, y));
+  });
+}
+
+// The block map through the definitions gives the map of the whole blocks.
+void check_metatiles(const MapEntry* map, size_t columns, size_t rows, uint32_t wide, uint32_t high, bool colour) {
+  const Metatiles blocks = make_metatiles(map, columns, rows, wide, high, colour);
+  FUZZ_CHECK(blocks.status == Metatiles::Status::made);
+  const size_t cells = size_t(wide) * high, block_bytes = colour ? 2 * cells : cells;
+  FUZZ_CHECK(blocks.definitions.size() == blocks.count * block_bytes);
+  FUZZ_CHECK(blocks.block_map.size() == size_t(blocks.block_columns) * blocks.block_rows);
+  for (size_t by = 0; by < blocks.block_rows; ++by)
+    for (size_t bx = 0; bx < blocks.block_columns; ++bx) {
+      const uint32_t number = blocks.block_map[by * blocks.block_columns + bx];
+      FUZZ_CHECK(number < blocks.count);
+      const uint8_t* definition = &blocks.definitions[number * block_bytes];
+      for (size_t y = 0; y < high; ++y)
+        for (size_t x = 0; x < wide; ++x) {
+          const MapEntry entry = map[(by * high + y) * columns + bx * wide + x];
+          FUZZ_CHECK(definition[y * wide + x] == entry.character);
+          if (colour) FUZZ_CHECK(definition[cells + y * wide + x] == entry.attributes);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes in{data, size};
+  const uint8_t flags = in.next();
+  const bool colour = flags & 1, tall = flags & 2, flip = flags & 4, metatiles = flags & 8;
+  const uint16_t width = uint16_t(8 * (1 + in.next() % 12)), height = uint16_t(8 * (1 + in.next() % 12));
+  SpriteOptions options;
+  options.tall = tall;
+  options.flip = flip;
+  options.frame_width = 8 * (1 + in.next() % 4);
+  options.frame_height = (tall ? 16 : 8) * (1 + in.next() % (tall ? 2 : 4));
+  options.pivot_x = in.next() % (options.frame_width + 1);
+  options.pivot_y = in.next() % (options.frame_height + 1);
+  options.max_palettes = 1 + in.next() % 8;
+  options.base = uint16_t(in.next() & (tall ? 0xFE : 0xFF));
+  const uint32_t wide = 1 + in.next() % 3, high = 1 + in.next() % 3;
+  // A few colours, so that cells share them; 0 in the picture's bytes is clear.
+  std::array<uint16_t, 8> colours{};
+  for (uint16_t& c : colours) c = uint16_t((in.next() | in.next() << 8) & 0x7FFF);
+  const size_t pixels = size_t(width) * height;
+
+  if (!colour) {
+    Picture picture = create_picture(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t v = in.next() & 3;
+        uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * height + 2 * size_t(y);
+        const uint8_t bit = uint8_t(0x80 >> (x % 8));
+        if (v & 1) row[0] |= bit;
+        if (v & 2) row[1] |= bit;
+      }
+    if (!metatiles) {
+      check_grey_sprites(picture, options);
+      return 0;
+    }
+    const Characters characters = make_characters(picture);
+    if (characters.status == Characters::Status::made)
+      check_metatiles(characters.map.get(), width / 8, height / 8, wide, high, false);
+    return 0;
+  }
+  ColourPicture picture = create_colour_picture(width, height);
+  for (size_t k = 0; k < pixels; ++k) {
+    const uint8_t b = in.next();
+    picture.pixels[k] = (b & 8) ? uint16_t(0) : ColourPicture::held(colours[b & 7]);
+  }
+  if (!metatiles) {
+    check_colour_sprites(picture, options);
+    return 0;
+  }
+  const ColourCharacters made = make_colour_characters(picture, ColourCharacterOptions{8, options.base, flip, {}});
+  if (made.status == ColourCharacters::Status::made)
+    check_metatiles(made.characters.map.get(), width / 8, height / 8, wide, high, true);
+  return 0;
+}

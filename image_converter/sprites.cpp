@@ -1,0 +1,262 @@
+#include "sprites.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <unordered_map>
+
+#include "char_optimiser.hpp"
+#include "mirroring.hpp"
+
+namespace {
+
+constexpr size_t character_bytes = 16;
+
+// An object's characters: one, or a pair (top, then bottom) for 8 x 16;
+// the second half of a single one stays zero.
+using Unit = std::array<uint8_t, 2 * character_bytes>;
+
+struct UnitHash {
+  size_t operator()(const Unit& u) const {
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (size_t i = 0; i < u.size(); i += 8) {
+      uint64_t v;
+      std::memcpy(&v, u.data() + i, 8);
+      h = (h ^ v) * 0xC2B2AE3D27D4EB4Fu;
+    }
+    return size_t(h ^ (h >> 29));
+  }
+};
+
+// The distinct characters of the objects, numbered in order of first
+// appearance after a tileset's.
+class ObjectCharacters {
+ public:
+  ObjectCharacters(bool tall, bool flip, std::span<const uint8_t> tileset) : tall_(tall), flip_(flip) {
+    font_.assign(tileset.begin(), tileset.end() - std::ptrdiff_t(tileset.size() % character_bytes));
+    // A pair starts at an even number.
+    if (tall_ && (font_.size() / character_bytes) % 2 == 1) font_.resize(font_.size() + character_bytes, 0);
+    const size_t step = tall_ ? 2 : 1;
+    for (size_t number = 0; number + step <= font_.size() / character_bytes; number += step) {
+      Unit unit{};
+      std::memcpy(unit.data(), &font_[number * character_bytes], step * character_bytes);
+      numbers_.emplace(unit, uint32_t(number));
+    }
+  }
+
+  /// The number of the unit's (first) character and the mirror bits that
+  /// show it as `unit`.
+  std::pair<uint32_t, uint8_t> add(const Unit& unit) {
+    if (const auto found = numbers_.find(unit); found != numbers_.end()) return {found->second, 0};
+    if (flip_) {
+      // Top to bottom over all of its rows: of a pair, the bottom character
+      // mirrored shows on top, as the hardware shows a tall object.
+      const Unit x = mirrored_x(unit);
+      const Unit mirrors[3] = {x, mirrored_y(unit, tall_ ? 16 : 8), mirrored_y(x, tall_ ? 16 : 8)};
+      constexpr uint8_t bits[3] = {0x20, 0x40, 0x60};
+      for (size_t k = 0; k < 3; ++k)
+        if (const auto found = numbers_.find(mirrors[k]); found != numbers_.end()) return {found->second, bits[k]};
+    }
+    const uint32_t number = uint32_t(font_.size() / character_bytes);
+    font_.insert(font_.end(), unit.begin(), unit.begin() + std::ptrdiff_t((tall_ ? 2 : 1) * character_bytes));
+    numbers_.emplace(unit, number);
+    return {number, 0};
+  }
+
+  std::vector<uint8_t>& font() { return font_; }
+
+ private:
+  bool tall_, flip_;
+  std::vector<uint8_t> font_;
+  std::unordered_map<Unit, uint32_t, UnitHash> numbers_;
+};
+
+// Puts `colour` into the set (of fewer than 4) at its place in ascending
+// value, as a cell's colours are kept.
+void insert_in_order(ColourSet& set, uint16_t colour) {
+  uint8_t at = set.count++;
+  for (; at > 0 && set.colours[at - 1] > colour; --at) set.colours[at] = set.colours[at - 1];
+  set.colours[at] = colour;
+}
+
+// The frames of the sheet and, in each, the places of its cells.
+struct Cell {
+  uint32_t frame = 0;
+  uint32_t left = 0, top = 0;  // in the picture
+};
+
+template <typename Visit>
+void for_each_cell(Sprites& sprites, uint32_t width, uint32_t height, const SpriteOptions& options, Visit visit) {
+  sprites.frames_across = width / options.frame_width;
+  sprites.frames_down = height / options.frame_height;
+  const uint32_t object_height = options.tall ? 16 : 8;
+  for (uint32_t fy = 0; fy < sprites.frames_down; ++fy)
+    for (uint32_t fx = 0; fx < sprites.frames_across; ++fx) {
+      const uint32_t frame = uint32_t(sprites.frames.size());
+      SpriteFrame f;
+      f.left = fx * options.frame_width;
+      f.top = fy * options.frame_height;
+      sprites.frames.push_back(f);
+      for (uint32_t cy = 0; cy < options.frame_height / object_height; ++cy)
+        for (uint32_t cx = 0; cx < options.frame_width / 8; ++cx)
+          visit(Cell{frame, f.left + 8 * cx, f.top + object_height * cy});
+    }
+}
+
+// Places an object of the unit at `cell` in its frame; false when it lies
+// too far from the pivot or the frame has too many objects.
+bool place_object(Sprites& sprites, ObjectCharacters& characters, const SpriteOptions& options, const Cell& cell,
+                  const Unit& unit, uint8_t palette_bits, bool colour) {
+  SpriteFrame& frame = sprites.frames[cell.frame];
+  const int32_t dx = int32_t(cell.left - frame.left) - int32_t(options.pivot_x);
+  const int32_t dy = int32_t(cell.top - frame.top) - int32_t(options.pivot_y);
+  if (dx < -128 || dx > 127 || dy < -128 || dy > 127) {
+    sprites.status = Sprites::Status::too_far;
+    sprites.frame = cell.frame;
+    sprites.far_dx = dx;
+    sprites.far_dy = dy;
+    return false;
+  }
+  if (frame.objects.size() == most_frame_objects) {
+    sprites.status = Sprites::Status::too_many_objects;
+    sprites.frame = cell.frame;
+    return false;
+  }
+  const auto [number, mirror] = characters.add(unit);
+  const uint32_t placed = uint32_t(colour ? options.base : 0) + number;
+  const uint8_t bank = colour && placed >= 256 ? 0x08 : 0;
+  frame.objects.push_back(SpriteObject{dy, dx, uint8_t(placed & 0xFF), uint8_t(palette_bits | bank | mirror)});
+  ++sprites.objects;
+  return true;
+}
+
+// The busiest line of each frame, and the font's count against its room.
+void finish(Sprites& sprites, ObjectCharacters& characters, const SpriteOptions& options, size_t room) {
+  const uint32_t object_height = options.tall ? 16 : 8;
+  for (SpriteFrame& frame : sprites.frames) {
+    std::vector<uint32_t> lines(options.frame_height, 0);
+    for (const SpriteObject& object : frame.objects) {
+      const int32_t top = object.dy + int32_t(options.pivot_y);
+      for (uint32_t y = 0; y < object_height; ++y) ++lines[size_t(top) + y];
+    }
+    for (uint32_t n : lines) frame.most_on_a_line = std::max(frame.most_on_a_line, n);
+  }
+  sprites.font = std::move(characters.font());
+  sprites.characters = sprites.font.size() / character_bytes;
+  sprites.room = room;
+  if (sprites.characters > room) {
+    sprites.status = Sprites::Status::too_many_characters;
+    sprites.needed_characters = sprites.characters;
+  }
+}
+
+}  // namespace
+
+Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) {
+  Sprites sprites;
+  ObjectCharacters characters(options.tall, options.flip, options.tileset);
+  const size_t column_bytes = 2 * size_t(picture.height);
+  bool placing = true;
+  for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
+    if (!placing) return;
+    Unit unit{};
+    const size_t count = options.tall ? 2 : 1;
+    std::memcpy(unit.data(), picture.bytes.get() + (cell.left / 8) * column_bytes + 2 * size_t(cell.top),
+                count * character_bytes);
+    if (std::all_of(unit.begin(), unit.end(), [](uint8_t b) { return b == 0; })) return;  // all clear
+    placing = place_object(sprites, characters, options, cell, unit, 0, false);
+  });
+  if (placing) finish(sprites, characters, options, 256);
+  return sprites;
+}
+
+Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& options) {
+  Sprites sprites;
+  const uint32_t object_height = options.tall ? 16 : 8;
+  // Each object's colours besides clear; a cell with none makes no object.
+  struct Found {
+    Cell cell;
+    ColourSet set;
+  };
+  std::vector<Found> found;
+  std::bitset<32768> used;
+  for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
+    std::array<uint16_t, 128> seen{};
+    uint32_t distinct = 0;
+    for (uint32_t y = 0; y < object_height; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        if (picture.clear_at(cell.left + x, cell.top + y)) continue;
+        const uint16_t colour = picture.colour_at(cell.left + x, cell.top + y);
+        if (std::find(seen.begin(), seen.begin() + distinct, colour) == seen.begin() + distinct) seen[distinct++] = colour;
+      }
+    if (distinct == 0) return;
+    if (distinct > 3) {
+      if (sprites.crowded.size() < 10) sprites.crowded.push_back(ObjectPlace{cell.left, cell.top, 8, object_height, distinct});
+      ++sprites.crowded_count;
+      return;
+    }
+    Found f{cell, {}};
+    for (uint32_t k = 0; k < distinct; ++k) used.set(seen[k]);
+    for (uint32_t k = 0; k < distinct; ++k) insert_in_order(f.set, seen[k]);
+    found.push_back(f);
+  });
+  if (sprites.crowded_count > 0) {
+    sprites.status = Sprites::Status::too_many_colours;
+    return sprites;
+  }
+  // Every object's palette holds clear as a colour of its own: a 15-bit
+  // value that no object uses stands for it, so that 4-colour palettes
+  // leave 3 for the colours.
+  uint16_t clear = 0;
+  while (clear < 0x7FFF && used.test(clear)) ++clear;
+  std::vector<ColourSet> sets;
+  sets.reserve(found.size());
+  for (Found& f : found) {
+    ColourSet set = f.set;
+    insert_in_order(set, clear);
+    sets.push_back(set);
+  }
+  sprites.packing = pack_palettes(sets, options.max_palettes);
+  if (!sprites.packing.fits()) {
+    for (size_t k : sprites.packing.past_limit)
+      sprites.past_limit.push_back(ObjectPlace{found[k].cell.left, found[k].cell.top, 8, object_height, 0});
+    sprites.status = Sprites::Status::too_many_palettes;
+    return sprites;
+  }
+  // Clear first in each palette (index 0, which the hardware does not
+  // show: written as black), its colours after it in their order.
+  for (Palette& palette : sprites.packing.palettes) {
+    Palette ordered;
+    ordered.colours[0] = 0;
+    ordered.count = 1;
+    for (uint8_t k = 0; k < palette.count; ++k)
+      if (palette.colours[k] != clear) ordered.colours[ordered.count++] = palette.colours[k];
+    palette = ordered;
+  }
+  ObjectCharacters characters(options.tall, options.flip, options.tileset);
+  for (size_t k = 0; k < found.size(); ++k) {
+    const Cell& cell = found[k].cell;
+    const uint32_t number = sprites.packing.cell_palette[k];
+    const Palette& palette = sprites.packing.palettes[number];
+    Unit unit{};
+    for (uint32_t y = 0; y < object_height; ++y) {
+      uint8_t low = 0, high = 0;
+      for (uint32_t x = 0; x < 8; ++x) {
+        unsigned index = 0;
+        if (!picture.clear_at(cell.left + x, cell.top + y)) {
+          const uint16_t colour = picture.colour_at(cell.left + x, cell.top + y);
+          index = 1;
+          while (index + 1 < palette.count && palette.colours[index] != colour) ++index;
+        }
+        if (index & 1) low |= uint8_t(0x80 >> x);
+        if (index & 2) high |= uint8_t(0x80 >> x);
+      }
+      unit[2 * y] = low;
+      unit[2 * y + 1] = high;
+    }
+    if (!place_object(sprites, characters, options, cell, unit, uint8_t(number), true)) return sprites;
+  }
+  finish(sprites, characters, options, 512 - options.base);
+  return sprites;
+}

@@ -1,0 +1,1 @@
+3UfªÌU™ª3UfªÌU™ªUªªUUªªUUªªUUªªU
