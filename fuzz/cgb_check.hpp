@@ -368,8 +368,8 @@ using Rerun = std::function<Outputs(const Options&)>;
 
 class Check {
  public:
-  Check(const ColourPicture& picture, const Options& options, const Outputs& out)
-      : picture_(picture), options_(options), out_(out), cells_(cells_of(picture)), lines_(lines_of(out.messages)) {}
+  Check(const ColourPicture& picture, const Cells& cells, const Options& options, const Outputs& out)
+      : picture_(picture), options_(options), out_(out), cells_(cells), lines_(lines_of(out.messages)) {}
 
   /// Empty when every property held; `rerun` runs the converter again
   /// with other options (null: no further run, as in a run made for a check).
@@ -481,7 +481,7 @@ class Check {
     Options all = options_;
     all.max_palettes = 8;
     const Outputs wide = rerun(all);
-    if (std::string fault = Check(picture_, all, wide).run(nullptr); !fault.empty()) return "with 8 palettes allowed: " + fault;
+    if (std::string fault = Check(picture_, cells_, all, wide).run(nullptr); !fault.empty()) return "with 8 palettes allowed: " + fault;
     if (!wide.attributes || !wide.palettes) return {};  // refused for characters: no numbering to compare
     if (wide.palettes->size() / 8 != needed)
       return format("palettes refused: %u needed, %u with 8 allowed", needed, unsigned(wide.palettes->size() / 8));
@@ -512,7 +512,7 @@ class Check {
     Options from_0 = options_;
     from_0.base = 0;
     const Outputs again = rerun(from_0);
-    if (std::string fault = Check(picture_, from_0, again).run(nullptr); !fault.empty()) return "from character 0: " + fault;
+    if (std::string fault = Check(picture_, cells_, from_0, again).run(nullptr); !fault.empty()) return "from character 0: " + fault;
     if (again.font) {
       if (again.font->size() / 16 != characters)
         return format("characters refused: %u needed, %u from character 0", characters, unsigned(again.font->size() / 16));
@@ -693,7 +693,7 @@ class Check {
   const ColourPicture& picture_;
   Options options_;
   const Outputs& out_;
-  Cells cells_;
+  const Cells& cells_;
   std::vector<std::string> lines_;
 };
 
@@ -740,18 +740,19 @@ inline void shrink(Options& options, uint32_t width, uint32_t height) {
 /// sets lie in no other. Their fewest palettes are not counted here, and
 /// such pictures may keep the palette search busy for its whole budget,
 /// seconds in an instrumented build.
-inline bool colour_run_wanted(const ColourPicture& picture, uint8_t choice) {
+inline bool colour_run_wanted(const Cells& cells, uint8_t choice) {
   if (choice == 7) return true;
-  const Cells cells = cells_of(picture);
   for (const ColourSet& s : cells.sets)
     if (s.size() > 4) return true;
   return maximal_sets(distinct_sets(cells)).size() <= 12;
 }
 
-/// Runs the converter as `options` say and checks it against `picture`.
-inline std::string run_and_check(const Runner& runner, const ColourPicture& picture, const Options& options) {
+/// Runs the converter as `options` say and checks it against `picture`
+/// (whose cells are `cells`).
+inline std::string run_and_check(const Runner& runner, const ColourPicture& picture, const Cells& cells,
+                                 const Options& options) {
   const Outputs out = runner.run(options);
-  return Check(picture, options, out).run([&](const Options& other) { return runner.run(other); });
+  return Check(picture, cells, options, out).run([&](const Options& other) { return runner.run(other); });
 }
 
 }  // namespace cgb_check

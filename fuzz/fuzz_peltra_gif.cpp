@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
   const cgb_model::ColourPicture colours = cgb_model::gif_picture(std::vector<uint8_t>(data, data + size), options.width, options.height);
-  if (!cgb_check::colour_run_wanted(colours, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
-  const std::string fault = cgb_check::run_and_check(runner, colours, options);
+  const cgb_check::Cells cells = cgb_check::cells_of(colours);
+  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
   FUZZ_CHECK(fault.empty());
   return 0;

@@ -135,10 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
   cgb_model::ColourPicture colours;
   if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), options.width, options.height, colours)) return 0;
-  if (!cgb_check::colour_run_wanted(colours, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  const cgb_check::Cells cells = cgb_check::cells_of(colours);
+  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
-  const std::string fault = cgb_check::run_and_check(runner, colours, options);
+  const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
   FUZZ_CHECK(fault.empty());
   return 0;
