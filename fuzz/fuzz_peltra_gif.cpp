@@ -4,11 +4,19 @@
 // map entry names the character its cell holds.
 // The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
+// Then, when bits 6-7 of the last byte are clear, the whole program
+// converts the file with --cgb, the colour options taken from the third
+// byte from the end (cgb_check.hpp), at the same size within 128 x 128
+// pixels (256 x 256 for one input in two), and its outputs or refusals are
+// checked against the colour picture that the GIF's frames make (a picture
+// of many colour sets one input in eight, by bits 1-3 of the next to last
+// byte).
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cgb_check.hpp"
 #include "char_optimiser.hpp"
 #include "conversion.hpp"
 #include "fuzz_check.hpp"
@@ -70,5 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
+  // The colour run, for one input in four (bits 6-7 of the last byte
+  // clear): it costs some four times what all the rest does.
+  if (data[size - 1] & 0xC0) return 0;
+  cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
+  cgb_check::shrink(options, w, h);
+  options.set_size = options.width != round_up_to_8(input->width()) || options.height != round_up_to_8(input->height());
+  static cgb_check::Runner runner;
+  FUZZ_CHECK(runner.put_input("in", data, size));
+  const cgb_model::ColourPicture colours = cgb_model::gif_picture(std::vector<uint8_t>(data, data + size), options.width, options.height);
+  const cgb_check::Cells cells = cgb_check::cells_of(colours);
+  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);
+  if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  FUZZ_CHECK(fault.empty());
   return 0;
 }

@@ -3,13 +3,19 @@
 // is set), the characters and the preview. Checks each placed pixel against
 // one plotted alone from the picture decoded on its own, the count of
 // pixels not drawn, the merged shades and the hint, and that a preview from
-// the characters shows the picture.
+// the characters shows the picture. Then the whole program converts the
+// file with --cgb, the colour options taken from the third byte from the
+// end (cgb_check.hpp), at the same size within 128 x 128 pixels (256 x 256
+// for one input in two), and its outputs or refusals are checked against
+// the picture that stb_image decodes (a picture of many colour sets one
+// input in eight, by bits 1-3 of the next to last byte).
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cgb_check.hpp"
 #include "char_optimiser.hpp"
 #include "conversion.hpp"
 #include "fuzz_check.hpp"
@@ -122,5 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t font_length = 0;
   if (optimise_chars(picture.bytes.get(), w, h, map.data(), font.data(), font_length) && w % 8 == 0 && h % 8 == 0)
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
+
+  // The colour run.
+  cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
+  cgb_check::shrink(options, w, h);
+  options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
+  cgb_model::ColourPicture colours;
+  if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), options.width, options.height, colours)) return 0;
+  const cgb_check::Cells cells = cgb_check::cells_of(colours);
+  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  static cgb_check::Runner runner;
+  FUZZ_CHECK(runner.put_input("in", data, size));
+  const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);
+  if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
+  FUZZ_CHECK(fault.empty());
   return 0;
 }
