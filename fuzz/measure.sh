@@ -29,7 +29,7 @@ for k in "${!pids[@]}"; do
   log="$work/${targets[$k]}.log"
   runs=$(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   speed=$(grep -o 'average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
-  last=$(grep -E '(pulse|NEW|REDUCE|DONE|INITED) +cov:' "$log" | tail -n 1)
+  last=$(grep -E '(pulse|NEW|REDUCE|DONE|INITED) +cov:' "$log" | tail -n 1 || true)
   cov=$(echo "$last" | grep -o 'cov: [0-9]*' | grep -o '[0-9]*$' || true)
   ft=$(echo "$last" | grep -o 'ft: [0-9]*' | grep -o '[0-9]*$' || true)
   printf '%-12s %10s runs %7s exec/s  cov %5s  ft %6s\n' "${targets[$k]}" "$runs" "$speed" "$cov" "$ft"
