@@ -74,8 +74,12 @@ class Toolchain:
         result = subprocess.run(command, cwd=cwd or self.work, capture_output=True, text=True,
                                 timeout=self.timeout)
         if result.returncode != 0:
-            raise self.error(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
+            raise self.error(self.failure(command, result))
         return result.stdout
+
+    def failure(self, command, result):
+        """What a program that failed is reported with: its output."""
+        return f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}"
 
     def next_name(self):
         self.count += 1

@@ -402,6 +402,10 @@ class Work(rom_tools.Toolchain):
         self.folder, self.peltra, self.checks = folder, peltra, checks
         self.levels = None  # the screen's brightness of values 0 to 3
 
+    def failure(self, command, result):
+        """Its exit status and the end of its output, where the error is."""
+        return f"{' '.join(command)} ended with {result.returncode}:\n{(result.stdout + result.stderr)[-1500:]}"
+
     def folder_for(self, name):
         folder = os.path.join(self.folder, name)
         os.makedirs(folder)
