@@ -158,6 +158,18 @@ SDAS_MAP_ROWS = """        ld de, #0x9800
         jr nz, 2$
 """
 
+# sdasgb: the background seen from {scx},{scy} in the usual palette, and
+# the screen turned on.
+SDAS_SHOW = """        ld a, #{scx}
+        ldh (0x43), a
+        ld a, #{scy}
+        ldh (0x42), a
+        ld a, #0xE4             ; the usual palette: 0 white to 3 black
+        ldh (0x47), a
+        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
+        ldh (0x40), a
+"""
+
 SDAS_COPY = """copy:                           ; BC bytes (1 or more) from HL to DE
         ld a, (hl+)
         ld (de), a

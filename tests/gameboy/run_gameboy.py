@@ -48,15 +48,7 @@ SDAS_COLUMN_ORDER = """        ld hl, #0x9800          ; tile numbers in column 
         cp #{rows}
         jr nz, 2$
 """
-SDAS_END = """        ld a, #{scx}
-        ldh (0x43), a
-        ld a, #{scy}
-        ldh (0x42), a
-        ld a, #0xE4             ; the usual palette: 0 white to 3 black
-        ldh (0x47), a
-        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
-        ldh (0x40), a
-4$:     jr 4$
+SDAS_END = rom_tools.SDAS_SHOW + """4$:     jr 4$
 """ + rom_tools.SDAS_COPY + """font:
 {font}
 map:

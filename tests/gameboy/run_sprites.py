@@ -140,15 +140,7 @@ METATILE_ROM = rom_tools.SDAS_ORIGIN + """start:
 """ + rom_tools.SDAS_SCREEN_OFF + """{colour}
 {font}
 {expand}
-        ld a, #{scx}
-        ldh (0x43), a
-        ld a, #{scy}
-        ldh (0x42), a
-        ld a, #0xE4             ; the usual palette: 0 white to 3 black
-        ldh (0x47), a
-        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
-        ldh (0x40), a
-2$:     jr 2$
+""" + rom_tools.SDAS_SHOW + """2$:     jr 2$
 {common}
 blocks:
 {blocks}
