@@ -13,64 +13,26 @@ Exits 77 (skipped) with the reason when a program or Pillow is missing.
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import testdata  # noqa: E402
+import rom_tools  # noqa: E402  (ends the test skipped without Pillow)
+from rom_tools import PICTURES, Image, data_lines  # noqa: E402
 
-SKIPPED = 77
-PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
 FRAMES = 10  # the copies take about 3 frames; the picture shows from then on
-
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow (python3-pil) is not installed")
-    sys.exit(SKIPPED)
 
 # ---- ROMs, from the assembler's source ----
 
-# The header up to 0x150 is zeros (a ROM without mapper); the checksum tool
-# fills in the global checksum.
-SDAS_START = """        .area CODE (ABS)
-        .org 0x100
-        nop
-        jp start
-{header}
-start:
-        di
-        ld sp, #0xFFFE
-1$:     ldh a, (0x44)           ; wait for the vertical blank
-        cp #144
-        jr c, 1$
-        xor a
-        ldh (0x40), a           ; the screen off while VRAM is written
-        ld hl, #font
+SDAS_START = rom_tools.SDAS_ORIGIN + """start:
+""" + rom_tools.SDAS_SCREEN_OFF + """        ld hl, #font
         ld de, #0x8000
         ld bc, #{font_size}
         call copy
 """
 SDAS_MAP_ROWS = """        ld hl, #map             ; the map, row by row, to 0x9800
-        ld de, #0x9800
-        ld b, #{rows}
-2$:     push bc
-        push de
-        ld bc, #{columns}
-        call copy
-        ld bc, #{skip}          ; the rest of a row that the screen map cannot hold
-        add hl, bc
-        pop de
-        ld a, e                 ; the next row of the screen map
-        add a, #32
-        ld e, a
-        jr nc, 3$
-        inc d
-3$:     pop bc
-        dec b
-        jr nz, 2$
-"""
+""" + rom_tools.SDAS_MAP_ROWS
 SDAS_COLUMN_ORDER = """        ld hl, #0x9800          ; tile numbers in column order: cell (x, y)
         ld b, #0                ; shows character x * {per_column} + y
 2$:     ld a, b
@@ -86,68 +48,20 @@ SDAS_COLUMN_ORDER = """        ld hl, #0x9800          ; tile numbers in column 
         cp #{rows}
         jr nz, 2$
 """
-SDAS_END = """        ld a, #{scx}
-        ldh (0x43), a
-        ld a, #{scy}
-        ldh (0x42), a
-        ld a, #0xE4             ; the usual palette: 0 white to 3 black
-        ldh (0x47), a
-        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
-        ldh (0x40), a
-4$:     jr 4$
-copy:                           ; BC bytes from HL to DE
-        ld a, (hl+)
-        ld (de), a
-        inc de
-        dec bc
-        ld a, b
-        or c
-        jr nz, copy
-        ret
-font:
+SDAS_END = rom_tools.SDAS_SHOW + """4$:     jr 4$
+""" + rom_tools.SDAS_COPY + """font:
 {font}
 map:
 {map}
 """
 
 RGBDS_SOURCE = """SECTION "rom", ROM0[$100]
-    nop
-    jp start
-    ds $150 - @, 0
-start:
-    di
-    ld sp, $FFFE
-.wait
-    ldh a, [$FF44]
-    cp 144
-    jr c, .wait
-    xor a
-    ldh [$FF40], a
-    ld hl, font
+""" + rom_tools.RGBDS_ORIGIN + rom_tools.RGBDS_SCREEN_OFF + """    ld hl, font
     ld de, $8000
     ld bc, font_end - font
     call copy
     ld hl, map
-    ld de, $9800
-    ld b, {rows}
-.row
-    push bc
-    push de
-    ld bc, {columns}
-    call copy
-    ld bc, {skip}
-    add hl, bc
-    pop de
-    ld a, e
-    add a, 32
-    ld e, a
-    jr nc, .same_page
-    inc d
-.same_page
-    pop bc
-    dec b
-    jr nz, .row
-    ld a, {scx}
+""" + rom_tools.RGBDS_MAP_ROWS + """    ld a, {scx}
     ldh [$FF43], a
     ld a, {scy}
     ldh [$FF42], a
@@ -157,88 +71,44 @@ start:
     ldh [$FF40], a
 .forever
     jr .forever
-copy:
-    ld a, [hl+]
-    ld [de], a
-    inc de
-    dec bc
-    ld a, b
-    or c
-    jr nz, copy
-    ret
-font: INCBIN "{font}"
+""" + rom_tools.RGBDS_COPY + """font: INCBIN "{font}"
 font_end:
 map: INCBIN "{map}"
 """
 
 
-def data_lines(data):
-    return "\n".join("        .db " + ", ".join(f"0x{b:02X}" for b in data[k:k + 16])
-                     for k in range(0, len(data), 16)) or "        .db 0"
-
-
-def header_zeros():
-    return data_lines(bytes(0x150 - 0x104))
-
-
-class Toolchain:
-    def __init__(self, work, dorn_vik, gb_screen):
-        self.work, self.dorn_vik, self.gb_screen = work, dorn_vik, gb_screen
-        self.count = 0
-
-    def run(self, *command):
-        result = subprocess.run(command, cwd=self.work, capture_output=True, text=True)
-        if result.returncode != 0:
-            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
-        return result.stdout
-
+class Toolchain(rom_tools.Toolchain):
     def finish(self, raw):
         """Patches the ROM's checksum, runs it and returns its screen."""
         rom = raw[:-4] + ".gb"
-        out = self.run(self.dorn_vik, raw, rom)
-        if "CRC patched !" not in out:
-            raise SystemExit(f"dorn_vik did not patch {raw}: {out}")
-        screen = raw[:-4] + ".pgm"
-        self.run(self.gb_screen, rom, str(FRAMES), screen)
-        with Image.open(os.path.join(self.work, screen)) as im:
-            return list(im.getdata())
+        self.patch(raw, rom)
+        return self.grey_screen(rom, FRAMES, raw[:-4] + ".pgm")
 
-    def sdas(self, font, middle):
-        self.count += 1
-        name = f"rom{self.count}"
-        with open(os.path.join(self.work, name + ".s"), "w") as f:
-            f.write(middle(header_zeros()))
-        self.run("sdasgb", "-o", name + ".rel", name + ".s")
-        self.run("sdldgb", "-i", name + ".ihx", name + ".rel")
-        self.run("makebin", "-s", "32768", name + ".ihx", name + ".raw")
-        return self.finish(name + ".raw")
+    def sdas_rom(self, source):
+        return self.finish(self.sdas(self.next_name(), source))
 
     def map_rom(self, font, cell_map, columns, scroll=(0, 0)):
         """Font to 0x8000, the map row by row to 0x9800."""
         rows = len(cell_map) // columns
         shown = dict(rows=min(rows, 32), columns=min(columns, 32), skip=columns - min(columns, 32))
-        return self.sdas(font, lambda header: (
-            SDAS_START.format(header=header, font_size=len(font)) + SDAS_MAP_ROWS.format(**shown)
-            + SDAS_END.format(scx=scroll[0], scy=scroll[1], font=data_lines(font), map=data_lines(cell_map))))
+        return self.sdas_rom(
+            SDAS_START.format(header=rom_tools.header_lines(), font_size=len(font)) + SDAS_MAP_ROWS.format(**shown)
+            + SDAS_END.format(scx=scroll[0], scy=scroll[1], font=data_lines(font), map=data_lines(cell_map)))
 
     def column_order_rom(self, screen_file, columns, per_column):
         """The screen file to 0x8000; the map numbers the characters in
         column order, as the screen file holds them."""
         shown = dict(columns=min(columns, 32), rows=min(per_column, 32), per_column=per_column,
                      row_rest=32 - min(columns, 32))
-        return self.sdas(screen_file, lambda header: (
-            SDAS_START.format(header=header, font_size=len(screen_file)) + SDAS_COLUMN_ORDER.format(**shown)
-            + SDAS_END.format(scx=0, scy=0, font=data_lines(screen_file), map="")))
+        return self.sdas_rom(
+            SDAS_START.format(header=rom_tools.header_lines(), font_size=len(screen_file))
+            + SDAS_COLUMN_ORDER.format(**shown)
+            + SDAS_END.format(scx=0, scy=0, font=data_lines(screen_file), map=""))
 
     def rgbds_map_rom(self, font_file, map_file, columns, rows):
-        self.count += 1
-        name = f"rom{self.count}"
-        with open(os.path.join(self.work, name + ".asm"), "w") as f:
-            f.write(RGBDS_SOURCE.format(rows=min(rows, 32), columns=min(columns, 32), skip=columns - min(columns, 32),
-                                        scx=0, scy=0, font=font_file, map=map_file))
-        self.run("rgbasm", "-o", name + ".o", name + ".asm")
-        self.run("rgblink", "-p", "0", "-o", name + ".raw", name + ".o")
-        return self.finish(name + ".raw")
+        source = RGBDS_SOURCE.format(rows=min(rows, 32), columns=min(columns, 32), skip=columns - min(columns, 32),
+                                     scx=0, scy=0, font=font_file, map=map_file)
+        return self.finish(self.rgbds(self.next_name(), source))
 
 
 # ---- what the screen should show ----
@@ -279,16 +149,9 @@ def compare(checks, what, screen, levels, size, values, scroll=(0, 0), only=None
 
 
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
-    missing = [p for p in ("sdasgb", "sdldgb", "makebin") if not shutil.which(p)]
-    if missing or not os.path.exists(gb_screen):
-        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
-        sys.exit(SKIPPED)
-    with_rgbds = all(shutil.which(p) for p in ("rgbasm", "rgblink"))
-    if not with_rgbds:
-        print("note: rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
+    peltra, dorn_vik, gb_screen = rom_tools.programs(sys.argv, __doc__)
+    rom_tools.require_sdas(gb_screen)
+    with_rgbds = rom_tools.rgbds_found()
     checks = testdata.Checks()
     with tempfile.TemporaryDirectory() as work:
         tools = Toolchain(work, dorn_vik, gb_screen)

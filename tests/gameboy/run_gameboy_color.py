@@ -23,49 +23,29 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import testdata  # noqa: E402
+import rom_tools  # noqa: E402  (ends the test skipped without Pillow)
+from rom_tools import PICTURES, Image, data_lines  # noqa: E402
 
-SKIPPED = 77
-PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
 # Filling both banks' characters and copying the most a ROM loads (384
 # characters from 128 on) take 13 frames; the picture shows from then on.
 FRAMES = 30
 WIDTH, HEIGHT = 160, 144
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow (python3-pil) is not installed")
-    sys.exit(SKIPPED)
-
-from run_gameboy import data_lines  # noqa: E402  (the grey test's, beside this one)
-
 # ---- ROMs, from the assembler's source ----
 
 # The header up to 0x150 is zeros but for the colour flag at 0x143 (a ROM
 # without mapper); the checksum tool fills in the global checksum.
-SDAS_SOURCE = """        .area CODE (ABS)
-        .org 0x100
-        nop
-        jp start
-{header}
-start:
+SDAS_SOURCE = rom_tools.SDAS_ORIGIN + """start:
         cp #0x11                ; a Game Boy Color starts a ROM with A = 0x11:
-        jr z, 1$                ; any other model leaves the screen as it is
+        jr z, colour            ; any other model leaves the screen as it is
 0$:     jr 0$
-1$:     di
-        ld sp, #0xFFFE
-2$:     ldh a, (0x44)           ; wait for the vertical blank
-        cp #144
-        jr c, 2$
-        xor a
-        ldh (0x40), a           ; the screen off while VRAM is written
-        ld a, #1                ; every character of both banks colour 3, so
+colour:
+""" + rom_tools.SDAS_SCREEN_OFF + """        ld a, #1                ; every character of both banks colour 3, so
         call fill_characters    ; that a character not loaded shows
         xor a
         call fill_characters
@@ -104,34 +84,8 @@ fill_characters:                ; 0x8000 to 0x97FF of VRAM bank A to 0xFF
         jr nz, 5$
         ret
 map_rows:                       ; the map at HL, row by row, to 0x9800
-        ld de, #0x9800
-        ld b, #{rows}
-6$:     push bc
-        push de
-        ld bc, #{columns}
-        call copy
-        ld bc, #{skip}          ; the rest of a row that the screen map cannot hold
-        add hl, bc
-        pop de
-        ld a, e                 ; the next row of the screen map
-        add a, #32
-        ld e, a
-        jr nc, 7$
-        inc d
-7$:     pop bc
-        dec b
-        jr nz, 6$
-        ret
-copy:                           ; BC bytes (1 or more) from HL to DE
-        ld a, (hl+)
-        ld (de), a
-        inc de
-        dec bc
-        ld a, b
-        or c
-        jr nz, copy
-        ret
-palettes:
+""" + rom_tools.SDAS_MAP_ROWS + """        ret
+""" + rom_tools.SDAS_COPY + """palettes:
 {palettes}
 font:
 {font}
@@ -161,24 +115,12 @@ SDAS_COPY_BANK1 = """        ld a, #1                ; characters 256 on: bank 1
 # logo, the colour flag and both checksums), so that the emulator can find
 # the ROM by its contents.
 RGBDS_SOURCE = """SECTION "rom", ROM0[$100]
-    nop
-    jp start
-    ds $150 - @, 0
-start:
-    cp $11
+""" + rom_tools.RGBDS_ORIGIN + """    cp $11
     jr z, .colour
 .other
     jr .other
 .colour
-    di
-    ld sp, $FFFE
-.wait
-    ldh a, [$FF44]
-    cp 144
-    jr c, .wait
-    xor a
-    ldh [$FF40], a
-    ld a, 1
+""" + rom_tools.RGBDS_SCREEN_OFF + """    ld a, 1
     call fill_characters
     xor a
     call fill_characters
@@ -220,36 +162,8 @@ fill_characters:
     jr nz, .fill
     ret
 map_rows:
-    ld de, $9800
-    ld b, {rows}
-.row
-    push bc
-    push de
-    ld bc, {columns}
-    call copy
-    ld bc, {skip}
-    add hl, bc
-    pop de
-    ld a, e
-    add a, 32
-    ld e, a
-    jr nc, .same_page
-    inc d
-.same_page
-    pop bc
-    dec b
-    jr nz, .row
-    ret
-copy:
-    ld a, [hl+]
-    ld [de], a
-    inc de
-    dec bc
-    ld a, b
-    or c
-    jr nz, copy
-    ret
-palettes: INCBIN "{palettes}"
+""" + rom_tools.RGBDS_MAP_ROWS + """    ret
+""" + rom_tools.RGBDS_COPY + """palettes: INCBIN "{palettes}"
 palettes_end:
 font: INCBIN "{font}"
 map: INCBIN "{map}"
@@ -262,12 +176,6 @@ RGBDS_COPY_BANK = """    ld a, {bank}
     ld bc, {size}
     call copy
 """
-
-
-def colour_header():
-    header = bytearray(0x150 - 0x104)
-    header[0x143 - 0x104] = 0x80  # works on the Game Boy Color, and uses its colours
-    return data_lines(header)
 
 
 class Files:
@@ -290,26 +198,16 @@ class Files:
         return dict(rows=min(self.rows, 32), columns=min(self.columns, 32), skip=self.columns - min(self.columns, 32))
 
 
-class Toolchain:
+class Toolchain(rom_tools.Toolchain):
     def __init__(self, work, peltra, dorn_vik, gb_screen):
-        self.work, self.peltra, self.dorn_vik, self.gb_screen = work, peltra, dorn_vik, gb_screen
-        self.count = 0
-
-    def run(self, *command, cwd=None):
-        result = subprocess.run(command, cwd=cwd or self.work, capture_output=True, text=True)
-        if result.returncode != 0:
-            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
-        return result.stdout
+        super().__init__(work, dorn_vik, gb_screen)
+        self.peltra = peltra
 
     def screen(self, rom, find=False):
         """Runs the ROM; the screen's 160 x 144 colours in 15 bits."""
         ppm = rom[:-3] + (".found.ppm" if find else ".ppm")
         self.run(self.gb_screen, *(["--find"] if find else []), "--rgb", rom, str(FRAMES), ppm)
         return screen_colours(os.path.join(self.work, ppm))
-
-    def next_name(self):
-        self.count += 1
-        return f"rom{self.count}"
 
     def sdas_rom(self, files, scroll=(0, 0)):
         """The ROM with its data in the source, the picture seen from
@@ -319,22 +217,15 @@ class Toolchain:
         name = self.next_name()
         bank0, bank1 = files.split_font()
         source = SDAS_SOURCE.format(
-            header=colour_header(), palette_bytes=len(files.palettes),
+            header=rom_tools.header_lines(colour=True), palette_bytes=len(files.palettes),
             copy_bank0=SDAS_COPY_BANK0.format(address=f"0x{0x8000 + 16 * files.base:04X}", size=len(bank0))
             if bank0 else "",
             copy_bank1=SDAS_COPY_BANK1.format(size=len(bank1)) if bank1 else "",
             palettes=data_lines(files.palettes), font=data_lines(bank0), font_bank1=data_lines(bank1),
             map=data_lines(files.map), attributes=data_lines(files.attributes), scx=scroll[0], scy=scroll[1],
             **files.rows_shown())
-        with open(os.path.join(self.work, name + ".s"), "w") as f:
-            f.write(source)
-        self.run("sdasgb", "-o", name + ".rel", name + ".s")
-        self.run("sdldgb", "-i", name + ".ihx", name + ".rel")
-        self.run("makebin", "-s", "32768", name + ".ihx", name + ".raw")
         rom = name + ".gb"
-        out = self.run(self.dorn_vik, name + ".raw", rom)
-        if "CRC patched !" not in out:
-            raise SystemExit(f"dorn_vik did not patch {name}.raw: {out}")
+        self.patch(self.sdas(name, source), rom)
         return self.screen(rom)
 
     def rgbds_rom(self, files, folder, scroll=(0, 0)):
@@ -350,15 +241,9 @@ class Toolchain:
         if bank1:
             copies += RGBDS_COPY_BANK.format(bank=1, offset=len(bank0), address="$8000", size=len(bank1))
         names = {k: os.path.join(folder, v) for k, v in files.names.items()}
-        with open(os.path.join(self.work, name + ".asm"), "w") as f:
-            f.write(RGBDS_SOURCE.format(copy_banks=copies, scx=scroll[0], scy=scroll[1], **names,
-                                        **files.rows_shown()))
-        self.run("rgbasm", "-o", name + ".o", name + ".asm")
-        self.run("rgblink", "-p", "0", "-o", name + ".raw", name + ".o")
+        source = RGBDS_SOURCE.format(copy_banks=copies, scx=scroll[0], scy=scroll[1], **names, **files.rows_shown())
         rom = name + ".gb"
-        out = self.run(self.dorn_vik, "--fix", "--cgb=compatible", name + ".raw", rom)
-        if "CRC patched !" not in out:
-            raise SystemExit(f"dorn_vik did not patch {name}.raw: {out}")
+        self.patch(self.rgbds(name, source), rom, "--fix", "--cgb=compatible")
         return self.screen(rom), self.screen(rom, find=True)
 
 
@@ -687,16 +572,9 @@ def convert(checks, tools, case, folder):
 
 
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
-    missing = [p for p in ("sdasgb", "sdldgb", "makebin") if not shutil.which(p)]
-    if missing or not os.path.exists(gb_screen):
-        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
-        sys.exit(SKIPPED)
-    with_rgbds = all(shutil.which(p) for p in ("rgbasm", "rgblink"))
-    if not with_rgbds:
-        print("note: rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
+    peltra, dorn_vik, gb_screen = rom_tools.programs(sys.argv, __doc__)
+    rom_tools.require_sdas(gb_screen)
+    with_rgbds = rom_tools.rgbds_found()
     checks = testdata.Checks()
     with tempfile.TemporaryDirectory() as work:
         tools = Toolchain(work, peltra, dorn_vik, gb_screen)

@@ -29,23 +29,17 @@ gb_screen.
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import testdata  # noqa: E402
+import rom_tools  # noqa: E402  (ends the test skipped without Pillow)
+from rom_tools import Image  # noqa: E402
 
-SKIPPED = 77
 FRAMES = 10  # the copies take about 2 frames; the picture shows from then on
 NEEDS = {"rgbasm": ["rgbasm", "rgblink"], "sdcc": ["sdcc", "sdasgb", "sdldgb", "makebin"],
          "wla": ["wla-gb", "wlalink"]}
-
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow (python3-pil) is not installed")
-    sys.exit(SKIPPED)
 
 GREYS = [255, 255, 255, 170, 170, 170, 85, 85, 85, 0, 0, 0]  # index = value, 0 the lightest
 
@@ -144,19 +138,7 @@ INCLUDE "{stem}.m.asm"
 INCLUDE "{stem}.f.asm"
 
 SECTION "start", ROM0[$100]
-    nop
-    jp start
-    ds $150 - @, 0
-start:
-    di
-    ld sp, $FFFE
-.wait
-    ldh a, [$FF44]              ; the screen off in the vertical blank
-    cp 144
-    jr c, .wait
-    xor a
-    ldh [$FF40], a
-    ld hl, {stem}_font
+""" + rom_tools.RGBDS_ORIGIN + rom_tools.RGBDS_SCREEN_OFF + """    ld hl, {stem}_font
     ld de, $8000
     ld bc, {STEM}_FONT_SIZE
     call copy
@@ -190,16 +172,7 @@ start:
     ldh [$FF40], a
 .forever
     jr .forever
-copy:                           ; BC bytes from HL to DE
-    ld a, [hl+]
-    ld [de], a
-    inc de
-    dec bc
-    ld a, b
-    or c
-    jr nz, copy
-    ret
-fill:                           ; BC bytes of E from HL on
+""" + rom_tools.RGBDS_COPY + """fill:                           ; BC bytes of E from HL on
     ld a, e
     ld [hl+], a
     dec bc
@@ -214,19 +187,7 @@ INCLUDE "{stem}.spr.asm"
 INCLUDE "{stem}.f.asm"
 
 SECTION "start", ROM0[$100]
-    nop
-    jp start
-    ds $150 - @, 0
-start:
-    di
-    ld sp, $FFFE
-.wait
-    ldh a, [$FF44]
-    cp 144
-    jr c, .wait
-    xor a
-    ldh [$FF40], a
-    ld hl, {stem}_font
+""" + rom_tools.RGBDS_ORIGIN + rom_tools.RGBDS_SCREEN_OFF + """    ld hl, {stem}_font
     ld de, $8000
     ld bc, {STEM}_FONT_SIZE
     call copy
@@ -278,16 +239,7 @@ start:
     ldh [$FF40], a
 .forever
     jr .forever
-copy:
-    ld a, [hl+]
-    ld [de], a
-    inc de
-    dec bc
-    ld a, b
-    or c
-    jr nz, copy
-    ret
-"""
+""" + rom_tools.RGBDS_COPY
 
 WLA_BACKGROUND = """.MEMORYMAP
 DEFAULTSLOT 0
@@ -438,48 +390,36 @@ void main(void) {{
 """
 
 
-def zero_header():
-    """0x104 to 0x14F as zero bytes."""
-    return "\n".join("        .db " + ",".join(["0"] * n) for n in (16, 16, 16, 16, 12))
-
-
 # ---- running ----
 
-class Work:
+class Work(rom_tools.Toolchain):
+    """The runs of the test, each in a folder of its own under `folder`; a
+    program that fails raises RuntimeError, which the test counts as a
+    failed check."""
+
     def __init__(self, folder, peltra, dorn_vik, gb_screen, checks):
-        self.folder, self.peltra, self.dorn_vik, self.gb_screen = folder, peltra, dorn_vik, gb_screen
-        self.checks = checks
+        super().__init__(folder, dorn_vik, gb_screen, error=RuntimeError, timeout=120)
+        self.folder, self.peltra, self.checks = folder, peltra, checks
         self.levels = None  # the screen's brightness of values 0 to 3
 
-    def run(self, folder, *command):
-        result = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=120)
-        if result.returncode != 0:
-            raise RuntimeError(f"{' '.join(command)} ended with {result.returncode}:\n"
-                               f"{(result.stdout + result.stderr)[-1500:]}")
-        return result.stdout
+    def failure(self, command, result):
+        """Its exit status and the end of its output, where the error is."""
+        return f"{' '.join(command)} ended with {result.returncode}:\n{(result.stdout + result.stderr)[-1500:]}"
 
     def folder_for(self, name):
         folder = os.path.join(self.folder, name)
         os.makedirs(folder)
         return folder
 
-    def write(self, folder, name, text):
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(text)
-
     def convert(self, folder, picture, stem, *options):
         picture.save(os.path.join(folder, stem + ".png"))
-        return self.run(folder, self.peltra, stem + ".png", *options)
+        return self.run(self.peltra, stem + ".png", *options, cwd=folder)
 
     def screen(self, folder, raw):
         """Patches the ROM's checksum, runs it and returns its screen."""
         rom = raw[:-4] + ".gb"
-        out = self.run(folder, self.dorn_vik, raw, rom)
-        if "CRC patched !" not in out:
-            raise RuntimeError(f"dorn_vik did not patch {raw}: {out}")
-        self.run(folder, self.gb_screen, rom, str(FRAMES), "screen.pgm")
-        with Image.open(os.path.join(folder, "screen.pgm")) as im:
-            return list(im.getdata())
+        self.patch(raw, rom, cwd=folder)
+        return self.grey_screen(rom, FRAMES, "screen.pgm", cwd=folder)
 
     def compare(self, what, screen, values):
         """The 160 x 144 screen against the values it should show. The greys
@@ -509,9 +449,7 @@ class Work:
         out = self.convert(folder, picture, "level", "-m", "-f", "--source=rgbasm")
         self.checks.expect("rgbasm: the twins written", [line for line in out.splitlines() if "source" in line],
                            ["writing source level.m.asm ...", "writing source level.f.asm ..."])
-        self.write(folder, "rom.asm", RGBASM_BACKGROUND.format(stem="level", STEM="LEVEL"))
-        self.run(folder, "rgbasm", "-o", "rom.o", "rom.asm")
-        self.run(folder, "rgblink", "-p", "0", "-o", "rom.raw", "rom.o")
+        self.rgbds("rom", RGBASM_BACKGROUND.format(stem="level", STEM="LEVEL"), cwd=folder)
         self.compare("rgbasm, the twins INCLUDEd", self.screen(folder, "rom.raw"), visible(picture))
 
     def sdcc(self, picture):
@@ -519,31 +457,32 @@ class Work:
             folder = self.folder_for(source)
             self.convert(folder, picture, "level", "-m", "-f", f"--source={source}")
             from_c = source == "c"
-            self.write(folder, "start.s", SDAS_START.format(
-                header=zero_header(),
+            self.write("start.s", SDAS_START.format(
+                header=rom_tools.header_lines(),
                 globals="" if from_c else "        .globl  LEVEL_FONT_SIZE, LEVEL_WIDTH, LEVEL_HEIGHT",
-                sizes="" if from_c else SDAS_SIZES.format(STEM="LEVEL")))
-            self.write(folder, "main.c", C_MAIN.format(stem="level", STEM="LEVEL"))
-            self.run(folder, "sdasgb", "-o", "start.rel", "start.s")
-            self.run(folder, "sdcc", "-msm83", *(["-DC_TWINS"] if from_c else []), "-c", "main.c", "-o", "main.rel")
+                sizes="" if from_c else SDAS_SIZES.format(STEM="LEVEL")), folder)
+            self.write("main.c", C_MAIN.format(stem="level", STEM="LEVEL"), folder)
+            self.run("sdasgb", "-o", "start.rel", "start.s", cwd=folder)
+            self.run("sdcc", "-msm83", *(["-DC_TWINS"] if from_c else []), "-c", "main.c", "-o", "main.rel",
+                     cwd=folder)
             for name in objects:
                 twin = name.replace("_", ".") + (".c" if from_c else ".asm")
                 if from_c:
-                    self.run(folder, "sdcc", "-msm83", "-c", twin, "-o", name + ".rel")
+                    self.run("sdcc", "-msm83", "-c", twin, "-o", name + ".rel", cwd=folder)
                 else:
-                    self.run(folder, "sdasgb", "-o", name + ".rel", twin)
-            self.run(folder, "sdldgb", "-i", "rom.ihx", "-b", "_CODE=0x200", "-b", "_DATA=0xC000", "start.rel",
-                     "main.rel", *(name + ".rel" for name in objects))
-            self.run(folder, "makebin", "-s", "32768", "rom.ihx", "rom.raw")
+                    self.run("sdasgb", "-o", name + ".rel", twin, cwd=folder)
+            self.run("sdldgb", "-i", "rom.ihx", "-b", "_CODE=0x200", "-b", "_DATA=0xC000", "start.rel",
+                     "main.rel", *(name + ".rel" for name in objects), cwd=folder)
+            self.run("makebin", "-s", "32768", "rom.ihx", "rom.raw", cwd=folder)
             self.compare(f"sdcc, the {source} twins linked", self.screen(folder, "rom.raw"), visible(picture))
 
     def wla(self, picture):
         folder = self.folder_for("wla")
         self.convert(folder, picture, "level", "-m", "-f", "--source=wla")
-        self.write(folder, "rom.s", WLA_BACKGROUND.format(stem="level", STEM="LEVEL"))
-        self.write(folder, "rom.link", "[objects]\nrom.o\n")
-        self.run(folder, "wla-gb", "-o", "rom.o", "rom.s")
-        self.run(folder, "wlalink", "rom.link", "rom.raw")
+        self.write("rom.s", WLA_BACKGROUND.format(stem="level", STEM="LEVEL"), folder)
+        self.write("rom.link", "[objects]\nrom.o\n", folder)
+        self.run("wla-gb", "-o", "rom.o", "rom.s", cwd=folder)
+        self.run("wlalink", "rom.link", "rom.raw", cwd=folder)
         self.compare("wla, the twins .INCLUDEd", self.screen(folder, "rom.raw"), visible(picture))
 
     # ---- sprites ----
@@ -559,10 +498,8 @@ class Work:
             self.checks.expect(f"sprites {name}: the characters and objects", out.splitlines()[1:3],
                                ["optimized using 3 chars", "9 objects in 3 frames"] if name == "8x8"
                                else ["optimized using 4 chars", "5 objects in 3 frames"])
-            self.write(folder, "rom.asm", RGBASM_SPRITES.format(stem="hero", STEM="HERO", x=SPRITE_X, y=SPRITE_Y,
-                                                                 step=SPRITE_STEP, lcdc=lcdc))
-            self.run(folder, "rgbasm", "-o", "rom.o", "rom.asm")
-            self.run(folder, "rgblink", "-p", "0", "-o", "rom.raw", "rom.o")
+            self.rgbds("rom", RGBASM_SPRITES.format(stem="hero", STEM="HERO", x=SPRITE_X, y=SPRITE_Y, step=SPRITE_STEP,
+                                                    lcdc=lcdc), cwd=folder)
             self.compare(f"sprites {name}, the metasprites INCLUDEd", self.screen(folder, "rom.raw"), shown)
 
 
@@ -574,12 +511,10 @@ def visible(picture):
 
 
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
+    peltra, dorn_vik, gb_screen = rom_tools.programs(sys.argv, __doc__)
     if not os.path.exists(gb_screen):
         print(f"skipped: not found: {gb_screen} (mGBA's libmgba-dev)")
-        return SKIPPED
+        return rom_tools.SKIPPED
     checks = testdata.Checks()
     skipped = []
     picture, sheet = background(), sprite_sheet()
@@ -600,7 +535,7 @@ def main():
     status = checks.finish("ROMs from the source twins")
     if status == 0 and skipped:
         print("skipped: " + "; ".join(skipped))
-        return SKIPPED
+        return rom_tools.SKIPPED
     return status
 
 

@@ -38,17 +38,11 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import testdata  # noqa: E402
+import rom_tools  # noqa: E402  (ends the test skipped without Pillow)
+from rom_tools import PICTURES, Image, data_lines  # noqa: E402
 
-SKIPPED = 77
-PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
 FRAMES = 10  # the copies take about 3 frames; the picture shows from then on
 WIDTH, HEIGHT = 160, 144
-
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow (python3-pil) is not installed")
-    sys.exit(SKIPPED)
 
 # ---- ROM sources (sdasgb) ----
 
@@ -56,25 +50,13 @@ except ImportError:
 # patches them in each copy of a sprite ROM.
 FRAME_AT = 0x150
 
-SPRITE_ROM = """        .area CODE (ABS)
-        .org 0x100
-        nop
-        jp start
-{header}
-frame:  .db 0                   ; 0x150: the frame shown
+SPRITE_ROM = rom_tools.SDAS_ORIGIN + """frame:  .db 0                   ; 0x150: the frame shown
 pivot_x:
         .db 0                   ; 0x151, 0x152: where its pivot goes
 pivot_y:
         .db 0
 start:
-        di
-        ld sp, #0xFFFE
-1$:     ldh a, (0x44)           ; wait for the vertical blank
-        cp #144
-        jr c, 1$
-        xor a
-        ldh (0x40), a           ; the screen off while VRAM and OAM are written
-{colour}
+""" + rom_tools.SDAS_SCREEN_OFF + """{colour}
         ld hl, #0x9000          ; background character 0 is colour 0 ...
         ld bc, #16
         call clear
@@ -154,31 +136,11 @@ palettes:
 {palettes}
 """
 
-METATILE_ROM = """        .area CODE (ABS)
-        .org 0x100
-        nop
-        jp start
-{header}
-start:
-        di
-        ld sp, #0xFFFE
-1$:     ldh a, (0x44)           ; wait for the vertical blank
-        cp #144
-        jr c, 1$
-        xor a
-        ldh (0x40), a           ; the screen off while VRAM is written
-{colour}
+METATILE_ROM = rom_tools.SDAS_ORIGIN + """start:
+""" + rom_tools.SDAS_SCREEN_OFF + """{colour}
 {font}
 {expand}
-        ld a, #{scx}
-        ldh (0x43), a
-        ld a, #{scy}
-        ldh (0x42), a
-        ld a, #0xE4             ; the usual palette: 0 white to 3 black
-        ldh (0x47), a
-        ld a, #0x91             ; screen on, background from 0x8000 and 0x9800
-        ldh (0x40), a
-2$:     jr 2$
+""" + rom_tools.SDAS_SHOW + """2$:     jr 2$
 {common}
 blocks:
 {blocks}
@@ -188,16 +150,7 @@ palettes:
 {palettes}
 """
 
-COMMON = """copy:                           ; BC bytes from HL to DE
-        ld a, (hl+)
-        ld (de), a
-        inc de
-        dec bc
-        ld a, b
-        or c
-        jr nz, copy
-        ret
-clear:                          ; BC zero bytes from HL
+COMMON = rom_tools.SDAS_COPY + """clear:                          ; BC zero bytes from HL
         xor a
         ld (hl+), a
         dec bc
@@ -268,20 +221,6 @@ PALETTES = """        ld a, #0x80
 """
 
 
-def data_lines(data):
-    return "\n".join("        .db " + ", ".join(f"0x{b:02X}" for b in data[k:k + 16])
-                     for k in range(0, len(data), 16)) or "        .db 0"
-
-
-def header(colour):
-    """0x104 to 0x14F: zeros (a ROM without mapper); colour: 0x143 = 0x80.
-    The checksum tool fills in the global checksum."""
-    fields = bytearray(0x150 - 0x104)
-    if colour:
-        fields[0x143 - 0x104] = 0x80
-    return data_lines(fields)
-
-
 def font_copy(font, base, colour):
     """Character k of the font to number base + k: bank 0 up to 255, bank 1
     past it (VBK, 0xFF4F, selects the bank)."""
@@ -320,7 +259,7 @@ def sprite_rom(font, metasprites, tall=False, colour=None, base=0):
     lcdc = 0x80 | 0x02 | 0x01 | (0x04 if tall else 0)  # on, objects, background from 0x9000
     background, objects = colour or (b"", b"")
     return SPRITE_ROM.format(
-        header=header(bool(colour)), colour=colour_setup(bool(colour), len(background), len(objects)),
+        header=rom_tools.header_lines(bool(colour)), colour=colour_setup(bool(colour), len(background), len(objects)),
         font=font_copy(font, base, bool(colour)), lcdc=f"0x{lcdc:02X}",
         common=COMMON.format(font=data_lines(font)), metasprites=data_lines(metasprites),
         palettes=data_lines(background + objects))
@@ -358,7 +297,7 @@ def metatile_rom(font, blocks, definitions, scroll, colour=None, base=0, number_
                       + "        xor a\n        ldh (0x4F), a\n")
     assert len(blocks) >= number_bytes * across * 16 and first + 16 <= across and len(definitions) % size == 0
     return METATILE_ROM.format(
-        header=header(bool(colour)), colour=colour_setup(bool(colour), len(colour or b""), 0),
+        header=rom_tools.header_lines(bool(colour)), colour=colour_setup(bool(colour), len(colour or b""), 0),
         font=font_copy(font, base, bool(colour)), expand=expanding, scx=scroll[0], scy=scroll[1],
         common=COMMON.format(font=data_lines(font)), blocks=data_lines(blocks),
         definitions=data_lines(definitions), palettes=data_lines(colour or b""))
@@ -366,27 +305,11 @@ def metatile_rom(font, blocks, definitions, scroll, colour=None, base=0, number_
 
 # ---- building and running ROMs ----
 
-class Toolchain:
-    def __init__(self, work, dorn_vik, gb_screen):
-        self.work, self.dorn_vik, self.gb_screen = work, dorn_vik, gb_screen
-        self.count = 0
-
-    def run(self, *command):
-        result = subprocess.run(command, cwd=self.work, capture_output=True, text=True)
-        if result.returncode != 0:
-            raise SystemExit(f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}")
-        return result.stdout
-
+class Toolchain(rom_tools.Toolchain):
     def assemble(self, source):
         """The ROM's bytes, 32 KB, before its checksum is patched."""
-        self.count += 1
-        name = f"rom{self.count}"
-        with open(os.path.join(self.work, name + ".s"), "w") as f:
-            f.write(source)
-        self.run("sdasgb", "-o", name + ".rel", name + ".s")
-        self.run("sdldgb", "-i", name + ".ihx", name + ".rel")
-        self.run("makebin", "-s", "32768", name + ".ihx", name + ".raw")
-        with open(os.path.join(self.work, name + ".raw"), "rb") as f:
+        raw = self.sdas(self.next_name(), source)
+        with open(os.path.join(self.work, raw), "rb") as f:
             return f.read()
 
     def show(self, rom, patch=b"", rgb=False):
@@ -397,9 +320,7 @@ class Toolchain:
         raw, patched, screen = (f"run{self.count}{ext}" for ext in (".raw", ".gb", ".pnm"))
         with open(os.path.join(self.work, raw), "wb") as f:
             f.write(rom[:FRAME_AT] + patch + rom[FRAME_AT + len(patch):])
-        out = self.run(self.dorn_vik, raw, patched)
-        if "CRC patched !" not in out:
-            raise SystemExit(f"dorn_vik did not patch {raw}: {out}")
+        self.patch(raw, patched)
         command = [self.gb_screen] + (["--rgb"] if rgb else []) + [patched, str(FRAMES), screen]
         result = subprocess.run(command, cwd=self.work, capture_output=True, text=True)
         if rgb and result.returncode == 2 and "--rgb" not in result.stderr:
@@ -825,13 +746,8 @@ def colour_metatiles(tools, peltra, checks):
 
 
 def main():
-    if len(sys.argv) != 4:
-        raise SystemExit(__doc__)
-    peltra, dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
-    missing = [p for p in ("sdasgb", "sdldgb", "makebin") if not shutil.which(p)]
-    if missing or not os.path.exists(gb_screen):
-        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
-        sys.exit(SKIPPED)
+    peltra, dorn_vik, gb_screen = rom_tools.programs(sys.argv, __doc__)
+    rom_tools.require_sdas(gb_screen)
     checks = testdata.Checks()
     with tempfile.TemporaryDirectory() as work:
         tools = Toolchain(work, dorn_vik, gb_screen)
