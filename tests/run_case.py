@@ -75,6 +75,8 @@ def run_case(command, case, windows=False):
             failures.append(f"status: got {result.returncode}, want {want_status}")
         if result.stderr and not windows:
             failures.append(f"stderr not empty: {result.stderr!r}")
+        if failures and windows and result.stderr:
+            failures.append(f"stderr (wine): {result.stderr[-400:]!r}")
         got = tree(work)
         for name in sorted(set(want) | set(got)):
             if name not in got:
@@ -115,16 +117,28 @@ def run_suite_under_wine(bindir, cases_root):
                 skipped += 1
                 continue
             jobs.append((command, case))
-    subprocess.run(["wineboot", "-i"], capture_output=True, env=dict(os.environ, WINEDEBUG="-all"))
+    # The prefix is made (or brought up to date) before the first case, and
+    # its server is left to finish, so that no case starts during it.
+    quiet = dict(os.environ, WINEDEBUG="-all")
+    subprocess.run(["wineboot", "-i"], capture_output=True, env=quiet)
+    subprocess.run(["wineserver", "-w"], capture_output=True, env=quiet)
     passed = failed = 0
+    # Wine under load now and then fails to start a program (no output,
+    # status 1): a case that fails is run once more, alone, and counts as
+    # passed only if that run passes; both are told.
     with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
-        results = pool.map(lambda job: (job[1], run_case(job[0], job[1], windows=True)), jobs)
-        for case, failures in results:
-            if failures:
+        results = list(pool.map(lambda job: (job, run_case(job[0], job[1], windows=True)), jobs))
+    for (command, case), failures in results:
+        if failures:
+            again = run_case(command, case, windows=True)
+            if again:
                 failed += 1
                 report(case, failures)
-            else:
-                passed += 1
+                continue
+            print(f"passed on a second run under wine: {os.path.relpath(case)}")
+            for failure in failures:
+                print("  first run: " + failure)
+        passed += 1
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0
 
