@@ -2,24 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <unordered_map>
 
-#include "mirroring.hpp"
+#include "character_numbers.hpp"
 
 namespace {
 
 using Pattern = std::array<uint8_t, character_size>;
-
-struct PatternHash {
-  size_t operator()(const Pattern& p) const {
-    uint64_t a, b;
-    std::memcpy(&a, p.data(), 8);
-    std::memcpy(&b, p.data() + 8, 8);
-    const uint64_t h = (a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu);
-    return size_t(h ^ (h >> 29));
-  }
-};
 
 // A cell's pattern under `palette`, from its planes of indices into its
 // own colours (`set`), every one of which the palette holds.
@@ -73,60 +61,37 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   characters.map_size = cells;
   characters.map.reset(static_cast<MapEntry*>(std::calloc(cells ? cells : 1, sizeof(MapEntry))));
   const size_t room = colour_character_room - options.base;
-  characters.font = allocate_zeroed(room * character_size);
-  if (!characters.map || !characters.font) {
+  if (!characters.map) {
     made.status = ColourCharacters::Status::no_memory;
     return made;
   }
-  std::unordered_map<Pattern, uint32_t, PatternHash> numbers;
-  numbers.reserve(std::min<size_t>(cells, 2 * colour_character_room));
-  // A tileset's characters keep their numbers; one it repeats is found by
-  // its first.
-  size_t stored = 0;
-  for (size_t k = 0; k + character_size <= options.tileset.size() && stored < room; k += character_size) {
-    Pattern pattern;
-    std::memcpy(pattern.data(), options.tileset.data() + k, character_size);
-    numbers.emplace(pattern, uint32_t(stored));
-    std::memcpy(&characters.font[stored * character_size], pattern.data(), character_size);
-    ++stored;
-  }
-  characters.tileset_length = uint16_t(stored * character_size);
+  CharacterNumbers numbers(false, options.flip, options.tileset);
+  characters.tileset_length = uint16_t(numbers.characters() * character_size);
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;
       const uint32_t palette = made.packing.cell_palette[cell];
+      CharacterNumbers::Unit unit{};
       const Pattern pattern = pattern_in(planes[cell], sets[cell], made.packing.palettes[palette]);
-      uint8_t mirror = 0;
-      auto found = numbers.find(pattern);
-      if (found == numbers.end() && options.flip) {
-        const Pattern x = mirrored_x(pattern);
-        const Pattern candidates[3] = {x, mirrored_y(pattern), mirrored_y(x)};
-        constexpr uint8_t bits[3] = {map_attribute::mirrored_x, map_attribute::mirrored_y,
-                                     map_attribute::mirrored_x | map_attribute::mirrored_y};
-        for (size_t k = 0; k < 3 && found == numbers.end(); ++k) {
-          found = numbers.find(candidates[k]);
-          mirror = bits[k];
-        }
-        if (found == numbers.end()) mirror = 0;
-      }
-      uint32_t number;
-      if (found != numbers.end()) {
-        number = found->second;
-      } else {
-        number = uint32_t(stored++);
-        numbers.emplace(pattern, number);
-        if (number < room) std::memcpy(&characters.font[number * character_size], pattern.data(), character_size);
-      }
+      std::copy(pattern.begin(), pattern.end(), unit.begin());
+      const auto [number, mirror] = numbers.add(unit);
       const uint32_t placed = options.base + number;
       characters.map[cell] = MapEntry{uint8_t(placed & 0xFF),
                                       uint8_t(palette | (placed >= 256 ? map_attribute::bank : 0) | mirror)};
     }
   }
+  const size_t stored = numbers.characters();
   if (stored > room) {
     made.status = ColourCharacters::Status::too_many_characters;
     made.needed_characters = stored;
     return made;
   }
+  characters.font = allocate_zeroed(numbers.font().size());
+  if (!characters.font) {
+    made.status = ColourCharacters::Status::no_memory;
+    return made;
+  }
+  std::copy(numbers.font().begin(), numbers.font().end(), characters.font.get());
   characters.font_length = uint16_t(stored * character_size);
   characters.status = Characters::Status::made;
   return made;

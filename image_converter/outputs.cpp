@@ -190,16 +190,19 @@ bool write_attributes(const Finished& f) {
   return write_cells(f, name, "attributes", &MapEntry::attributes) && written;
 }
 
-// The palettes: 4 colours each, 15 bits little-endian.
-bool write_palettes(const Finished& f) {
-  const bool written = tell_unnamed(f.target, f.options.palettes_unnamed, "palettes");
-  const std::string& name = f.options.palettes_name;
-  if (name.empty() || !f.palettes) return written;
-  std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
-  const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
-  return write_binary(f.target, f.options, name, "palettes", bytes, {{"PALETTES", uint32_t(f.palettes->size())}}) &&
+// The palettes (colour mode only): 4 colours each, 15 bits little-endian.
+bool write_palette_file(const OutputTarget& target, const PeltraOptions& options,
+                        const std::vector<Palette>* palettes) {
+  const bool written = tell_unnamed(target, options.palettes_unnamed, "palettes");
+  const std::string& name = options.palettes_name;
+  if (name.empty() || !palettes) return written;
+  std::fprintf(target.messages, "writing palettes %s ...\n", name.c_str());
+  const std::vector<uint8_t> bytes = palette_bytes(*palettes);
+  return write_binary(target, options, name, "palettes", bytes, {{"PALETTES", uint32_t(palettes->size())}}) &&
          written;
 }
+
+bool write_palettes(const Finished& f) { return write_palette_file(f.target, f.options, f.palettes); }
 
 // The font file: the distinct characters, 16 bytes each.
 bool write_font(const Finished& f) {
@@ -296,15 +299,7 @@ bool write_sprite_font(const SpritesFinished& f) {
          written;
 }
 
-bool write_sprite_palettes(const SpritesFinished& f) {
-  const bool written = tell_unnamed(f.target, f.options.palettes_unnamed, "palettes");
-  const std::string& name = f.options.palettes_name;
-  if (name.empty() || !f.palettes) return written;
-  std::fprintf(f.target.messages, "writing palettes %s ...\n", name.c_str());
-  const std::vector<uint8_t> bytes = palette_bytes(*f.palettes);
-  return write_binary(f.target, f.options, name, "palettes", bytes, {{"PALETTES", uint32_t(f.palettes->size())}}) &&
-         written;
-}
+bool write_sprite_palettes(const SpritesFinished& f) { return write_palette_file(f.target, f.options, f.palettes); }
 
 // Every frame drawn from its objects over a checkered background.
 bool write_sprite_preview(const SpritesFinished& f) {

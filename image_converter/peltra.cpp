@@ -125,8 +125,9 @@ void tell_cell(const CellPlace& place, std::FILE* messages) {
                unsigned(8 * place.row + 7));
 }
 
-void tell_more_cells(size_t named, size_t count, std::FILE* messages) {
-  if (count > named) std::fprintf(messages, "... and %lu more cells\n", static_cast<unsigned long>(count - named));
+// After a list of `named` of `count` cells or objects, how many more.
+void tell_more(size_t named, size_t count, const char* what, std::FILE* messages) {
+  if (count > named) std::fprintf(messages, "... and %lu more %s\n", static_cast<unsigned long>(count - named), what);
 }
 
 // How many palettes the packing found, and whether they are proven the
@@ -151,7 +152,7 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
       tell_cell(cell.place, messages);
       std::fprintf(messages, " has %u colours, a character shows 4 !\n", unsigned(cell.colours));
     }
-    tell_more_cells(made.crowded.size(), made.crowded_count, messages);
+    tell_more(made.crowded.size(), made.crowded_count, "cells", messages);
     return false;
   }
   if (made.status == Status::no_memory) {
@@ -167,7 +168,7 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
       tell_cell(cell_place(packing.past_limit[k], columns), messages);
       std::fprintf(messages, " needs a palette past the %u allowed\n", unsigned(options.max_palettes));
     }
-    tell_more_cells(named, packing.past_limit.size(), messages);
+    tell_more(named, packing.past_limit.size(), "cells", messages);
     return false;
   }
   if (made.status == Status::too_many_characters) {
@@ -219,9 +220,6 @@ void tell_object(const ObjectPlace& place, std::FILE* messages) {
                unsigned(place.left + place.width - 1), unsigned(place.top + place.height - 1));
 }
 
-void tell_more_objects(size_t named, size_t count, std::FILE* messages) {
-  if (count > named) std::fprintf(messages, "... and %lu more objects\n", static_cast<unsigned long>(count - named));
-}
 
 // How making the sprites went; true when the outputs can be written.
 bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, bool colour, std::FILE* messages) {
@@ -236,7 +234,7 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, bool col
       tell_object(place, messages);
       std::fprintf(messages, " has %u colours, an object shows 3 !\n", unsigned(place.colours));
     }
-    tell_more_objects(sprites.crowded.size(), sprites.crowded_count, messages);
+    tell_more(sprites.crowded.size(), sprites.crowded_count, "objects", messages);
     return false;
   }
   if (colour) {
@@ -248,7 +246,7 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, bool col
         tell_object(sprites.past_limit[k], messages);
         std::fprintf(messages, " needs a palette past the %u allowed\n", unsigned(options.max_palettes));
       }
-      tell_more_objects(named, sprites.past_limit.size(), messages);
+      tell_more(named, sprites.past_limit.size(), "objects", messages);
       return false;
     }
   }

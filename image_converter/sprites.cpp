@@ -4,73 +4,15 @@
 #include <array>
 #include <bitset>
 #include <cstring>
-#include <unordered_map>
 
 #include "char_optimiser.hpp"
-#include "mirroring.hpp"
+#include "character_numbers.hpp"
 
 namespace {
 
 constexpr size_t character_bytes = 16;
 
-// An object's characters: one, or a pair (top, then bottom) for 8 x 16;
-// the second half of a single one stays zero.
-using Unit = std::array<uint8_t, 2 * character_bytes>;
-
-struct UnitHash {
-  size_t operator()(const Unit& u) const {
-    uint64_t h = 0x9E3779B97F4A7C15u;
-    for (size_t i = 0; i < u.size(); i += 8) {
-      uint64_t v;
-      std::memcpy(&v, u.data() + i, 8);
-      h = (h ^ v) * 0xC2B2AE3D27D4EB4Fu;
-    }
-    return size_t(h ^ (h >> 29));
-  }
-};
-
-// The distinct characters of the objects, numbered in order of first
-// appearance after a tileset's.
-class ObjectCharacters {
- public:
-  ObjectCharacters(bool tall, bool flip, std::span<const uint8_t> tileset) : tall_(tall), flip_(flip) {
-    font_.assign(tileset.begin(), tileset.end() - std::ptrdiff_t(tileset.size() % character_bytes));
-    // A pair starts at an even number.
-    if (tall_ && (font_.size() / character_bytes) % 2 == 1) font_.resize(font_.size() + character_bytes, 0);
-    const size_t step = tall_ ? 2 : 1;
-    for (size_t number = 0; number + step <= font_.size() / character_bytes; number += step) {
-      Unit unit{};
-      std::memcpy(unit.data(), &font_[number * character_bytes], step * character_bytes);
-      numbers_.emplace(unit, uint32_t(number));
-    }
-  }
-
-  /// The number of the unit's (first) character and the mirror bits that
-  /// show it as `unit`.
-  std::pair<uint32_t, uint8_t> add(const Unit& unit) {
-    if (const auto found = numbers_.find(unit); found != numbers_.end()) return {found->second, 0};
-    if (flip_) {
-      // Top to bottom over all of its rows: of a pair, the bottom character
-      // mirrored shows on top, as the hardware shows a tall object.
-      const Unit x = mirrored_x(unit);
-      const Unit mirrors[3] = {x, mirrored_y(unit, tall_ ? 16 : 8), mirrored_y(x, tall_ ? 16 : 8)};
-      constexpr uint8_t bits[3] = {0x20, 0x40, 0x60};
-      for (size_t k = 0; k < 3; ++k)
-        if (const auto found = numbers_.find(mirrors[k]); found != numbers_.end()) return {found->second, bits[k]};
-    }
-    const uint32_t number = uint32_t(font_.size() / character_bytes);
-    font_.insert(font_.end(), unit.begin(), unit.begin() + std::ptrdiff_t((tall_ ? 2 : 1) * character_bytes));
-    numbers_.emplace(unit, number);
-    return {number, 0};
-  }
-
-  std::vector<uint8_t>& font() { return font_; }
-
- private:
-  bool tall_, flip_;
-  std::vector<uint8_t> font_;
-  std::unordered_map<Unit, uint32_t, UnitHash> numbers_;
-};
+using Unit = CharacterNumbers::Unit;
 
 // Puts `colour` into the set (of fewer than 4) at its place in ascending
 // value, as a cell's colours are kept.
@@ -106,7 +48,7 @@ void for_each_cell(Sprites& sprites, uint32_t width, uint32_t height, const Spri
 
 // Places an object of the unit at `cell` in its frame; false when it lies
 // too far from the pivot or the frame has too many objects.
-bool place_object(Sprites& sprites, ObjectCharacters& characters, const SpriteOptions& options, const Cell& cell,
+bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options, const Cell& cell,
                   const Unit& unit, uint8_t palette_bits, bool colour) {
   SpriteFrame& frame = sprites.frames[cell.frame];
   const int32_t dx = int32_t(cell.left - frame.left) - int32_t(options.pivot_x);
@@ -132,7 +74,7 @@ bool place_object(Sprites& sprites, ObjectCharacters& characters, const SpriteOp
 }
 
 // The busiest line of each frame, and the font's count against its room.
-void finish(Sprites& sprites, ObjectCharacters& characters, const SpriteOptions& options, size_t room) {
+void finish(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options, size_t room) {
   const uint32_t object_height = options.tall ? 16 : 8;
   for (SpriteFrame& frame : sprites.frames) {
     std::vector<uint32_t> lines(options.frame_height, 0);
@@ -155,7 +97,7 @@ void finish(Sprites& sprites, ObjectCharacters& characters, const SpriteOptions&
 
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   Sprites sprites;
-  ObjectCharacters characters(options.tall, options.flip, options.tileset);
+  CharacterNumbers characters(options.tall, options.flip, options.tileset);
   const size_t column_bytes = 2 * size_t(picture.height);
   bool placing = true;
   for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
@@ -234,7 +176,7 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
       if (palette.colours[k] != clear) ordered.colours[ordered.count++] = palette.colours[k];
     palette = ordered;
   }
-  ObjectCharacters characters(options.tall, options.flip, options.tileset);
+  CharacterNumbers characters(options.tall, options.flip, options.tileset);
   for (size_t k = 0; k < found.size(); ++k) {
     const Cell& cell = found[k].cell;
     const uint32_t number = sprites.packing.cell_palette[k];
