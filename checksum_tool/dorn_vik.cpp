@@ -7,6 +7,7 @@
 #include "dos.hpp"
 #include "files.hpp"
 #include "header_check.hpp"
+#include "header_checksum.hpp"
 #include "output_file.hpp"
 #include "overdump.hpp"
 #include "padding.hpp"
@@ -14,13 +15,11 @@
 namespace {
 
 constexpr size_t size_code_offset = 0x148;
-constexpr size_t complement_offset = 0x14D;
+constexpr size_t complement_offset = header_checksum_offset;
 constexpr size_t checksum_high = 0x14E;
 constexpr size_t checksum_low = 0x14F;
 constexpr size_t complement_first = 0x100;
 constexpr size_t complement_last = 0x14C;
-constexpr size_t header_checksum_first = 0x134;
-constexpr size_t header_checksum_last = 0x14C;
 constexpr size_t header_block_size = 8192;
 constexpr size_t banks_a_chunk = 4;
 // A file this long or longer can never carry a leading header: its block
@@ -497,12 +496,6 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
 }
 
 }  // namespace
-
-uint8_t header_checksum(const uint8_t* bank_0) {
-  uint8_t x = 0;
-  for (size_t i = header_checksum_first; i <= header_checksum_last; ++i) x = uint8_t(x - bank_0[i] - 1);  // wraps at 256
-  return x;
-}
 
 void fix_header_checksum(ChecksumRun& run) {
   const uint8_t header = header_checksum(run.image.data());

@@ -61,10 +61,6 @@ struct DornVikOptions {
   HeaderFields fields;      // the header's fields, the logo, padding, writing over the input
 };
 
-/// The header checksum that the boot ROM checks, over 0x134 to 0x14C of
-/// bank 0: x = x - byte - 1 for each, from 0, modulo 256.
-uint8_t header_checksum(const uint8_t* bank_0);
-
 /// Stores the header checksum at 0x14D of the analysed image and sums the
 /// global checksum with it.
 void fix_header_checksum(ChecksumRun& run);

@@ -5,7 +5,7 @@
 
 #include "boot_logo.hpp"
 #include "cartridge_types.hpp"
-#include "dorn_vik.hpp"
+#include "header_checksum.hpp"
 #include "header_fields.hpp"
 #include "padding.hpp"
 
@@ -37,9 +37,9 @@ std::vector<std::string> header_problems(const uint8_t* bank_0, const ImageFacts
   if (const unsigned wrong = logo_bytes_wrong(bank_0))
     add(lines, "boot logo at 0x104: %u of its 48 bytes differ, the cartridge does not start\n", wrong);
   const uint8_t header = header_checksum(bank_0);
-  if (bank_0[0x14D] != header)
+  if (bank_0[header_checksum_offset] != header)
     add(lines, "header checksum at 0x14D: stored %.2X, computed %.2X, the cartridge does not start\n",
-        unsigned(bank_0[0x14D]), unsigned(header));
+        unsigned(bank_0[header_checksum_offset]), unsigned(header));
   const CartridgeType* type = cartridge_type_of(bank_0[at::cartridge_type]);
   if (!type) add(lines, "cartridge type %.2X at 0x147: no known mapper\n", unsigned(bank_0[at::cartridge_type]));
 
