@@ -412,15 +412,24 @@ int check_and_copy(const DornVikOptions& options, const std::string& input_name,
   const bool copy_wanted = output != nullptr || in_place;
   const std::string output_name = in_place ? input_name : output ? *output : std::string();
 
+  const auto refuse_in_place = [&] {
+    std::fprintf(messages, "--in-place needs a regular file to write over: %s is none !\n", input_name.c_str());
+    return 1;
+  };
+  // A FIFO or a device is refused by its name, before it is opened: opening
+  // a FIFO waits for a writer, and nothing of a writer's is to be read.
+  if (in_place && (files::is_standard_input(input_name) || files::names_special_file(input_name)))
+    return refuse_in_place();
   std::FILE* in = files::open_input(input_name);
   if (!in) {
     std::fprintf(messages, "Error opening %s\n", input_name.c_str());
     return 1;
   }
-  if (in_place && (files::is_standard_input(input_name) || files::regular_file_size(in) < 0)) {
-    std::fprintf(messages, "--in-place needs a regular file to write over: %s is none !\n", input_name.c_str());
+  // What was opened may be other than what was looked at (a folder, or a
+  // name changed in between).
+  if (in_place && files::regular_file_size(in) < 0) {
     files::close_input(in);
-    return 1;
+    return refuse_in_place();
   }
   // The copy never replaces the image that it is made from, by any name.
   const bool same_names =

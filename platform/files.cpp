@@ -15,6 +15,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return !error && same;
 }
 
+bool names_special_file(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(name), error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 int64_t regular_file_size(std::FILE* file) {
 #if defined(_WIN32)
   struct _stat64 status;

@@ -16,6 +16,12 @@ namespace files {
 /// twice, a link, a path through another folder).
 bool same_file(const std::string& a, const std::string& b);
 
+/// True when `name` leads (through any links) to a FIFO, a device or a
+/// socket: anything there but a regular file or a folder. It is looked at
+/// without being opened, since opening a FIFO waits for a writer. False
+/// when nothing is there or it cannot be looked at.
+bool names_special_file(const std::string& name);
+
 /// Size in bytes of an open regular file, or -1 for anything else (a pipe,
 /// a FIFO, a device, a terminal): such streams can only be read to learn
 /// how long they are.

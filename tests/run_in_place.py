@@ -182,7 +182,42 @@ def refused(dorn_vik, work):
     expect("with --check", (status, out), (1, "dorn_vik <infile> [<outfile>]\n"))
     status, out, _ = run(dorn_vik, "--in-place", "absent.gb", cwd=work)
     expect("a missing input", (status, out), (1, "Error opening absent.gb\n"))
+    fifo(dorn_vik, work, old)
     expect("nothing left behind", temporaries(work), [])
+
+
+def fifo(dorn_vik, work, image):
+    """A FIFO is refused at once by its name: with no writer the run does
+    not wait for one, and a writer's bytes stay in the FIFO unread."""
+    path = os.path.join(work, "pipe.gb")
+    os.mkfifo(path)
+    refusal = (1, "--in-place needs a regular file to write over: pipe.gb is none !\n")
+    for label, link in (("a FIFO", "pipe.gb"), ("a link to a FIFO", "pipe_link.gb")):
+        if link != "pipe.gb":
+            os.symlink("pipe.gb", os.path.join(work, link))
+        process = start(dorn_vik, "--in-place", "--fix", link, cwd=work)
+        try:
+            out, _ = process.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            expect(f"{label} with no writer: the run returns", "waited for a writer", "returned")
+            continue
+        expect(f"{label} with no writer: refused", (process.returncode, out.decode()),
+               (refusal[0], refusal[1].replace("pipe.gb", link)))
+    # A writer that holds the FIFO open (read and write, so that opening it
+    # does not wait) with a whole image in it.
+    held = os.open(path, os.O_RDWR | os.O_NONBLOCK)
+    try:
+        os.write(held, image[:4096])
+        status, out, _ = run(dorn_vik, "--in-place", "--fix", "pipe.gb", cwd=work)
+        expect("a FIFO with a writer: refused", (status, out), refusal)
+        expect("a FIFO with a writer: its bytes unread", os.read(held, 8192), image[:4096])
+    finally:
+        os.close(held)
+    expect("the FIFO stays a FIFO", stat.S_ISFIFO(os.stat(path).st_mode), True)
+    os.remove(path)
+    os.remove(os.path.join(work, "pipe_link.gb"))
 
 
 def main():
