@@ -41,15 +41,27 @@ std::string follow_links(const std::string& name) {
   return std::string();
 }
 
+// The longest name of a file that the common file systems take, in bytes.
+constexpr size_t longest_file_name = 255;
+
+// The first `limit` bytes of `name` at most, cut before a character of
+// UTF-8 rather than inside one.
+std::string cut_name(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
 // A temporary name beside `target`: its folder, a dot, its own name and a
 // suffix that no other run picks (the process id and a counter, tried
-// until one is free). The file is created here, empty, by this run alone.
+// until one is free). Its own name is cut as far as it must be for the
+// whole to stay a name that the file system takes. The file is created
+// here, empty, by this run alone.
 std::FILE* create_beside(const std::string& target, std::string& temporary) {
   const fs::path path(target);
   const fs::path folder = path.parent_path();
-  std::string stem(1, '.');
-  stem += path.filename().string();
-  stem += '.';
+  const std::string own_name = path.filename().string();
   static std::atomic<unsigned> counter{0};
 #if defined(_WIN32)
   const unsigned long process = GetCurrentProcessId();
@@ -59,8 +71,12 @@ std::FILE* create_beside(const std::string& target, std::string& temporary) {
   const auto clock = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "%lx-%lx-%x.tmp", process, clock & 0xFFFFFF, counter++);
-    temporary = (folder / (stem + suffix)).string();
+    const int suffix_length =
+        std::snprintf(suffix, sizeof suffix, "%lx-%lx-%x.tmp", process, clock & 0xFFFFFF, counter++);
+    // The two dots and the suffix first; the borrowed name gets the rest.
+    const size_t room = longest_file_name - 2 - size_t(suffix_length);
+    const std::string name = '.' + cut_name(own_name, room) + '.' + suffix;
+    temporary = (folder / name).string();
 #if defined(_WIN32)
     const int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {

@@ -256,6 +256,89 @@ def links_and_messages(tools, work):
         expect(f"{label}: messages to a closed pipe", (process.returncode, err), (1, b""))
 
 
+def long_name(length, extension, wide):
+    """A name of `length` bytes ending in `extension`: of ASCII letters, or
+    mostly of two-byte UTF-8 characters (so that cutting it at an odd byte
+    would split one)."""
+    room = length - len(extension)
+    if not wide:
+        return "n" * room + extension
+    return "x" * (room % 2) + "\u00e9" * (room // 2) + extension
+
+
+def long_names(tools, work):
+    """Output names as long as a file system takes (255 bytes, and 237 and
+    254), beside which a temporary name borrowing the whole name would be
+    too long: every tool writes the output whole with status 0 and leaves
+    nothing behind, and so does dorn_vik --in-place. A run killed while it
+    writes leaves a temporary name that the file system took: at most 255
+    bytes, of whole UTF-8 characters."""
+    dorn_vik, orvaq, peltra = tools
+    folder = os.path.join(work, "long")
+    os.mkdir(folder)
+    image = bytearray(rom(6)[:65536])
+    image[0x148] = 1
+    write(os.path.join(folder, "game.gb"), image)
+    write(os.path.join(folder, "list.txt"), symbols(6, 50))
+    here = os.path.dirname(os.path.abspath(__file__))
+    write(os.path.join(folder, "pic.gif"), read(os.path.join(here, "cases", "peltra", "row_of_eight_pixels", "files",
+                                                             "pic.gif")))
+    inputs = {"game.gb", "list.txt", "pic.gif"}
+    # Each tool's output and messages under a short name, to compare with.
+    jobs = (("dorn_vik", dorn_vik, lambda name: ["game.gb", name], ".gb"),
+            ("ORVAQ", orvaq, lambda name: ["--syntax=rgbasm", "list.txt", name], ".inc"),
+            ("PELTRA", peltra, lambda name: ["pic.gif", f"-m={name}"], ".m"))
+    wanted = {}
+    for label, program, arguments, extension in jobs:
+        short = "short" + extension
+        status, out = run(program, *arguments(short), cwd=folder)
+        wanted[label] = (status, out, read(os.path.join(folder, short)))
+        os.remove(os.path.join(folder, short))
+    expect("dorn_vik's copy under a short name", wanted["dorn_vik"],
+           (0, testdata.report(image).encode() + b"CRC patched !\n", testdata.patched(image)))
+    expect("PELTRA's map under a short name", wanted["PELTRA"][0::2], (0, bytes([0])))
+    for length in (237, 254, 255):
+        for wide in (False, True):
+            for label, program, arguments, extension in jobs:
+                name = long_name(length, extension, wide)
+                what = f"{label}, a name of {length} bytes{' in UTF-8' if wide else ''}"
+                status, out = run(program, *arguments(name), cwd=folder)
+                short_status, short_out, data = wanted[label]
+                got = read(os.path.join(folder, name)) if os.path.exists(os.path.join(folder, name)) else None
+                expect(f"{what}: status, messages, the output whole",
+                       (status, out, got), (short_status, short_out.replace(b"short" + extension.encode(),
+                                                                            os.fsencode(name)), data))
+                expect(f"{what}: nothing left behind", leftovers(folder, inputs | {name}), [])
+                if got is not None:
+                    os.remove(os.path.join(folder, name))
+            name = long_name(length, ".gb", wide)
+            what = f"a name of {length} bytes{' in UTF-8' if wide else ''}"
+            write(os.path.join(folder, name), image)
+            status, out = run(dorn_vik, "--in-place", name, cwd=folder)
+            expect(f"dorn_vik --in-place, {what}: status, the image replaced whole",
+                   (status, out.endswith(b"CRC patched !\n"), read(os.path.join(folder, name))),
+                   (0, True, testdata.patched(image)))
+            expect(f"dorn_vik --in-place, {what}: nothing left behind",
+                   leftovers(folder, inputs | {name}), [])
+            # Killed at its first byte: the temporary file stays, under a
+            # name that the file system took.
+            status, _ = run(dorn_vik, "--in-place", name, cwd=folder, limit=1)
+            left = leftovers(folder, inputs | {name})
+            expect(f"killed, {what}: one temporary file", (status, len(left)),
+                   (-signal.SIGXFSZ, 1))
+            for temporary in left:
+                raw = os.fsencode(temporary)
+                try:
+                    raw.decode("utf-8")
+                    whole = True
+                except UnicodeDecodeError:
+                    whole = False
+                expect(f"killed, {what}: {temporary!r} is a name of whole characters, "
+                       "at most 255 bytes", (whole, len(raw) <= 255, temporary.endswith(".tmp")), (True, True, True))
+                os.remove(os.path.join(folder, temporary))
+            os.remove(os.path.join(folder, name))
+
+
 def main():
     tools = [os.path.abspath(p) for p in sys.argv[1:4]]
     with tempfile.TemporaryDirectory() as work:
@@ -264,6 +347,7 @@ def main():
         killed(found)
         full_disk(tools, work)
         links_and_messages(tools, work)
+        long_names(tools, work)
     return checks.finish("output runs")
 
 
