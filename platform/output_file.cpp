@@ -89,11 +89,13 @@ std::FILE* create_beside(const std::string& target, std::string& temporary) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // The file gets the permissions of the one it replaces, or what a
-      // new file gets under the user's umask.
+      // new file gets under the user's umask. The setuid, setgid and
+      // sticky bits are not passed on: a new file's bytes are not the
+      // program that was trusted with them.
       struct stat old_status;
       mode_t mode;
       if (::stat(target.c_str(), &old_status) == 0) {
-        mode = old_status.st_mode & 07777;
+        mode = old_status.st_mode & 0777;
       } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

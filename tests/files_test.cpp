@@ -255,6 +255,15 @@ TEST(OutputFile, PermissionsAreThoseOfAnOrdinaryWrite) {
   ASSERT_TRUE(output.commit());
   ASSERT_EQ(stat((folder + "/new.bin").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
+  // The setuid, setgid and sticky bits of the file replaced are not passed
+  // on; its read, write and run bits are.
+  for (const mode_t mode : {04755, 02755, 01755, 06777}) {
+    ASSERT_EQ(chmod((folder + "/new.bin").c_str(), mode), 0);
+    ASSERT_EQ(output.open(folder + "/new.bin", nullptr), files::OutputStatus::opened);
+    ASSERT_TRUE(output.commit());
+    ASSERT_EQ(stat((folder + "/new.bin").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode & 0777) << std::oct << mode;
+  }
   umask(mask);
 }
 

@@ -154,6 +154,19 @@ def kept_and_linked(dorn_vik, work):
     os.chmod(path, 0o640)
     status, _, _ = run(dorn_vik, "--in-place", "--fix", "game.gb", cwd=work)
     expect("permissions kept", (status, stat.S_IMODE(os.stat(path).st_mode)), (0, 0o640))
+    # The read, write and run bits only: not setuid, setgid or sticky.
+    for mode in (0o4755, 0o2755, 0o1755, 0o6777):
+        write(path, old)
+        os.chmod(path, mode)
+        status, _, _ = run(dorn_vik, "--in-place", "--fix", "game.gb", cwd=work)
+        expect(f"mode {mode:o} replaced", (status, oct(stat.S_IMODE(os.stat(path).st_mode))), (0, oct(mode & 0o777)))
+        write(os.path.join(work, "copy.gb"), b"old copy")
+        os.chmod(os.path.join(work, "copy.gb"), mode)
+        status, _, _ = run(dorn_vik, "--fix", "game.gb", "copy.gb", cwd=work)
+        expect(f"a copy over mode {mode:o}", (status, oct(stat.S_IMODE(os.stat(os.path.join(work, "copy.gb")).st_mode))),
+               (0, oct(mode & 0o777)))
+        os.remove(os.path.join(work, "copy.gb"))
+    os.chmod(path, 0o644)
     # Through a link: the file it leads to is replaced, the link stays.
     write(path, old)
     os.symlink("game.gb", os.path.join(work, "link.gb"))
