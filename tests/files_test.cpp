@@ -141,6 +141,23 @@ TEST(OutputFile, AppearsWholeOrNotAtAll) {
   }
 }
 
+// Names as long as a file system takes: the temporary name beside them
+// stays within 255 bytes, so each is written whole and nothing is left.
+TEST(OutputFile, LongestNamesAreWritten) {
+  const std::string folder = fresh_folder("output_long_names");
+  for (const size_t length : {size_t(237), size_t(254), size_t(255)}) {
+    const std::string own_name(length, 'n');
+    const Bytes bytes = counting(length);
+    files::OutputFile output;
+    ASSERT_EQ(output.open(folder + "/" + own_name, nullptr), files::OutputStatus::opened) << length;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), output.stream()), bytes.size());
+    ASSERT_TRUE(output.commit()) << length;
+    EXPECT_EQ(contents_of(folder + "/" + own_name), bytes) << length;
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{own_name}) << length;
+    std::filesystem::remove(folder + "/" + own_name);
+  }
+}
+
 #if !defined(_WIN32)
 // Room set aside and not written is given back: the file holds what was
 // written and takes no more blocks than that needs. Writing past the room
