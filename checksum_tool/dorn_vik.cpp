@@ -1,6 +1,7 @@
 #include "dorn_vik.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "command_line.hpp"
@@ -82,7 +83,23 @@ size_t kept_bytes(uint8_t size_code) { return copied_banks(banks_for_size_code(s
 
 uint16_t sum_bytes(const uint8_t* bytes, size_t count) {
   uint32_t wide = 0;  // up to 512 banks of 255s fits in 32 bits
-  for (size_t i = 0; i < count; ++i) wide += bytes[i];
+  // Eight bytes a step, added as four sums of two bytes in the 16-bit
+  // lanes of one word: a step adds at most 510 to a lane, so 128 steps fit
+  // before the lanes are added up.
+  constexpr uint64_t even_bytes = 0x00FF00FF00FF00FF;
+  constexpr size_t steps_a_round = 128;
+  size_t i = 0;
+  while (count - i >= 8) {
+    const size_t steps = std::min((count - i) / 8, steps_a_round);
+    uint64_t lanes = 0;
+    for (size_t step = 0; step < steps; ++step, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      lanes += (word & even_bytes) + (word >> 8 & even_bytes);
+    }
+    wide += uint32_t((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+  }
+  for (; i < count; ++i) wide += bytes[i];
   return static_cast<uint16_t>(wide);  // wraps at 65,536
 }
 

@@ -178,6 +178,38 @@ TEST_F(DornVikFiles, StreamedCopyEqualsHeldCopy) {
   }
 }
 
+// The sum takes each byte once, whatever the length: images ending at and
+// around multiples of 8 and of 1,024 bytes, of 0xFF bytes (the largest
+// sums) and of varied ones, give what a plain loop gives. The banks past
+// the file's end are zero; a regular input copied while read sums the
+// bytes it got.
+TEST_F(DornVikFiles, SumTakesEveryByteOnce) {
+  for (const size_t length : {size_t(0x150), size_t(bank_size), size_t(bank_size + 1), size_t(bank_size + 7),
+                              size_t(bank_size + 8), size_t(bank_size + 9), size_t(bank_size + 1023),
+                              size_t(bank_size + 1024), size_t(bank_size + 1025), size_t(3 * bank_size + 4093),
+                              size_t(4 * bank_size)}) {
+    for (const bool varied : {false, true}) {
+      std::vector<uint8_t> image(length, 0xFF);
+      if (varied)
+        for (size_t k = 0; k < length; ++k) image[k] = uint8_t(k * 7 + (k >> 9));
+      image[0x148] = 1;  // four banks
+      uint32_t plain = 0;
+      for (size_t k = 0; k < length; ++k) plain += k == 0x14E || k == 0x14F ? 0 : image[k];
+      const std::string in = write("in.gb", image);
+      for (const bool streamed : {false, true}) {
+        auto run = std::make_unique<ChecksumRun>();
+        std::FILE* input = std::fopen(in.c_str(), "rb");
+        std::FILE* copy = streamed ? std::tmpfile() : nullptr;
+        ASSERT_TRUE(read_image(*run, input, copy));
+        std::fclose(input);
+        EXPECT_EQ(run->streamed, streamed);
+        EXPECT_EQ(run->new_crc, uint16_t(plain)) << length << " " << varied << " " << streamed;
+        if (copy) std::fclose(copy);
+      }
+    }
+  }
+}
+
 std::vector<uint8_t> read_all(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   std::vector<uint8_t> bytes;
