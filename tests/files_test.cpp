@@ -159,6 +159,26 @@ TEST(OutputFile, LongestNamesAreWritten) {
 }
 
 #if !defined(_WIN32)
+// A FIFO, a device or a link to one is told by its name without being
+// opened (opening a FIFO with no writer would wait); a regular file, a
+// folder and a missing name are not such files.
+TEST(Files, SpecialFilesAreToldByName) {
+  const std::string folder = fresh_folder("special_files");
+  put(folder + "/file.bin", counting(3));
+  ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", folder + "/fifo_link");
+  std::filesystem::create_symlink("file.bin", folder + "/file_link");
+  const struct {
+    std::string name;
+    bool special;
+  } cases[] = {
+      {folder + "/fifo", true},        {folder + "/fifo_link", true}, {"/dev/null", true},
+      {folder + "/file.bin", false},   {folder + "/file_link", false}, {folder, false},
+      {folder + "/absent", false},     {folder + "/absent/deeper", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::names_special_file(c.name), c.special) << c.name;
+}
+
 // Room set aside and not written is given back: the file holds what was
 // written and takes no more blocks than that needs. Writing past the room
 // set aside is fine.
