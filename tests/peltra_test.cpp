@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 #include "outputs.hpp"
 #include "picture_input.hpp"
@@ -23,6 +24,9 @@ struct OptionCase {
   uint16_t width;
   uint16_t height;
 };
+
+// A failing case is shown by its name, not by its bytes.
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
 // The run starts as for LOGO.GIF of 160 x 144.
 const OptionCase kOptions[] = {
@@ -172,6 +176,8 @@ struct LargePngCase {
   bool trns;
   bool too_large;
 };
+
+void PrintTo(const LargePngCase& c, std::ostream* out) { *out << c.name; }
 
 // 16,384 x 16,384 pixels lie within the limits; those whose decoding needs
 // a block above 2^31 - 1 bytes (8 bytes a pixel) are too large, the others
