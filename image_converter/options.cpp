@@ -198,7 +198,7 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     bool twice = false;
     for (const GivenOption& given : options.given) twice |= same(given);
     options.given.push_back(GivenOption{argument, option.needs});
-    if (false && twice) {
+    if (twice) {
       if (why) *why = std::string("--") + option.name + " is given twice: give it once !";
       return false;
     }
@@ -300,6 +300,7 @@ bool read_options(PeltraOptions& options, const std::vector<std::string>& argume
     std::string why;
     if (!parse_option(options, arguments[1], arguments[i], &why)) {
       std::fprintf(messages, "syntax error \"%s\"\n", arguments[i].c_str());
+      if (!why.empty()) std::fprintf(messages, "%s\n", why.c_str());
       all_accepted = false;
       if (arguments[i].compare(0, 2, "--") == 0) options.long_option_refused = true;
     }
