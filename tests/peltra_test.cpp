@@ -74,9 +74,9 @@ TEST_P(Options, SetNamesAndSize) {
   options.picture_width = 160;
   options.picture_height = 144;
   EXPECT_EQ(parse_option(options, "LOGO.GIF", c.argument), c.accepted);
-  EXPECT_EQ(options.screen_file_name, c.screen_file_name);
-  EXPECT_EQ(options.map_name, c.map_name);
-  EXPECT_EQ(options.font_name, c.font_name);
+  EXPECT_EQ(options.output(Output::screen).name, c.screen_file_name);
+  EXPECT_EQ(options.output(Output::map).name, c.map_name);
+  EXPECT_EQ(options.output(Output::font).name, c.font_name);
   EXPECT_EQ(options.picture_width, c.width);
   EXPECT_EQ(options.picture_height, c.height);
 }
@@ -130,23 +130,23 @@ namespace {
 TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
   PeltraOptions options;
   EXPECT_TRUE(parse_option(options, "-", "-p"));
-  EXPECT_EQ(options.screen_file_name, "");
-  EXPECT_TRUE(options.screen_file_unnamed);
+  EXPECT_EQ(options.output(Output::screen).name, "");
+  EXPECT_TRUE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p=x.p"));
-  EXPECT_EQ(options.screen_file_name, "x.p");
-  EXPECT_FALSE(options.screen_file_unnamed);
+  EXPECT_EQ(options.output(Output::screen).name, "x.p");
+  EXPECT_FALSE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-P"));
-  EXPECT_TRUE(options.screen_file_unnamed);
+  EXPECT_TRUE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p="));  // turned off: nothing to name
-  EXPECT_FALSE(options.screen_file_unnamed);
+  EXPECT_FALSE(options.output(Output::screen).unnamed);
   for (const char* option : {"-m", "-f", "-v"}) EXPECT_TRUE(parse_option(options, "-", option));
-  EXPECT_TRUE(options.map_unnamed && options.font_unnamed && options.preview_unnamed);
-  EXPECT_TRUE(options.map_name.empty() && options.font_name.empty() && options.preview_name.empty());
+  EXPECT_TRUE(options.output(Output::map).unnamed && options.output(Output::font).unnamed && options.output(Output::preview).unnamed);
+  EXPECT_TRUE(options.output(Output::map).name.empty() && options.output(Output::font).name.empty() && options.output(Output::preview).name.empty());
   // A file whose name merely contains a dash has a name.
   PeltraOptions named;
   EXPECT_TRUE(parse_option(named, "-.gif", "-p"));
-  EXPECT_EQ(named.screen_file_name, "-.p");
-  EXPECT_FALSE(named.screen_file_unnamed);
+  EXPECT_EQ(named.output(Output::screen).name, "-.p");
+  EXPECT_FALSE(named.output(Output::screen).unnamed);
 }
 
 std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
@@ -229,17 +229,18 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
   const Characters characters = make_characters(picture);
   ASSERT_EQ(characters.status, Characters::Status::made);
   PeltraOptions options;
-  options.map_name = (dir / "a.m").string();
-  options.font_name = (dir / "a.f").string();
+  options.output(Output::map).name = (dir / "a.m").string();
+  options.output(Output::font).name = (dir / "a.f").string();
   std::FILE* messages = std::tmpfile();
   ASSERT_TRUE(messages);
-  EXPECT_TRUE(write_outputs(OutputTarget{"in.gif", messages}, options, picture, characters));
+  const OutputTarget target{"in.gif", messages};
+  EXPECT_TRUE(write_outputs(Finished{target, options, hardware::grey_background, &picture, &characters}, false));
   std::rewind(messages);
   std::string told;
   for (int c; (c = std::getc(messages)) != EOF;) told += char(c);
   std::fclose(messages);
-  EXPECT_EQ(told, "optimized using 139 chars\nwriting map " + options.map_name + " ...\nwriting font " +
-                      options.font_name + " ...\n");
+  EXPECT_EQ(told, "writing map " + options.output(Output::map).name + " ...\nwriting font " +
+                      options.output(Output::font).name + " ...\n");
   const std::vector<uint8_t> map = file_bytes(dir / "a.m");
   ASSERT_EQ(map.size(), 80u * 60u);
   const std::vector<uint8_t> font = file_bytes(dir / "a.f");
