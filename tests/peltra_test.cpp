@@ -11,6 +11,7 @@
 #include "outputs.hpp"
 #include "picture_input.hpp"
 #include "png_reader.hpp"
+#include "test_kit.hpp"
 
 namespace {
 
@@ -207,20 +208,11 @@ INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
 
 namespace {
 
-std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.string().c_str(), "rb");
-  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
-  if (f) std::fclose(f);
-  return bytes;
-}
-
 // The writers take what was made: a map of 80 x 60 cells (more than the
 // map writer's 4,096 a step) holds each cell's number, the font the
 // characters, the lines come in their order, and nothing is made again.
 TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "peltra_outputs_test";
-  std::filesystem::create_directories(dir);
+  const kit::TempFolder folder("peltra_outputs");
   Picture picture = create_picture(640, 480);
   ASSERT_TRUE(picture.bytes);
   // Cell (i, j) holds character (i + j) % 200, its first byte that number.
@@ -229,21 +221,16 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
   const Characters characters = make_characters(picture);
   ASSERT_EQ(characters.status, Characters::Status::made);
   PeltraOptions options;
-  options.output(Output::map).name = (dir / "a.m").string();
-  options.output(Output::font).name = (dir / "a.f").string();
-  std::FILE* messages = std::tmpfile();
-  ASSERT_TRUE(messages);
-  const OutputTarget target{"in.gif", messages};
+  options.output(Output::map).name = folder.file("a.m");
+  options.output(Output::font).name = folder.file("a.f");
+  const kit::MessageRecorder messages;
+  const OutputTarget target{"in.gif", messages.stream()};
   EXPECT_TRUE(write_outputs(Finished{target, options, hardware::grey_background, &picture, &characters}, false));
-  std::rewind(messages);
-  std::string told;
-  for (int c; (c = std::getc(messages)) != EOF;) told += char(c);
-  std::fclose(messages);
-  EXPECT_EQ(told, "writing map " + options.output(Output::map).name + " ...\nwriting font " +
+  EXPECT_EQ(messages.text(), "writing map " + options.output(Output::map).name + " ...\nwriting font " +
                       options.output(Output::font).name + " ...\n");
-  const std::vector<uint8_t> map = file_bytes(dir / "a.m");
+  const std::vector<uint8_t> map = kit::read_file(folder.file("a.m"));
   ASSERT_EQ(map.size(), 80u * 60u);
-  const std::vector<uint8_t> font = file_bytes(dir / "a.f");
+  const std::vector<uint8_t> font = kit::read_file(folder.file("a.f"));
   ASSERT_EQ(font.size(), 139u * 16u);
   for (size_t j = 0; j < 60; ++j)
     for (size_t i = 0; i < 80; ++i) {
@@ -251,7 +238,6 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
       ASSERT_LT(number, 139u);
       ASSERT_EQ(font[16 * number], uint8_t((i + j) % 200)) << i << "," << j;
     }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -282,7 +268,7 @@ class PngRecorder : public ImageSink {
 // palette, any other as colours for the converter to take shades from.
 TEST(PngReader, PictureInputHandsOverOneImage) {
   const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
-  std::vector<uint8_t> logo = file_bytes(cases / "png_logo" / "files" / "logo.png");
+  std::vector<uint8_t> logo = kit::read_file(cases / "png_logo" / "files" / "logo.png");
   ASSERT_FALSE(logo.empty());
   std::string refusal;
   std::unique_ptr<PictureInput> input = open_picture(logo, refusal);
@@ -303,7 +289,7 @@ TEST(PngReader, PictureInputHandsOverOneImage) {
   EXPECT_EQ(indexed.looked, indexed.read);
   EXPECT_TRUE(std::all_of(indexed.read.begin(), indexed.read.end(), [](uint8_t i) { return i < 4; }));
 
-  std::vector<uint8_t> rgb = file_bytes(cases / "png_rgb" / "files" / "rgb.png");
+  std::vector<uint8_t> rgb = kit::read_file(cases / "png_rgb" / "files" / "rgb.png");
   input = open_picture(rgb, refusal);
   ASSERT_TRUE(input);
   PngRecorder colours;
