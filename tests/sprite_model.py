@@ -586,6 +586,6 @@ if __name__ == "__main__":
     if importlib.util.find_spec("PIL") is None:
         if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
             os.execv("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__), *sys.argv[1:]])
-        print("skipped: the sprite previews need Pillow (python3-pil)")
-        sys.exit(77)
+        import peers_required
+        sys.exit(peers_required.missing("the sprite previews need Pillow (python3-pil)"))
     sys.exit(check_previews(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))
