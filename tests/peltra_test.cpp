@@ -150,14 +150,7 @@ TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
   EXPECT_FALSE(named.output(Output::screen).unnamed);
 }
 
-std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> chunk{uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                             uint8_t(data.size())};
-  for (int k = 0; k < 4; ++k) chunk.push_back(uint8_t(type[k]));
-  for (uint8_t byte : data) chunk.push_back(byte);
-  for (int k = 0; k < 4; ++k) chunk.push_back(0);  // the CRC, which nothing here checks
-  return chunk;
-}
+using kit::png_chunk;
 
 // A PNG header of the given size, depth and colour type, with no pixels.
 std::vector<uint8_t> png_of(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, bool trns) {

@@ -13,6 +13,21 @@ Bytes gif_header(const char* signature, uint16_t width, uint16_t height, uint8_t
                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), packed, 0, 0};
 }
 
+Bytes png_chunk(const char* type, const Bytes& data) {
+  const uint32_t length = uint32_t(data.size());
+  Bytes chunk{uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+  for (int k = 0; k < 4; ++k) chunk.push_back(uint8_t(type[k]));
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  uint32_t crc = 0xFFFFFFFF;  // reflected CRC-32, polynomial 0xEDB88320
+  for (size_t k = 4; k < chunk.size(); ++k) {
+    crc ^= chunk[k];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFF;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(crc >> shift));
+  return chunk;
+}
+
 std::string text_of(std::FILE* stream) {
   std::fflush(stream);
   std::string text(size_t(std::ftell(stream)), '\0');

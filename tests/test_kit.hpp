@@ -1,4 +1,4 @@
-// What the unit tests share: a GIF's opening bytes, messages caught in a
+// What the unit tests share: a GIF's opening bytes and a PNG's chunks, messages caught in a
 // stream and read back, whole files read and written, and temporary
 // folders that remove themselves.
 #pragma once
@@ -17,6 +17,10 @@ using Bytes = std::vector<uint8_t>;
 /// any other), version 89a, the logical screen's size and packed byte, then
 /// background and aspect 0. The colour table and blocks follow.
 Bytes gif_header(const char* signature, uint16_t width, uint16_t height, uint8_t packed);
+
+/// A PNG chunk: its length, `type` (four letters), `data` and the CRC-32
+/// of type and data.
+Bytes png_chunk(const char* type, const Bytes& data);
 
 /// Everything written to `stream` so far; the stream stays at its end, so
 /// later writes add to the text.
