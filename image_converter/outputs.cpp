@@ -158,10 +158,11 @@ bool write_preview(const Finished& f, const OutputRow&, const std::string& name)
   const auto draw = [&] {
     if (f.sprites)
       return preview_from_sprites(*f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
-                                  f.options.tall_objects, f.palettes, width, height);
+                                  f.options.tall_objects, f.palettes, width, height, f.hardware);
     const MapEntry* map = characters_made(f) ? f.characters->map.get() : nullptr;
     const uint8_t* font = characters_made(f) ? f.characters->font.get() : nullptr;
-    if (f.palettes) return preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height);
+    if (f.palettes)
+      return preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height, f.hardware);
     if (map) return preview_from_characters(map, font, width, height);
     return preview_from_picture(*f.picture);
   };

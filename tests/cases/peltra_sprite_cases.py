@@ -18,6 +18,7 @@ import sprite_model  # noqa: E402
 import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
+from peltra_cases import rgbasm_twin  # noqa: E402
 from peltra_cgb_cases import EVEN_HIGH, EVEN_LOW, gif_image, palette_set  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
@@ -399,6 +400,22 @@ def metatile_cases():
         modelled(f"metatile_cgb_{name}", rgba_png(sheet), ["--cgb", "--flip", *base, "--metatiles=16x16", "-m",
                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
                  kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
+    # Their source twins: each output's bytes under its label, with the
+    # constants of its own kind, written from the model's outputs.
+    args = ["--cgb", "--flip", "--metatiles=16x16", "-m", "--attributes", "--metatile-defs", "-f", "--palettes"]
+    data = rgba_png(sheet)
+    stdout, outputs, status = sprite_model.convert("pic.png", data, args, {"pic.png": data})
+    assert status == 0, stdout
+    kinds = {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
+             "pic.atr": ("attributes", [("WIDTH", 8), ("HEIGHT", 2)]),
+             "pic.mtd": ("metatiles", [("METATILES", 3)]), "pic.f": ("font", [("CHARACTERS", 4)]),
+             "pic.pal": ("palettes", [("PALETTES", len(outputs["pic.pal"]) // 8)])}
+    twins = {f"{name}.asm": rgbasm_twin(name, kind, outputs[name], constants)
+             for name, (kind, constants) in kinds.items()}
+    lines = "".join(line + (f"writing source {line.split()[-2]}.asm ...\n" if line.startswith("writing") else "")
+                    for line in stdout.splitlines(keepends=True))
+    case("peltra", "metatile_cgb_source_twins", ["pic.png", *args, "--source=rgbasm"], lines,
+         files={"pic.png": data}, expect={**outputs, **twins})
 
 
 def tileset_cases():
