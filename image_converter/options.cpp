@@ -5,6 +5,7 @@
 #include "dos.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
+#include "outputs.hpp"
 
 namespace {
 
@@ -36,19 +37,98 @@ bool parse_size(PeltraOptions& options, const char* p) {
   return scan_u16(p, options.picture_height);
 }
 
-// Sets `name` from "=<name>" at `rest`, or to the default for the input;
-// with standard input a default stays empty and the output is marked unnamed.
-void set_output_name(std::string& name, bool& unnamed, const std::string& input_name, const char* rest,
-                     const char* extension) {
-  unnamed = false;
+// Sets the request from "=<name>" at `rest`, or to the default for the
+// input; with standard input a default stays empty and the output is
+// marked unnamed.
+void request_output(OutputRequest& request, const std::string& input_name, const char* rest, const char* extension) {
+  request.unnamed = false;
   if (*rest == '=') {
-    name = rest + 1;
+    request.name = rest + 1;
   } else if (files::is_standard_input(input_name)) {
-    name.clear();
-    unnamed = true;
+    request.name.clear();
+    request.unnamed = true;
   } else {
-    name = default_name(input_name, extension);
+    request.name = default_name(input_name, extension);
   }
+}
+
+// ---- the long options ----
+
+enum class Argument : uint8_t {
+  none,    // nothing after the name
+  number,  // =N from `low` to `high`
+  block,   // =WxH (either case of x), each a multiple of 8 from 8 to 256
+  pair,    // =x,y, each 0 to 65,535
+  name,    // =<name>, not empty
+  output,  // [=<name>]: an output's name, or its default
+  syntax,  // =rgbasm|wla|sdas|c
+};
+
+struct LongOption {
+  const char* name;  // after "--", in either case
+  Argument argument;
+  Requirement needs = Requirement::none;
+  uint16_t low = 0, high = 0;
+  bool PeltraOptions::*flag = nullptr;      // none: set, whatever follows
+  uint16_t PeltraOptions::*first = nullptr;  // number, block, pair
+  uint16_t PeltraOptions::*second = nullptr;
+  std::string PeltraOptions::*text = nullptr;  // name
+  Output output = Output::screen;              // output
+  const char* help = nullptr;  // its lines of --help; an output's come from its row
+  uint8_t cannot_go_with = 0;  // ModeWord bits of the modes that refuse it
+};
+
+// In the order of --help.
+constexpr LongOption long_options[] = {
+    {"cgb", Argument::none, Requirement::none, 0, 0, &PeltraOptions::colour, nullptr, nullptr, nullptr, {},
+     "  --cgb        Game Boy Color: each pixel's own colour, the fewest palettes\n"
+     "               of 4 colours, up to 512 characters in two VRAM banks; -c is\n"
+     "               implied and -p cannot go with it; with --cgb only:\n"},
+    {"max-palettes", Argument::number, Requirement::cgb, 1, 8, nullptr, &PeltraOptions::max_palettes, nullptr, nullptr,
+     {}, "  --max-palettes=N  at most N palettes, 1 to 8 (default 8)\n"},
+    {"flip", Argument::none, Requirement::cgb_or_sprites, 0, 0, &PeltraOptions::flip, nullptr, nullptr, nullptr, {},
+     "  --flip       a cell that mirrors a character uses it, with mirror bits\n"},
+    {"base", Argument::number, Requirement::cgb, 0, 255, nullptr, &PeltraOptions::base, nullptr, nullptr, {},
+     "  --base=N     number the first character N, 0 to 255 (default 0)\n"},
+    {"attributes", Argument::output, Requirement::cgb, 0, 0, nullptr, nullptr, nullptr, nullptr, Output::attributes},
+    {"palettes", Argument::output, Requirement::cgb, 0, 0, nullptr, nullptr, nullptr, nullptr, Output::palettes},
+    {"sprites", Argument::block, Requirement::none, 8, 256, nullptr, &PeltraOptions::frame_width,
+     &PeltraOptions::frame_height, nullptr, {},
+     "  --sprites=WxH  a sheet of frames of W x H pixels, each cut into objects\n"
+     "               (8 x 8; --obj16: 8 x 16) placed from its --pivot=x,y\n"
+     "               (default 0,0); --flip mirrors objects here too\n"},
+    {"obj16", Argument::none, Requirement::sprites, 0, 0, &PeltraOptions::tall_objects},
+    {"pivot", Argument::pair, Requirement::sprites, 0, UINT16_MAX, nullptr, &PeltraOptions::pivot_x,
+     &PeltraOptions::pivot_y},
+    {"metasprites", Argument::output, Requirement::sprites, 0, 0, nullptr, nullptr, nullptr, nullptr,
+     Output::metasprites},
+    {"metatiles", Argument::block, Requirement::none, 8, 256, nullptr, &PeltraOptions::metatile_width,
+     &PeltraOptions::metatile_height, nullptr, {}, "  --metatiles=WxH  blocks of characters: -m writes the block map\n",
+     uint8_t(ModeWord::sprites)},
+    {"metatile-defs", Argument::output, Requirement::metatiles, 0, 0, nullptr, nullptr, nullptr, nullptr,
+     Output::metatile_defs},
+    {"tileset", Argument::name, Requirement::none, 0, 0, nullptr, nullptr, nullptr, &PeltraOptions::tileset_name, {},
+     "  --tileset=<font>  the characters of a font come first, with their numbers\n"},
+    {"source", Argument::syntax, Requirement::none, 0, 0, &PeltraOptions::source, nullptr, nullptr, nullptr, {},
+     "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
+     "               the picture's size constants\n"},
+};
+
+// What an option's argument must be, for the line after its syntax error.
+std::string what_it_takes(const LongOption& option) {
+  const std::string name = std::string("--") + option.name;
+  switch (option.argument) {
+    case Argument::none: return name + " takes no value !";
+    case Argument::number:
+      return name + " takes =N, a number from " + std::to_string(option.low) + " to " + std::to_string(option.high) +
+             " !";
+    case Argument::block: return name + " takes =WxH, each a multiple of 8 from 8 to 256 !";
+    case Argument::pair: return name + " takes =x,y, two numbers from 0 to 65535 !";
+    case Argument::name: return name + " takes =<name>, a file's name !";
+    case Argument::output: return name + " takes =<name> or nothing !";
+    case Argument::syntax: return name + " takes =rgbasm, =wla, =sdas or =c !";
+  }
+  return name + " !";
 }
 
 // Reads "=N" with N from `low` to `high`, nothing after it.
@@ -59,100 +139,107 @@ bool parse_number(const char* p, uint16_t low, uint16_t high, uint16_t& value) {
   return true;
 }
 
-// Reads "=WxH" (either case of x), each a multiple of 8 from 8 to 256.
-bool parse_block_size(const char* p, uint16_t& width, uint16_t& height) {
-  uint16_t w = 0, h = 0;
-  if (*p++ != '=' || !scan_u16(p, w) || dos::to_lower(*p++) != 'x' || !scan_u16(p, h) || *p != '\0') return false;
-  const auto fits = [](uint16_t v) { return v >= 8 && v <= 256 && v % 8 == 0; };
-  if (!fits(w) || !fits(h)) return false;
-  width = w;
-  height = h;
+// Reads "=WxH" (either case of x) or "=x,y", nothing after it; a block's
+// sides are multiples of 8 from `low` to `high`.
+bool parse_two(const char* p, char separator, uint16_t low, uint16_t high, bool multiples_of_8, uint16_t& first,
+               uint16_t& second) {
+  uint16_t a = 0, b = 0;
+  if (*p++ != '=' || !scan_u16(p, a) || dos::to_lower(*p++) != separator || !scan_u16(p, b) || *p != '\0')
+    return false;
+  const auto fits = [&](uint16_t v) { return v >= low && v <= high && (!multiples_of_8 || v % 8 == 0); };
+  if (!fits(a) || !fits(b)) return false;
+  first = a;
+  second = b;
   return true;
 }
 
-// An option that starts with "--": colour mode and its options, by name in
-// either case. Any other such word is accepted and does nothing, as unknown
-// options always were.
-bool parse_long_option(PeltraOptions& options, const std::string& input_name, const std::string& argument) {
+// Applies the option's argument at `rest` (after its name): false when it
+// is not what the option takes.
+bool apply(const LongOption& option, PeltraOptions& options, const std::string& input_name, const char* rest) {
+  switch (option.argument) {
+    case Argument::none:
+      // The flag holds even when something follows: the run stops on the
+      // refusal, and the checks before that stop see it given.
+      options.*option.flag = true;
+      return *rest == '\0';
+    case Argument::number: return parse_number(rest, option.low, option.high, options.*option.first);
+    case Argument::block:
+      return parse_two(rest, 'x', option.low, option.high, true, options.*option.first, options.*option.second);
+    case Argument::pair:
+      return parse_two(rest, ',', option.low, option.high, false, options.*option.first, options.*option.second);
+    case Argument::name:
+      if (*rest != '=' || rest[1] == '\0') return false;
+      options.*option.text = rest + 1;
+      return true;
+    case Argument::output:
+      request_output(options.output(option.output), input_name, rest, output_row(option.output).extension);
+      return true;
+    case Argument::syntax:
+      if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
+      options.*option.flag = true;
+      return true;
+  }
+  return false;
+}
+
+// An option that starts with "--", by name in either case. Any other such
+// word is accepted and does nothing, as unknown options always were; one
+// given twice is refused, since which of the two should hold is not clear.
+bool parse_long_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
+                       std::string* why) {
   const std::string_view word = std::string_view(argument).substr(2);
-  const size_t equals = word.find('=');
-  const std::string_view name = word.substr(0, equals);
-  const char* rest = argument.c_str() + 2 + name.size();
-  const auto is = [&](const char* known) { return dos::equal_ignoring_case(name, known); };
-  const auto colour_only = [&] {
-    if (options.colour_only.empty()) options.colour_only = argument;
-  };
-  if (is("cgb")) {
-    options.colour = true;
-    return *rest == '\0';
-  }
-  if (is("flip")) {
-    if (options.flip_given.empty()) options.flip_given = argument;
-    options.flip = true;
-    return *rest == '\0';
-  }
-  const auto sprites_only = [&] {
-    if (options.sprites_only.empty()) options.sprites_only = argument;
-  };
-  if (is("sprites")) return parse_block_size(rest, options.frame_width, options.frame_height);
-  if (is("obj16")) {
-    sprites_only();
-    options.tall_objects = true;
-    return *rest == '\0';
-  }
-  if (is("pivot")) {
-    sprites_only();
-    const char* p = rest;
-    uint16_t x = 0, y = 0;
-    if (*p++ != '=' || !scan_u16(p, x) || *p++ != ',' || !scan_u16(p, y) || *p != '\0') return false;
-    options.pivot_x = x;
-    options.pivot_y = y;
-    return true;
-  }
-  if (is("metasprites")) {
-    sprites_only();
-    set_output_name(options.metasprites_name, options.metasprites_unnamed, input_name, rest, ".spr");
-    return true;
-  }
-  if (is("max-palettes")) {
-    colour_only();
-    uint16_t n = 0;
-    if (!parse_number(rest, 1, 8, n)) return false;
-    options.max_palettes = uint8_t(n);
-    return true;
-  }
-  if (is("base")) {
-    colour_only();
-    return parse_number(rest, 0, 255, options.base);
-  }
-  if (is("source")) {
-    if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
-    options.source = true;
-    return true;
-  }
-  if (is("metatiles")) return parse_block_size(rest, options.metatile_width, options.metatile_height);
-  if (is("metatile-defs")) {
-    if (options.metatiles_only.empty()) options.metatiles_only = argument;
-    set_output_name(options.metatile_defs_name, options.metatile_defs_unnamed, input_name, rest, ".mtd");
-    return true;
-  }
-  if (is("tileset")) {
-    if (*rest != '=' || rest[1] == '\0') return false;
-    options.tileset_name = rest + 1;
-    return true;
-  }
-  if (is("attributes") || is("palettes")) {
-    colour_only();
-    if (is("attributes"))
-      set_output_name(options.attributes_name, options.attributes_unnamed, input_name, rest, ".atr");
-    else
-      set_output_name(options.palettes_name, options.palettes_unnamed, input_name, rest, ".pal");
-    return true;
+  const std::string_view name = word.substr(0, word.find('='));
+  for (const LongOption& option : long_options) {
+    if (!dos::equal_ignoring_case(name, option.name)) continue;
+    const auto same = [&](const GivenOption& given) {
+      const std::string_view typed = std::string_view(given.text).substr(2);
+      return dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option.name);
+    };
+    bool twice = false;
+    for (const GivenOption& given : options.given) twice |= same(given);
+    options.given.push_back(GivenOption{argument, option.needs});
+    if (twice) {
+      if (why) *why = std::string("--") + option.name + " is given twice: give it once !";
+      return false;
+    }
+    if (apply(option, options, input_name, argument.c_str() + 2 + name.size())) return true;
+    if (why) *why = what_it_takes(option);
+    return false;
   }
   return true;
+}
+
+// Whether the option took a value other than its default (a refused one
+// stores none), or was given at all.
+bool taken(const LongOption& option, const PeltraOptions& options) {
+  static const PeltraOptions defaults;
+  if (option.flag) return options.*option.flag;
+  if (option.first) return options.*option.first != defaults.*option.first;
+  for (const GivenOption& given : options.given) {
+    const std::string_view typed = std::string_view(given.text).substr(2);
+    if (dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option.name)) return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+bool tell_cannot_go_with(const PeltraOptions& options, ModeWord word, std::FILE* messages) {
+  bool refused = false;
+  const auto refuse = [&](uint8_t words, bool given, const char* what) {
+    if (!(words & uint8_t(word)) || !given) return;
+    std::fprintf(messages, "%s cannot go with %s !\n", what, mode_word_text(word));
+    refused = true;
+  };
+  if (word == ModeWord::none) return false;
+  for (const OutputRow& row : output_rows) refuse(row.cannot_go_with, options.output(row.output).given(), row.option);
+  for (const LongOption& option : long_options)
+    if (option.cannot_go_with) {
+      const std::string name = std::string("--") + option.name;
+      refuse(option.cannot_go_with, taken(option, options), name.c_str());
+    }
+  return refused;
+}
 
 uint16_t round_up_to_8(uint16_t size) {
   constexpr uint16_t largest = 65528;
@@ -166,34 +253,64 @@ std::string default_name(const std::string& input_name, const char* extension) {
   return name + extension;
 }
 
-bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument) {
+bool requirement_met(const PeltraOptions& options, Requirement requirement) {
+  switch (requirement) {
+    case Requirement::none: return true;
+    case Requirement::metatiles: return options.metatiles();
+    case Requirement::sprites: return options.sprites();
+    case Requirement::cgb_or_sprites: return options.colour || options.sprites();
+    case Requirement::cgb: return options.colour;
+  }
+  return true;
+}
+
+const char* requirement_words(Requirement requirement) {
+  switch (requirement) {
+    case Requirement::none: return "";
+    case Requirement::metatiles: return "--metatiles";
+    case Requirement::sprites: return "--sprites";
+    case Requirement::cgb_or_sprites: return "--cgb or --sprites";
+    case Requirement::cgb: return "--cgb";
+  }
+  return "";
+}
+
+bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
+                  std::string* why) {
   const char* a = argument.c_str();
   if (a[0] != '-' && a[0] != '/') return false;
-  if (a[0] == '-' && a[1] == '-') return parse_long_option(options, input_name, argument);
-  std::string* name = nullptr;
-  bool* unnamed = nullptr;
-  const char* extension = nullptr;
-  switch (dos::to_lower(a[1])) {
-    case 'p': name = &options.screen_file_name; unnamed = &options.screen_file_unnamed; extension = ".p"; break;
-    case 'm': name = &options.map_name; unnamed = &options.map_unnamed; extension = ".m"; break;
-    case 'f': name = &options.font_name; unnamed = &options.font_unnamed; extension = ".f"; break;
-    case 'v': name = &options.preview_name; unnamed = &options.preview_unnamed; extension = ".preview.png"; break;
-    case 's': return parse_size(options, a + 2);
-    case 'c': options.shades_from_colours = true; return true;
-    default: return true;  // any other option is accepted and does nothing
+  if (a[0] == '-' && a[1] == '-') return parse_long_option(options, input_name, argument, why);
+  const char letter = dos::to_lower(a[1]);
+  if (letter == 's') return parse_size(options, a + 2);
+  if (letter == 'c') {
+    options.shades_from_colours = true;
+    return true;
   }
-  set_output_name(*name, *unnamed, input_name, a + 2, extension);
-  return true;
+  for (const OutputRow& row : output_rows)
+    if (row.letter != 0 && row.letter == letter) {
+      request_output(options.output(row.output), input_name, a + 2, row.extension);
+      return true;
+    }
+  return true;  // any other option is accepted and does nothing
 }
 
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages) {
   bool all_accepted = true;
   for (size_t i = 2; i < arguments.size(); ++i) {
-    if (!parse_option(options, arguments[1], arguments[i])) {
+    std::string why;
+    if (!parse_option(options, arguments[1], arguments[i], &why)) {
       std::fprintf(messages, "syntax error \"%s\"\n", arguments[i].c_str());
+      if (!why.empty()) std::fprintf(messages, "%s\n", why.c_str());
       all_accepted = false;
       if (arguments[i].compare(0, 2, "--") == 0) options.long_option_refused = true;
     }
   }
   return all_accepted;
+}
+
+std::string long_option_help() {
+  std::string help;
+  for (const LongOption& option : long_options)
+    help += option.argument == Argument::output ? output_row(option.output).help : option.help ? option.help : "";
+  return help;
 }

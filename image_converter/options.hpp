@@ -1,6 +1,11 @@
-// The converter's options: output names with their defaults, and the size.
+// The converter's options: what the command line asks for. The short
+// options (-p, -m, -f, -v, -s, -c) keep their letters' old rules; the long
+// ones come from one table (name, argument, range, what it needs, the field
+// it sets) in options.cpp.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,50 +13,57 @@
 
 #include "source_output.hpp"
 
-/// What the command line asks for. An empty name means that file is not
-/// written.
+/// The outputs, in the order of their writing lines; each is a row of the
+/// table in output_table.hpp.
+enum class Output : uint8_t { screen, map, attributes, metatile_defs, metasprites, font, palettes, preview };
+constexpr size_t output_count = 8;
+
+/// One output as the command line asks for it.
+struct OutputRequest {
+  std::string name;      // empty: not written
+  bool unnamed = false;  // asked for without `=<name>` while the input (standard input) gives no default
+  /// Asked for: a name, or one that standard input could not give.
+  bool given() const { return !name.empty() || unnamed; }
+};
+
+/// What a long option needs besides itself, told as "%s needs ... !" when
+/// it is missing; the rows of `requirements` in options.cpp, in the order
+/// they are checked.
+enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb };
+
+/// A long option as typed, and what it needs.
+struct GivenOption {
+  std::string text;
+  Requirement needs = Requirement::none;
+};
+
 struct PeltraOptions {
   uint16_t picture_width = 0;   // W
   uint16_t picture_height = 0;  // H
-  std::string screen_file_name;
-  std::string map_name;
-  std::string font_name;
-  std::string preview_name;         // -v: a PNG of the picture as a Game Boy shows it
+  std::array<OutputRequest, output_count> outputs;
   bool shades_from_colours = false;  // -c: values from the colours' brightness, not the indices
-  // Colour mode (--cgb) and what goes with it only.
-  bool colour = false;
-  bool flip = false;          // --flip: cells may use characters mirrored
-  uint8_t max_palettes = 8;   // --max-palettes=N, 1 to 8
-  uint16_t base = 0;          // --base=N, 0 to 255: the first character's number
-  std::string attributes_name;  // --attributes: the attribute map
-  std::string palettes_name;    // --palettes: the palettes
-  std::string colour_only;      // the first colour-only option given, as typed
-  // Metatiles (--metatiles=WxH): blocks of characters, a block map in
-  // place of the map. 0 x 0: none.
+  bool colour = false;               // --cgb
+  bool flip = false;                 // --flip: cells and objects may use characters mirrored
+  uint16_t max_palettes = 8;         // --max-palettes=N, 1 to 8
+  uint16_t base = 0;                 // --base=N, 0 to 255: the first character's number
+  // Metatiles (--metatiles=WxH): blocks of characters, a block map in place
+  // of the map. 0 x 0: none.
   uint16_t metatile_width = 0, metatile_height = 0;
-  std::string metatile_defs_name;  // --metatile-defs: each block's characters
-  std::string metatiles_only;      // the first metatile-only option given, as typed
-  std::string tileset_name;        // --tileset: a font whose characters come first
+  std::string tileset_name;  // --tileset: a font whose characters come first
   // Sprites (--sprites=WxH): frames of objects in place of a map. 0 x 0: none.
   uint16_t frame_width = 0, frame_height = 0;
-  bool tall_objects = false;               // --obj16: 8 x 16 objects
-  uint16_t pivot_x = 0, pivot_y = 0;       // --pivot=x,y
-  std::string metasprites_name;            // --metasprites: each frame's objects
-  std::string sprites_only;                // the first sprite-only option given, as typed
-  std::string flip_given;                  // --flip as typed: it needs --cgb or --sprites
-  bool source = false;                     // --source: each binary output's source twins too
+  bool tall_objects = false;          // --obj16: 8 x 16 objects
+  uint16_t pivot_x = 0, pivot_y = 0;  // --pivot=x,y
+  bool source = false;                // --source: each binary output's source twins too
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
-  // Outputs asked for without `=<name>` while the input is standard input,
-  // whose name gives no default: their names stay empty and they are told.
-  bool screen_file_unnamed = false;
-  bool map_unnamed = false;
-  bool font_unnamed = false;
-  bool preview_unnamed = false;
-  bool attributes_unnamed = false;
-  bool palettes_unnamed = false;
-  bool metatile_defs_unnamed = false;
-  bool metasprites_unnamed = false;
-  bool long_option_refused = false;  // an option of "--" was rejected: nothing is written then
+  std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
+  bool long_option_refused = false;   // a long option was rejected: nothing is written then
+
+  OutputRequest& output(Output which) { return outputs[size_t(which)]; }
+  const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }
+  bool wants(Output which) const { return !output(which).name.empty(); }
+  bool sprites() const { return frame_width != 0; }
+  bool metatiles() const { return metatile_width != 0; }
 };
 
 /// A logical screen size raised to the next multiple of 8; sizes above
@@ -62,11 +74,33 @@ uint16_t round_up_to_8(uint16_t size);
 /// '.' after the last folder separator on), plus `extension`.
 std::string default_name(const std::string& input_name, const char* extension);
 
-/// Applies one option argument; false when it is rejected. With the input
-/// `-` (standard input) a name left to its default stays empty and the
-/// output is marked unnamed.
-bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument);
+/// Whether `options` have what a requirement asks for.
+bool requirement_met(const PeltraOptions& options, Requirement requirement);
+
+/// The words "%s needs ... !" ends with for a requirement ("--cgb").
+const char* requirement_words(Requirement requirement);
+
+/// Applies one option argument; false when it is rejected, with the line
+/// that says why in `why` for a long option ("--base takes ..."). With the
+/// input `-` (standard input) a name left to its default stays empty and
+/// the output is marked unnamed.
+bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
+                  std::string* why = nullptr);
 
 /// Applies every argument from the second on, printing a syntax error line
-/// for each rejected one; false when any was rejected.
+/// (and for a long option what it takes) for each rejected one; false when
+/// any was rejected.
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages);
+
+/// The options that choose a mode, as "%s cannot go with %s !" names them.
+enum class ModeWord : uint8_t { none = 0, cgb = 1, sprites = 2 };
+constexpr const char* mode_word_text(ModeWord word) {
+  return word == ModeWord::cgb ? "--cgb" : word == ModeWord::sprites ? "--sprites" : "";
+}
+
+/// Tells each output and option given that cannot go with the mode's
+/// `word` ("-p cannot go with --cgb !"); false when there was none.
+bool tell_cannot_go_with(const PeltraOptions& options, ModeWord word, std::FILE* messages);
+
+/// The lines of --help for the long options, from their table.
+std::string long_option_help();

@@ -16,7 +16,7 @@
 // The search works on the picture's distinct colours numbered densely
 // (0 to C - 1) and on the distinct sets that lie inside no larger one: a
 // palette that holds those holds every cell. Sets are placed largest first
-// into palettes that stay within 4 colours; at each node the set with the
+// into palettes that stay within their colours; at each node the set with the
 // fewest palettes it can still join goes next (one that can join none opens
 // a palette), a set already inside an open palette is placed there for
 // free, and only one new palette is ever tried for a set, since empty
@@ -46,7 +46,7 @@ struct Steps {
 
 /// Colours (dense numbers) in ascending order, the first `n` in use.
 struct Group {
-  std::array<uint16_t, 4> c{};
+  std::array<uint16_t, most_palette_colours> c{};
   uint8_t n = 0;
 };
 
@@ -64,7 +64,7 @@ void sort_small(Group& g) {
     for (uint8_t j = i; j > 0 && g.c[j] < g.c[j - 1]; --j) std::swap(g.c[j], g.c[j - 1]);
 }
 
-// The union of two groups whose union has at most 4 colours.
+// The union of two groups whose union fits a palette.
 Group merged(const Group& a, const Group& b) {
   Group out;
   uint8_t i = 0, j = 0;
@@ -90,11 +90,11 @@ bool lower_colours(const Palette& a, const Palette& b) {
 
 ColourSet normalised(const ColourSet& set) {
   ColourSet out;
-  const uint8_t count = std::min<uint8_t>(set.count, 4);
+  const uint8_t count = std::min<uint8_t>(set.count, most_palette_colours);
   for (uint8_t i = 0; i < count; ++i) out.colours[i] = uint16_t(set.colours[i] & 0x7FFF);
   std::sort(out.colours.begin(), out.colours.begin() + count);
   out.count = uint8_t(std::unique(out.colours.begin(), out.colours.begin() + count) - out.colours.begin());
-  for (uint8_t i = out.count; i < 4; ++i) out.colours[i] = 0;
+  for (uint8_t i = out.count; i < most_palette_colours; ++i) out.colours[i] = 0;
   return out;
 }
 
@@ -105,9 +105,9 @@ uint64_t key_of(const ColourSet& set) {
 }
 
 // Places groups first-fit in the order given: each joins the first palette
-// that stays within 4 colours (once the budget is spent, a palette of its
+// that stays within its colours (once the budget is spent, a palette of its
 // own).
-std::vector<Group> first_fit(const std::vector<Group>& sets, Steps& steps) {
+std::vector<Group> first_fit(const std::vector<Group>& sets, uint32_t capacity, Steps& steps) {
   std::vector<Group> palettes;
   for (const Group& s : sets) {
     if (s.n == 0) continue;
@@ -115,7 +115,7 @@ std::vector<Group> first_fit(const std::vector<Group>& sets, Steps& steps) {
     for (Group& p : palettes) {
       if (steps.spent()) break;
       ++steps.taken;
-      if (union_size(p, s) <= 4) {
+      if (union_size(p, s) <= capacity) {
         p = merged(p, s);
         placed = true;
         break;
@@ -129,15 +129,15 @@ std::vector<Group> first_fit(const std::vector<Group>& sets, Steps& steps) {
 // Places groups in the order given into the palette that gains the fewest
 // colours (the first of equals), or a new one (as first-fit, once the
 // budget is spent).
-std::vector<Group> best_fit(const std::vector<Group>& sets, Steps& steps) {
+std::vector<Group> best_fit(const std::vector<Group>& sets, uint32_t capacity, Steps& steps) {
   std::vector<Group> palettes;
   for (const Group& s : sets) {
     size_t best = palettes.size();
-    uint32_t best_gain = 5;
+    uint32_t best_gain = capacity + 1;
     for (size_t p = 0; p < palettes.size() && !steps.spent(); ++p) {
       ++steps.taken;
       const uint32_t u = union_size(palettes[p], s);
-      if (u <= 4 && u - palettes[p].n < best_gain) {
+      if (u <= capacity && u - palettes[p].n < best_gain) {
         best = p;
         best_gain = u - palettes[p].n;
       }
@@ -152,13 +152,14 @@ std::vector<Group> best_fit(const std::vector<Group>& sets, Steps& steps) {
 
 class Search {
  public:
-  Search(const std::vector<Group>& sets, size_t colours, Steps& steps)
-      : sets_(sets), steps_(steps), palette_of_(sets.size(), none), marks_(colours, 0) {}
+  Search(const std::vector<Group>& sets, size_t colours, uint32_t capacity, Steps& steps)
+      : sets_(sets), capacity_(capacity), steps_(steps), palette_of_(sets.size(), none), marks_(colours, 0) {}
 
   /// Pairwise-clashing sets (no two fit one palette) found greedily from a
-  /// few starts, or the colours / 4: no packing has fewer palettes.
+  /// few starts, or the colours over a palette's: no packing has fewer
+  /// palettes.
   uint32_t floor(size_t colours) {
-    uint32_t best = uint32_t((colours + 3) / 4);
+    uint32_t best = uint32_t((colours + capacity_ - 1) / capacity_);
     std::vector<uint32_t> clique;
     const size_t starts = std::min<size_t>(sets_.size(), 16);
     for (size_t start = 0; start < starts && !steps_.spent(); ++start) {
@@ -215,7 +216,7 @@ class Search {
   bool clashes_with_all(uint32_t s, const std::vector<uint32_t>& group) {
     for (uint32_t q : group) {
       ++steps_.taken;
-      if (union_size(sets_[s], sets_[q]) <= 4) return false;
+      if (union_size(sets_[s], sets_[q]) <= capacity_) return false;
     }
     return true;
   }
@@ -274,7 +275,7 @@ class Search {
           inside = true;
           break;
         }
-        if (u <= 4) ++options;
+        if (u <= capacity_) ++options;
       }
       if (inside) continue;
       if (options == 0) stranded_.push_back(s);
@@ -292,7 +293,7 @@ class Search {
     if (frame.bound < best_->size()) {
       const size_t first = choices_.size();
       for (uint32_t p = 0; p < open_.size(); ++p)
-        if (union_size(open_[p], sets_[frame.set]) <= 4) choices_.push_back(p);
+        if (union_size(open_[p], sets_[frame.set]) <= capacity_) choices_.push_back(p);
       // Fewest new colours first, so that good packings come early.
       std::stable_sort(choices_.begin() + std::ptrdiff_t(first), choices_.end(), [&](uint32_t a, uint32_t b) {
         return union_size(open_[a], sets_[frame.set]) - open_[a].n <
@@ -307,7 +308,7 @@ class Search {
   }
 
   // New palettes that the sets able to join no open palette need: as many
-  // as the largest clique of them found, and their colours / 4.
+  // as the largest clique of them found, and their colours over a palette's.
   uint32_t stranded_need() {
     if (stranded_.empty()) return 0;
     clique_.clear();
@@ -325,10 +326,11 @@ class Search {
     for (uint32_t s : stranded_)
       for (uint8_t i = 0; i < sets_[s].n; ++i) marks_[sets_[s].c[i]] = 0;
     steps_.taken += stranded_.size();
-    return std::max(uint32_t(clique_.size()), uint32_t((colours + 3) / 4));
+    return std::max(uint32_t(clique_.size()), uint32_t((colours + capacity_ - 1) / capacity_));
   }
 
   const std::vector<Group>& sets_;
+  uint32_t capacity_;  // colours a palette holds
   Steps& steps_;
   bool stopped_ = false, exhausted_ = false;
   uint32_t floor_ = 0;
@@ -415,7 +417,9 @@ std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const 
   return out;
 }
 
-PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes, uint64_t budget) {
+PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes, uint64_t budget,
+                             uint32_t colours_per_palette) {
+  const uint32_t capacity = std::clamp<uint32_t>(colours_per_palette, 1, most_palette_colours);
   // The distinct sets in order of first appearance, over dense colours.
   std::vector<uint32_t> cell_set(cells.size());
   std::vector<Group> distinct;
@@ -455,7 +459,7 @@ PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_p
   for (uint32_t d = 0; d < distinct.size(); ++d) {
     if (distinct[d].n == 0) continue;
     bool inside = false;
-    if (distinct[d].n < 4) {
+    if (distinct[d].n < capacity) {
       for (uint32_t e : sets_with_colour[rarest(distinct[d])]) {
         if (steps.spent()) break;  // kept: harmless, the search places it for free
         ++steps.taken;
@@ -472,9 +476,9 @@ PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_p
   for (uint32_t d : kept) sets.push_back(distinct[d]);
 
   PalettePacking out;
-  std::vector<Group> best = first_fit(distinct, steps);
-  if (std::vector<Group> other = best_fit(sets, steps); other.size() < best.size()) best = std::move(other);
-  Search search(sets, colour_of.size(), steps);
+  std::vector<Group> best = first_fit(distinct, capacity, steps);
+  if (std::vector<Group> other = best_fit(sets, capacity, steps); other.size() < best.size()) best = std::move(other);
+  Search search(sets, colour_of.size(), capacity, steps);
   out.lower_bound = search.floor(colour_of.size());
   out.proven = search.run(best, out.lower_bound);
   if (out.proven) out.lower_bound = uint32_t(best.size());

@@ -1,6 +1,7 @@
-// Chooses the fewest Game Boy Color palettes (4 colours each) such that
-// every cell's colours lie in one of them: an exact search with a fixed
-// budget of steps, so that every machine gives the same palettes.
+// Chooses the fewest palettes (of the colours a palette of the target
+// holds, 4 on the Game Boy Color) such that every cell's colours lie in one
+// of them: an exact search with a fixed budget of steps, so that every
+// machine gives the same palettes.
 #pragma once
 
 #include <array>
@@ -8,10 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+/// The most colours a palette holds here: the sets' and palettes' room.
+constexpr uint32_t most_palette_colours = 4;
+
 /// The distinct colours of a cell: 15-bit colours in ascending value, the
 /// first `count` (1 to 4) in use.
 struct ColourSet {
-  std::array<uint16_t, 4> colours{};
+  std::array<uint16_t, most_palette_colours> colours{};
   uint8_t count = 0;
 };
 
@@ -73,8 +77,10 @@ struct PalettePacking {
 
 /// Packs the cells' colour sets (one a cell, in the order of the cells;
 /// repeats are welcome) into the fewest palettes the search finds within
-/// `budget` steps, and tells the cells whose palette is past
+/// `budget` steps, each palette of `colours_per_palette` (at most
+/// `most_palette_colours`), and tells the cells whose palette is past
 /// `max_palettes`. Bit 15 of a colour is not part of it; repeated colours
 /// in a set count once; a set of no colours takes palette 0.
 PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes,
-                             uint64_t budget = palette_search_budget);
+                             uint64_t budget = palette_search_budget,
+                             uint32_t colours_per_palette = most_palette_colours);

@@ -1,24 +1,14 @@
-// The converter's run: the input's bytes, the options, the conversion of
-// the input's images into the picture, the characters, the outputs.
+// The converter's run, in fixed stages: read the input, open its format,
+// read the options, check them against the mode, make the picture, tell
+// what it holds, write what is made from the picture alone, make the
+// mode's result and tell it, write the rest. Each mode is a row of the
+// table in modes.hpp; the stages are the same for all.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "conversion.hpp"
-#include "options.hpp"
-#include "picture.hpp"
-
-/// Everything one run of the converter holds.
-struct PeltraRun {
-  std::string input_name;
-  std::vector<uint8_t> input;  // the whole input file, until its images are placed
-  PeltraOptions options;
-  Picture picture;
-  ConversionFindings found;
-};
 
 /// The whole run: arguments (program name first) in, exit status out: 0
 /// when everything asked for was done, 1 after any error message.

@@ -51,17 +51,19 @@ std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t*
 
 std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const uint8_t* font, uint16_t base,
                                                     const std::vector<Palette>& palettes, uint16_t width,
-                                                    uint16_t height) {
+                                                    uint16_t height, const HardwareTarget& hardware) {
+  const AttributeBits& bits = hardware.attributes;
   const size_t columns = width / 8, rows = height / 8;
   std::vector<uint8_t> rgb(3 * size_t(width) * height, 0xFF);
   for (size_t y = 0; y < rows * 8; ++y) {
     for (size_t x = 0; x < columns * 8; ++x) {
       const MapEntry entry = map[(y / 8) * columns + x / 8];
-      const size_t number = size_t(entry.character) + ((entry.attributes & map_attribute::bank) ? 256 : 0);
-      const uint8_t* character = font + character_size * (number - base);
-      const size_t row = (entry.attributes & map_attribute::mirrored_y) ? 7 - y % 8 : y % 8;
-      const unsigned bit = (entry.attributes & map_attribute::mirrored_x) ? 7 - unsigned(x % 8) : unsigned(x % 8);
-      const uint16_t colour = palettes[entry.attributes & map_attribute::palette].colours[value_at(character + 2 * row, bit)];
+      const size_t number =
+          size_t(entry.character) + ((entry.attributes & bits.bank) ? hardware.characters_per_bank : 0);
+      const uint8_t* character = font + hardware.character_bytes() * (number - base);
+      const size_t row = (entry.attributes & bits.mirrored_y) ? 7 - y % 8 : y % 8;
+      const unsigned bit = (entry.attributes & bits.mirrored_x) ? 7 - unsigned(x % 8) : unsigned(x % 8);
+      const uint16_t colour = palettes[entry.attributes & bits.palette].colours[value_at(character + 2 * row, bit)];
       uint8_t* out = &rgb[3 * (y * width + x)];
       out[0] = component8(colour & 0x1F);
       out[1] = component8((colour >> 5) & 0x1F);
@@ -73,7 +75,8 @@ std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const u
 
 std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base, uint32_t pivot_x, uint32_t pivot_y,
                                           bool tall, const std::vector<Palette>* palettes, uint16_t width,
-                                          uint16_t height) {
+                                          uint16_t height, const HardwareTarget& hardware) {
+  const AttributeBits& bits = hardware.attributes;
   const size_t channels = palettes ? 3 : 1;
   std::vector<uint8_t> out(channels * width * height);
   // Checks of 4 x 4 pixels, white and a light grey.
@@ -84,15 +87,15 @@ std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base,
   for (const SpriteFrame& frame : sprites.frames) {
     for (const SpriteObject& object : frame.objects) {
       const bool colour = palettes != nullptr;
-      size_t number = object.character + ((colour && (object.attributes & 0x08)) ? 256 : 0);
+      size_t number = object.character + ((object.attributes & bits.bank) ? hardware.characters_per_bank : 0);
       number -= colour ? base : 0;
-      const uint8_t* unit = sprites.font.data() + character_size * number;
+      const uint8_t* unit = sprites.font.data() + hardware.character_bytes() * number;
       const int64_t left = int64_t(frame.left) + int64_t(pivot_x) + object.dx;
       const int64_t top = int64_t(frame.top) + int64_t(pivot_y) + object.dy;
       for (size_t y = 0; y < rows; ++y)
         for (size_t x = 0; x < 8; ++x) {
-          const size_t row = (object.attributes & 0x40) ? rows - 1 - y : y;
-          const unsigned bit = (object.attributes & 0x20) ? unsigned(7 - x) : unsigned(x);
+          const size_t row = (object.attributes & bits.mirrored_y) ? rows - 1 - y : y;
+          const unsigned bit = (object.attributes & bits.mirrored_x) ? unsigned(7 - x) : unsigned(x);
           const unsigned value = value_at(unit + 2 * row, bit);
           const int64_t px = left + int64_t(x), py = top + int64_t(y);
           if (value == 0 || px < 0 || py < 0 || px >= width || py >= height) continue;
@@ -101,7 +104,7 @@ std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base,
             *p = grey_of_value(value);
             continue;
           }
-          const uint16_t c = (*palettes)[object.attributes & 0x07].colours[value];
+          const uint16_t c = (*palettes)[object.attributes & bits.palette].colours[value];
           p[0] = component8(c & 0x1F);
           p[1] = component8((c >> 5) & 0x1F);
           p[2] = component8((c >> 10) & 0x1F);

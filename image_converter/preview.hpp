@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "char_optimiser.hpp"
+#include "hardware.hpp"
 #include "palette_packing.hpp"
 #include "sprites.hpp"
 #include "picture.hpp"
@@ -34,14 +35,15 @@ std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t*
 /// as (v5 << 3) | (v5 >> 2); pixels past the last whole cell are white.
 std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const uint8_t* font, uint16_t base,
                                                     const std::vector<Palette>& palettes, uint16_t width,
-                                                    uint16_t height);
+                                                    uint16_t height,
+                                                    const HardwareTarget& hardware);
 
 /// W x H pixels (grey, or RGB when `palettes` are given) of every frame
 /// drawn from its objects over a checkered background, which shows where
 /// the objects are clear; grey objects take the usual OBP0 greys.
 std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base, uint32_t pivot_x, uint32_t pivot_y,
                                           bool tall, const std::vector<Palette>* palettes, uint16_t width,
-                                          uint16_t height);
+                                          uint16_t height, const HardwareTarget& hardware);
 
 /// The pixels (1 grey or 3 colour bytes each) as an 8-bit PNG file.
 std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& pixels, uint16_t width, uint16_t height,

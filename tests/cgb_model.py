@@ -1,9 +1,8 @@
 """A plain model of PELTRA's colour mode (--cgb), for the end-to-end cases:
 a picture's layers of colours in, the expected standard output, status and
-output files out. It finds the fewest palettes by trying every grouping of
-the cells' colour sets, which only small pictures allow, and refuses a
-picture whose fewest palettes could be chosen in more than one way, so that
-a case never depends on how the program breaks such a tie.
+output files out. It finds the fewest palettes as palette_search does: every
+grouping of the cells' colour sets tried, a picture refused whose fewest
+palettes could be chosen in more than one way.
 
 A layer is (left, top, width, height, colours): colours row by row, each an
 (r, g, b) of 8-bit components or None where the layer leaves the pixel below
@@ -12,6 +11,8 @@ draws are white. png_layers (Pillow) and gif_layers (the images of a GIF as
 a decoder gives them) make them from files."""
 import itertools
 import os
+
+from palette_search import number_palettes, only_packing
 
 WHITE = 0x7FFF
 BLACK = 0x0000
@@ -135,49 +136,6 @@ def compose(layers, width, height, uncoloured=None):
     return picture
 
 
-# ------------------------------------------------------------ palettes
-
-def fewest_palettes(sets):
-    """Every grouping of the distinct colour sets into the fewest palettes
-    of at most 4 colours: (count, the distinct results, each a frozenset of
-    palettes as frozensets of colours)."""
-    sets = sorted(set(sets), key=lambda s: (-len(s), sorted(s)))
-    for count in range(1, len(sets) + 1):
-        results = set()
-
-        def place(k, groups):
-            if k == len(sets):
-                results.add(frozenset(groups))
-                return
-            for g in range(len(groups)):
-                union = groups[g] | sets[k]
-                if len(union) <= 4:
-                    place(k + 1, groups[:g] + [union] + groups[g + 1:])
-            if len(groups) < count:
-                place(k + 1, groups + [sets[k]])
-
-        place(0, [])
-        if results:
-            return count, results
-    return 0, {frozenset()}
-
-
-def number_palettes(cell_sets, palettes):
-    """Palette numbers in the order of the cells (row by row) and each
-    cell's palette: the lowest-numbered that holds its colours."""
-    numbered = []
-    for s in cell_sets:
-        if any(s <= p for p in numbered):
-            continue
-        holding = [p for p in palettes if p not in numbered and s <= p]
-        if len(holding) != 1:
-            raise SystemExit(f"model: the cell colours {sorted(s)} lie in {len(holding)} palettes not numbered yet")
-        numbered.append(holding[0])
-    if len(numbered) != len(palettes):
-        raise SystemExit("model: a palette that no cell needs")
-    return numbered, [next(n for n, p in enumerate(numbered) if s <= p) for s in cell_sets]
-
-
 # ------------------------------------------------------------ characters
 
 def char_bytes(pattern):
@@ -280,10 +238,8 @@ def convert(input_name, kind, source, args, incomplete=None):
         return "".join(lines), {}, 1
 
     sets = [frozenset(cells[c]) for c in row_order]
-    count, packings = fewest_palettes(sets)
-    if len(packings) != 1:
-        raise SystemExit(f"model: the fewest palettes ({count}) can be chosen in {len(packings)} ways")
-    numbered, cell_palette = number_palettes(sets, next(iter(packings)))
+    count, packing = only_packing(sets, 4)
+    numbered, cell_palette = number_palettes(sets, packing)
     palette_of = dict(zip(row_order, cell_palette))
     if count > options.max_palettes:
         lines.append(f"the picture needs {count} palettes, {options.max_palettes} are allowed !\n")

@@ -20,8 +20,13 @@
 
 #include "output_file.hpp"
 #include "overdump.hpp"
+#include "test_kit.hpp"
 
 namespace {
+
+using kit::read_file;
+using kit::read_text;
+using kit::text_of;
 
 // Opens and reads the named image ("-": standard input) as the program
 // does; false (reported) when the file cannot be opened or read.
@@ -47,18 +52,9 @@ TEST(DornVik, BanksForSizeCodes) {
 
 class DornVikFiles : public testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("dorn_vik_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                               testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::string path = (dir / name).string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path;
-  }
+  const kit::TempFolder folder{"dorn_vik_test"};
+  const std::filesystem::path dir = folder.path();
+  std::string write(const char* name, const std::vector<uint8_t>& bytes) { return folder.write(name, bytes); }
 };
 
 TEST_F(DornVikFiles, WorkedExample) {
@@ -72,15 +68,6 @@ TEST_F(DornVikFiles, WorkedExample) {
   EXPECT_EQ(run->new_complement, 0xB4);
   EXPECT_EQ(run->old_crc, 0xFFFF);
   EXPECT_EQ(run->old_complement, 0xFF);
-}
-
-// The text written to a stream so far.
-std::string text_of(std::FILE* stream) {
-  std::fflush(stream);
-  std::string text(size_t(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  EXPECT_EQ(std::fread(text.data(), 1, text.size(), stream), text.size());
-  return text;
 }
 
 TEST_F(DornVikFiles, MissingFileAndFolderAreReported) {
@@ -210,16 +197,6 @@ TEST_F(DornVikFiles, SumTakesEveryByteOnce) {
   }
 }
 
-std::vector<uint8_t> read_all(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::vector<uint8_t> bytes;
-  if (!f) return bytes;
-  uint8_t buffer[65536];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
-
 std::string run_program(const std::vector<std::string>& arguments) {
   std::FILE* out = std::tmpfile();
   EXPECT_EQ(run_dorn_vik(arguments, out), 0);
@@ -248,14 +225,14 @@ TEST_P(LargeImages, AreSummedAndCopiedWhole) {
   EXPECT_EQ(report.substr(0, 12), expected);
   EXPECT_NE(report.find("CRC patched !"), std::string::npos);
 
-  std::vector<uint8_t> copy = read_all(out);
+  std::vector<uint8_t> copy = read_file(out);
   ASSERT_EQ(copy.size(), size);
   EXPECT_EQ(copy[0x14E], uint8_t(sum >> 8));
   EXPECT_EQ(copy[0x14F], uint8_t(sum));
   copy[0x14E] = image[0x14E];
   copy[0x14F] = image[0x14F];
   EXPECT_TRUE(copy == image);
-  EXPECT_TRUE(read_all(in) == image);  // the input is never changed
+  EXPECT_TRUE(read_file(in) == image);  // the input is never changed
 
   // The copy's stored checksum is the one computed for it.
   std::string again = run_program({"dorn_vik", out});
@@ -503,7 +480,7 @@ TEST_F(DornVikFiles, RunsRacingOnOneCopyLeaveOneWholeCopy) {
   const std::string out = (dir / "out.gb").string();
   for (int k = 0; k < 2; ++k) {  // each one's copy, made alone
     EXPECT_EQ(run_program({"dorn_vik", inputs[k], out}).substr(54), "CRC patched !\n");
-    const std::vector<uint8_t> copy = read_all(out);
+    const std::vector<uint8_t> copy = read_file(out);
     expected[k].assign(copy.begin(), copy.end());
   }
   ASSERT_NE(expected[0], expected[1]);
@@ -520,7 +497,7 @@ TEST_F(DornVikFiles, RunsRacingOnOneCopyLeaveOneWholeCopy) {
     for (auto& run : runs) run.join();
     EXPECT_EQ(statuses[0], 0);
     EXPECT_EQ(statuses[1], 0);
-    const std::vector<uint8_t> copy = read_all(out);
+    const std::vector<uint8_t> copy = read_file(out);
     const std::string got(copy.begin(), copy.end());
     ASSERT_TRUE(got == expected[0] || got == expected[1]) << "round " << round << ": a copy of neither run";
     ++seen[got == expected[1]];
@@ -593,7 +570,7 @@ TEST_F(DornVikFiles, CopyCutShortLeavesTheOldFile) {
       EXPECT_EQ(text.substr(text.find('\n', 30) + 1), "Error writing " + out + "\n");
     }
     std::fclose(messages);
-    EXPECT_TRUE(read_all(out) == std::vector<uint8_t>({'o', 'l', 'd'})) << streamed;
+    EXPECT_TRUE(read_file(out) == std::vector<uint8_t>({'o', 'l', 'd'})) << streamed;
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 3u) << streamed;  // no temporary file is left
@@ -620,11 +597,6 @@ int run_with_standard_input(int input, const std::vector<std::string>& arguments
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string text_of_file(const std::string& path) {
-  const std::vector<uint8_t> bytes = read_all(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // "-" reads standard input: a pipe (held and compared while counted), and a
 // regular file (copied while read, from where it stands), give what the
 // file by its name gives, the name "-" in the messages.
@@ -639,7 +611,7 @@ TEST_F(DornVikFiles, StandardInputByTheNameDash) {
   ASSERT_EQ(run_dorn_vik({"dorn_vik", in, by_name}, out), 1);
   std::fclose(out);
   // The messages name the input once, in the line for the bytes left out.
-  const std::string by_name_text = text_of_file(messages);
+  const std::string by_name_text = read_text(messages);
   const size_t named = by_name_text.find(in);
   ASSERT_NE(named, std::string::npos);
   const std::string expected = by_name_text.substr(0, named) + "-" + by_name_text.substr(named + in.size());
@@ -653,8 +625,8 @@ TEST_F(DornVikFiles, StandardInputByTheNameDash) {
   EXPECT_EQ(run_with_standard_input(pipe_ends[0], {"dorn_vik", "-", copy}, messages, pipe_ends[1]), 1);
   writer.join();
   ::close(pipe_ends[0]);
-  EXPECT_EQ(text_of_file(messages), expected);
-  EXPECT_TRUE(read_all(copy) == read_all(by_name));
+  EXPECT_EQ(read_text(messages), expected);
+  EXPECT_TRUE(read_file(copy) == read_file(by_name));
   std::filesystem::remove(copy);
 
   // A regular file read from offset 512 on: the image is what follows.
@@ -665,16 +637,16 @@ TEST_F(DornVikFiles, StandardInputByTheNameDash) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::lseek(fd, 512, SEEK_SET), 512);
   EXPECT_EQ(run_with_standard_input(fd, {"dorn_vik", "-", copy}, messages), 1);
-  EXPECT_EQ(text_of_file(messages), expected);
-  EXPECT_TRUE(read_all(copy) == read_all(by_name));
+  EXPECT_EQ(read_text(messages), expected);
+  EXPECT_TRUE(read_file(copy) == read_file(by_name));
 
   // The file that standard input reads is no copy's name.
   ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
   EXPECT_EQ(run_with_standard_input(fd, {"dorn_vik", "-", shifted}, messages), 1);
   ::close(fd);
-  const std::string text = text_of_file(messages);
+  const std::string text = read_text(messages);
   EXPECT_EQ(text.substr(text.size() - 26), "Files MUST be different !\n");
-  EXPECT_TRUE(read_all(shifted) == behind);
+  EXPECT_TRUE(read_file(shifted) == behind);
 }
 
 // A run killed while it writes (here by the file size limit's signal, at
@@ -700,7 +672,7 @@ TEST_F(DornVikFiles, RunKilledWhileWritingLeavesTheOldFile) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the run was to be killed, not to end";
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
-  EXPECT_TRUE(read_all(out) == old);
+  EXPECT_TRUE(read_file(out) == old);
 }
 #endif
 

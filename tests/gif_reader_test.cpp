@@ -2,6 +2,7 @@
 
 #include "conversion.hpp"
 #include "options.hpp"
+#include "test_kit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes header(const char* signature, uint16_t w, uint16_t h, uint8_t packed) {
-  return Bytes{uint8_t(signature[0]), uint8_t(signature[1]), uint8_t(signature[2]), '8', '9', 'a',
-               uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), packed, 0, 0};
-}
+// A GIF's 13 opening bytes: signature, version, screen size, packed byte.
+const auto header = kit::gif_header;
 
 struct SignatureCase {
   const char* signature;
@@ -318,13 +317,7 @@ TEST(GifReader, EveryTruncationAndDamageIsSafe) {
   }
 }
 
-Bytes read_file(const std::filesystem::path& path) {
-  std::FILE* f = std::fopen(path.string().c_str(), "rb");
-  Bytes bytes;
-  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
-  if (f) std::fclose(f);
-  return bytes;
-}
+using kit::read_file;
 
 struct RealFile {
   const char* name;  // the case folder under tests/cases/peltra, and the file's stem

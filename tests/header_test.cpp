@@ -10,17 +10,11 @@
 #include "header_check.hpp"
 #include "header_fields.hpp"
 #include "padding.hpp"
+#include "test_kit.hpp"
 
 namespace {
 
-// The text written to a stream so far.
-std::string text_of(std::FILE* stream) {
-  std::fflush(stream);
-  std::string text(size_t(std::ftell(stream)), '\0');
-  std::rewind(stream);
-  EXPECT_EQ(std::fread(text.data(), 1, text.size(), stream), text.size());
-  return text;
-}
+using kit::text_of;
 
 // The header checksum worked out here, apart from the tool's own.
 uint8_t header_sum(const std::vector<uint8_t>& bank) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -48,6 +49,9 @@ struct Case {
   std::vector<uint8_t> data;
   std::vector<uint8_t> pixels;
 };
+
+// A failing case is shown by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"FirstCodeIsEnd", 2, 3, {0x05}, {}},

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -11,10 +10,11 @@
 #include <vector>
 
 #include "colour15.hpp"
+#include "palette_pictures.hpp"
 
 namespace {
 
-using Colours = std::set<uint16_t>;
+using namespace palette_pictures;
 
 // Pictures that run the search to its budget take some 0.2 s each when
 // optimised, many times that in a sanitized debug build: there the long
@@ -24,20 +24,6 @@ constexpr uint64_t long_run_budget = palette_search_budget;
 #else
 constexpr uint64_t long_run_budget = 2'000'000;
 #endif
-
-ColourSet set_of(std::vector<uint16_t> colours) {
-  std::sort(colours.begin(), colours.end());
-  ColourSet set;
-  for (uint16_t c : colours) set.colours[set.count++] = c;
-  return set;
-}
-
-Colours colours_of(const ColourSet& set) { return Colours(set.colours.begin(), set.colours.begin() + set.count); }
-Colours colours_of(const Palette& p) { return Colours(p.colours.begin(), p.colours.begin() + p.count); }
-
-bool inside(const Colours& inner, const Colours& outer) {
-  return std::includes(outer.begin(), outer.end(), inner.begin(), inner.end());
-}
 
 // Every rule a packing keeps, checked from the cells alone.
 void check_packing(const std::vector<ColourSet>& cells, uint32_t max_palettes, const PalettePacking& r) {
@@ -71,27 +57,6 @@ void check_packing(const std::vector<ColourSet>& cells, uint32_t max_palettes, c
   }
 }
 
-// A plain first-fit packing: each cell joins the first palette that stays
-// within 4 colours.
-size_t greedy_palettes(const std::vector<ColourSet>& cells) {
-  std::vector<Colours> palettes;
-  for (const ColourSet& cell : cells) {
-    const Colours colours = colours_of(cell);
-    bool placed = false;
-    for (Colours& p : palettes) {
-      Colours u = p;
-      u.insert(colours.begin(), colours.end());
-      if (u.size() <= 4) {
-        p = u;
-        placed = true;
-        break;
-      }
-    }
-    if (!placed) palettes.push_back(colours);
-  }
-  return palettes.size();
-}
-
 // The true minimum, from every partition of the distinct sets into palettes.
 size_t brute_force_palettes(const std::vector<ColourSet>& cells) {
   std::vector<Colours> sets;
@@ -123,30 +88,6 @@ size_t brute_force_palettes(const std::vector<ColourSet>& cells) {
   };
   walk(walk, 0);
   return best;
-}
-
-std::vector<uint16_t> colour_pool(std::mt19937& rng, size_t n) {
-  std::set<uint16_t> pool;
-  while (pool.size() < n) pool.insert(uint16_t(rng() & 0x7FFF));
-  std::vector<uint16_t> out(pool.begin(), pool.end());
-  std::shuffle(out.begin(), out.end(), rng);
-  return out;
-}
-
-// `count` distinct colours drawn from `pool`.
-ColourSet draw(std::mt19937& rng, const std::vector<uint16_t>& pool, size_t count) {
-  std::vector<uint16_t> chosen = pool;
-  std::shuffle(chosen.begin(), chosen.end(), rng);
-  chosen.resize(count);
-  return set_of(chosen);
-}
-
-// `cells` cells of 2 or 3 colours from a pool of `pool_size` colours.
-std::vector<ColourSet> random_picture(std::mt19937& rng, size_t cells, size_t pool_size) {
-  const std::vector<uint16_t> pool = colour_pool(rng, pool_size);
-  std::vector<ColourSet> out;
-  for (size_t i = 0; i < cells; ++i) out.push_back(draw(rng, pool, 2 + rng() % 2));
-  return out;
 }
 
 // A picture of `cells` cells from `k` distinct 4-colour palettes over a
@@ -416,19 +357,6 @@ TEST(PalettePacking, ListsTheCellsPastTheLimit) {
   }
 }
 
-// Every triple of n colours. Of the 56 triples of 8 colours at most 8
-// pairwise clash, while 4-colour palettes need 14 to hold them all: the
-// search proves it only after some 11 million steps.
-std::vector<ColourSet> all_triples(std::mt19937& rng, size_t n) {
-  const std::vector<uint16_t> pool = colour_pool(rng, n);
-  std::vector<ColourSet> cells;
-  for (size_t a = 0; a < n; ++a)
-    for (size_t b = a + 1; b < n; ++b)
-      for (size_t c = b + 1; c < n; ++c) cells.push_back(set_of({pool[a], pool[b], pool[c]}));
-  std::shuffle(cells.begin(), cells.end(), rng);
-  return cells;
-}
-
 TEST(PalettePacking, BudgetRunsOutWithAValidPackingTheSameEveryRun) {
   std::mt19937 rng(3);
   const std::vector<ColourSet> cells = all_triples(rng, 8);
@@ -464,52 +392,6 @@ TEST(PalettePacking, BudgetRunsOutWithAValidPackingTheSameEveryRun) {
   for (size_t p = 0; p < a.palettes.size(); ++p) EXPECT_EQ(a.palettes[p].colours, b.palettes[p].colours);
   EXPECT_EQ(a.cell_palette, b.cell_palette);
   EXPECT_EQ(a.steps, b.steps);
-}
-
-// Not a speed goal: prints the search's steps and time on large pictures.
-TEST(PalettePacking, ReportsStepsAndTimeOnLargePictures) {
-  std::mt19937 rng(1);
-  struct Run {
-    const char* name;
-    std::vector<ColourSet> cells;
-    bool huge = false;  // too many palettes for the checks' plain loops
-  };
-  std::vector<Run> runs;
-  for (size_t pool : {6, 8, 10, 16, 64}) {
-    runs.push_back({"360 cells, 2-3 colours", random_picture(rng, 360, pool)});
-    runs.push_back({"1,024 cells, 2-3 colours", random_picture(rng, 1024, pool)});
-    runs.push_back({"4,096 cells, 2-3 colours", random_picture(rng, 4096, pool)});
-  }
-  runs.push_back({"all triples of 8 colours", all_triples(rng, 8)});
-  runs.push_back({"all triples of 9 colours", all_triples(rng, 9)});
-  // Far past any palette limit: the budget bounds every phase.
-  std::vector<ColourSet> four_random, white_and_two;
-  for (size_t i = 0; i < 65'536; ++i) {
-    four_random.push_back(draw(rng, colour_pool(rng, 4), 4));
-    white_and_two.push_back(set_of({white, uint16_t(rng() % 0x7FFF), uint16_t(rng() % 0x7FFF)}));
-  }
-  runs.push_back({"65,536 cells, 4 any", four_random, true});
-  runs.push_back({"65,536 cells, white + 2", white_and_two, true});
-  for (const Run& run : runs) {
-    const auto start = std::chrono::steady_clock::now();
-    const PalettePacking r = pack_palettes(run.cells, 8, long_run_budget);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    size_t greedy = 0;
-    if (run.huge) {
-      ASSERT_EQ(r.cell_palette.size(), run.cells.size());
-      for (size_t i = 0; i < run.cells.size(); ++i) {
-        ASSERT_LT(r.cell_palette[i], r.palettes.size());
-        ASSERT_TRUE(inside(colours_of(run.cells[i]), colours_of(r.palettes[r.cell_palette[i]]))) << "cell " << i;
-      }
-    } else {
-      check_packing(run.cells, 8, r);
-      greedy = greedy_palettes(run.cells);
-      EXPECT_LE(r.palettes.size(), greedy);
-    }
-    std::printf("%-26s %5zu palettes (first-fit %5s, floor %5u) %s, %10llu steps, %8.1f ms\n", run.name,
-                r.palettes.size(), run.huge ? "-" : std::to_string(greedy).c_str(), r.lower_bound, r.proven ? "proven    " : "not proven",
-                static_cast<unsigned long long>(r.steps), ms);
-  }
 }
 
 }  // namespace

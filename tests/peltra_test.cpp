@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 #include "outputs.hpp"
 #include "picture_input.hpp"
 #include "png_reader.hpp"
+#include "test_kit.hpp"
 
 namespace {
 
@@ -23,6 +25,9 @@ struct OptionCase {
   uint16_t width;
   uint16_t height;
 };
+
+// A failing case is shown by its name, not by its bytes.
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
 // The run starts as for LOGO.GIF of 160 x 144.
 const OptionCase kOptions[] = {
@@ -70,9 +75,9 @@ TEST_P(Options, SetNamesAndSize) {
   options.picture_width = 160;
   options.picture_height = 144;
   EXPECT_EQ(parse_option(options, "LOGO.GIF", c.argument), c.accepted);
-  EXPECT_EQ(options.screen_file_name, c.screen_file_name);
-  EXPECT_EQ(options.map_name, c.map_name);
-  EXPECT_EQ(options.font_name, c.font_name);
+  EXPECT_EQ(options.output(Output::screen).name, c.screen_file_name);
+  EXPECT_EQ(options.output(Output::map).name, c.map_name);
+  EXPECT_EQ(options.output(Output::font).name, c.font_name);
   EXPECT_EQ(options.picture_width, c.width);
   EXPECT_EQ(options.picture_height, c.height);
 }
@@ -126,33 +131,26 @@ namespace {
 TEST(PeltraOptions, StandardInputLeavesOutputsUnnamed) {
   PeltraOptions options;
   EXPECT_TRUE(parse_option(options, "-", "-p"));
-  EXPECT_EQ(options.screen_file_name, "");
-  EXPECT_TRUE(options.screen_file_unnamed);
+  EXPECT_EQ(options.output(Output::screen).name, "");
+  EXPECT_TRUE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p=x.p"));
-  EXPECT_EQ(options.screen_file_name, "x.p");
-  EXPECT_FALSE(options.screen_file_unnamed);
+  EXPECT_EQ(options.output(Output::screen).name, "x.p");
+  EXPECT_FALSE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-P"));
-  EXPECT_TRUE(options.screen_file_unnamed);
+  EXPECT_TRUE(options.output(Output::screen).unnamed);
   EXPECT_TRUE(parse_option(options, "-", "-p="));  // turned off: nothing to name
-  EXPECT_FALSE(options.screen_file_unnamed);
+  EXPECT_FALSE(options.output(Output::screen).unnamed);
   for (const char* option : {"-m", "-f", "-v"}) EXPECT_TRUE(parse_option(options, "-", option));
-  EXPECT_TRUE(options.map_unnamed && options.font_unnamed && options.preview_unnamed);
-  EXPECT_TRUE(options.map_name.empty() && options.font_name.empty() && options.preview_name.empty());
+  EXPECT_TRUE(options.output(Output::map).unnamed && options.output(Output::font).unnamed && options.output(Output::preview).unnamed);
+  EXPECT_TRUE(options.output(Output::map).name.empty() && options.output(Output::font).name.empty() && options.output(Output::preview).name.empty());
   // A file whose name merely contains a dash has a name.
   PeltraOptions named;
   EXPECT_TRUE(parse_option(named, "-.gif", "-p"));
-  EXPECT_EQ(named.screen_file_name, "-.p");
-  EXPECT_FALSE(named.screen_file_unnamed);
+  EXPECT_EQ(named.output(Output::screen).name, "-.p");
+  EXPECT_FALSE(named.output(Output::screen).unnamed);
 }
 
-std::vector<uint8_t> png_chunk(const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> chunk{uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
-                             uint8_t(data.size())};
-  for (int k = 0; k < 4; ++k) chunk.push_back(uint8_t(type[k]));
-  for (uint8_t byte : data) chunk.push_back(byte);
-  for (int k = 0; k < 4; ++k) chunk.push_back(0);  // the CRC, which nothing here checks
-  return chunk;
-}
+using kit::png_chunk;
 
 // A PNG header of the given size, depth and colour type, with no pixels.
 std::vector<uint8_t> png_of(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, bool trns) {
@@ -172,6 +170,8 @@ struct LargePngCase {
   bool trns;
   bool too_large;
 };
+
+void PrintTo(const LargePngCase& c, std::ostream* out) { *out << c.name; }
 
 // 16,384 x 16,384 pixels lie within the limits; those whose decoding needs
 // a block above 2^31 - 1 bytes (8 bytes a pixel) are too large, the others
@@ -201,20 +201,11 @@ INSTANTIATE_TEST_SUITE_P(PngReader, LargePngs, testing::ValuesIn(kLargePngs),
 
 namespace {
 
-std::vector<uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.string().c_str(), "rb");
-  for (int c; f && (c = std::getc(f)) != EOF;) bytes.push_back(uint8_t(c));
-  if (f) std::fclose(f);
-  return bytes;
-}
-
 // The writers take what was made: a map of 80 x 60 cells (more than the
 // map writer's 4,096 a step) holds each cell's number, the font the
 // characters, the lines come in their order, and nothing is made again.
 TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "peltra_outputs_test";
-  std::filesystem::create_directories(dir);
+  const kit::TempFolder folder("peltra_outputs");
   Picture picture = create_picture(640, 480);
   ASSERT_TRUE(picture.bytes);
   // Cell (i, j) holds character (i + j) % 200, its first byte that number.
@@ -223,20 +214,16 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
   const Characters characters = make_characters(picture);
   ASSERT_EQ(characters.status, Characters::Status::made);
   PeltraOptions options;
-  options.map_name = (dir / "a.m").string();
-  options.font_name = (dir / "a.f").string();
-  std::FILE* messages = std::tmpfile();
-  ASSERT_TRUE(messages);
-  EXPECT_TRUE(write_outputs(OutputTarget{"in.gif", messages}, options, picture, characters));
-  std::rewind(messages);
-  std::string told;
-  for (int c; (c = std::getc(messages)) != EOF;) told += char(c);
-  std::fclose(messages);
-  EXPECT_EQ(told, "optimized using 139 chars\nwriting map " + options.map_name + " ...\nwriting font " +
-                      options.font_name + " ...\n");
-  const std::vector<uint8_t> map = file_bytes(dir / "a.m");
+  options.output(Output::map).name = folder.file("a.m");
+  options.output(Output::font).name = folder.file("a.f");
+  const kit::MessageRecorder messages;
+  const OutputTarget target{"in.gif", messages.stream()};
+  EXPECT_TRUE(write_outputs(Finished{target, options, hardware::grey_background, &picture, &characters}, false));
+  EXPECT_EQ(messages.text(), "writing map " + options.output(Output::map).name + " ...\nwriting font " +
+                      options.output(Output::font).name + " ...\n");
+  const std::vector<uint8_t> map = kit::read_file(folder.file("a.m"));
   ASSERT_EQ(map.size(), 80u * 60u);
-  const std::vector<uint8_t> font = file_bytes(dir / "a.f");
+  const std::vector<uint8_t> font = kit::read_file(folder.file("a.f"));
   ASSERT_EQ(font.size(), 139u * 16u);
   for (size_t j = 0; j < 60; ++j)
     for (size_t i = 0; i < 80; ++i) {
@@ -244,7 +231,6 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
       ASSERT_LT(number, 139u);
       ASSERT_EQ(font[16 * number], uint8_t((i + j) % 200)) << i << "," << j;
     }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -275,7 +261,7 @@ class PngRecorder : public ImageSink {
 // palette, any other as colours for the converter to take shades from.
 TEST(PngReader, PictureInputHandsOverOneImage) {
   const std::filesystem::path cases = GBTOOLS_CASES_DIR "/peltra";
-  std::vector<uint8_t> logo = file_bytes(cases / "png_logo" / "files" / "logo.png");
+  std::vector<uint8_t> logo = kit::read_file(cases / "png_logo" / "files" / "logo.png");
   ASSERT_FALSE(logo.empty());
   std::string refusal;
   std::unique_ptr<PictureInput> input = open_picture(logo, refusal);
@@ -296,7 +282,7 @@ TEST(PngReader, PictureInputHandsOverOneImage) {
   EXPECT_EQ(indexed.looked, indexed.read);
   EXPECT_TRUE(std::all_of(indexed.read.begin(), indexed.read.end(), [](uint8_t i) { return i < 4; }));
 
-  std::vector<uint8_t> rgb = file_bytes(cases / "png_rgb" / "files" / "rgb.png");
+  std::vector<uint8_t> rgb = kit::read_file(cases / "png_rgb" / "files" / "rgb.png");
   input = open_picture(rgb, refusal);
   ASSERT_TRUE(input);
   PngRecorder colours;

@@ -21,9 +21,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers_required  # noqa: E402
 import testdata  # noqa: E402
 
-SKIPPED = 77
 PEERS = ("rgbasm", "rgblink", "rgbfix", "wla-gb", "wlalink", "sdasgb", "sdldgb", "makebin", "sdcc")
 FRAMES = 10
 checks = testdata.Checks()
@@ -363,12 +363,11 @@ def main():
     dorn_vik, gb_screen = (os.path.abspath(a) for a in sys.argv[1:])
     missing = [p for p in PEERS if not shutil.which(p)]
     if missing:
-        print("skipped: not on PATH: " + ", ".join(missing) + " (RGBDS, WLA-DX and sdcc; "
-              "export PATH=/work/shared/peers/bin:$PATH)")
-        sys.exit(SKIPPED)
+        sys.exit(peers_required.missing("not on PATH: " + ", ".join(missing) + " (RGBDS, WLA-DX and sdcc; "
+                                        "export PATH=/work/shared/peers/bin:$PATH)"))
     boots_too = os.path.exists(gb_screen)
     if not boots_too:
-        print(f"note: {gb_screen} is not built (mGBA's libmgba-dev): the ROMs are compared, not started")
+        peers_required.left_out(f"{gb_screen} is not built (mGBA's libmgba-dev): the ROMs are compared, not started")
     with tempfile.TemporaryDirectory() as folder:
         work = Work(folder, dorn_vik, gb_screen)
         # rgblink -t: ROM0 alone, 32 KiB.

@@ -3,7 +3,8 @@
 by ORVAQ assembled and linked by RGBDS, WLA-DX and sdcc's assembler, a
 linker's symbol file turned back into definitions, dorn_vik's header
 checksum beside rgbfix's, and a linked ROM longer than its size code. Each group needs its programs on PATH and skips
-(status 77, with a line saying what is missing) when one is not there.
+(status 77, with a line saying what is missing) when one is not there; it
+fails instead when GBTOOLS_REQUIRE_PEERS=1.
 
   run_peers.py rgbds|wla|sdcc ORVAQ DORN_VIK
 """
@@ -14,10 +15,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers_required  # noqa: E402
 import testdata  # noqa: E402
 from header_model import verdict  # noqa: E402
 
-SKIPPED = 77
 NEEDS = {"rgbds": ["rgbasm", "rgblink", "rgbfix"], "wla": ["wla-gb", "wlalink"],
          "sdcc": ["sdasgb", "sdldgb", "makebin"]}
 # Names and values in every form that a hexadecimal value may take.
@@ -205,8 +206,7 @@ def main():
     group, orvaq, dorn_vik = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     missing = [tool for tool in NEEDS[group] if not shutil.which(tool)]
     if missing:
-        print(f"skipped: {', '.join(missing)} not on PATH")
-        return SKIPPED
+        return peers_required.missing(f"{', '.join(missing)} not on PATH")
     with tempfile.TemporaryDirectory() as work:
         globals()[group](orvaq, dorn_vik, work)
     return checks.finish(group)

@@ -22,9 +22,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers_required  # noqa: E402
 import testdata  # noqa: E402
 
-SKIPPED = 77
 NEEDS = {"rgbds": ["rgbasm", "rgblink"], "wla": ["wla-gb", "wlalink"], "sdas": ["sdasgb", "sdldgb", "makebin"],
          "c": ["sdcc", "sdldgb", "makebin"]}
 SIZES = (0, 1, 15, 16, 17, 1000)
@@ -229,8 +229,7 @@ def main():
             print(f"{group}: ran")
     status = checks.finish("source twins")
     if status == 0 and skipped:
-        print("skipped: " + "; ".join(skipped))
-        return SKIPPED
+        return peers_required.missing("; ".join(skipped))
     return status
 
 

@@ -18,9 +18,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peers_required  # noqa: E402
 import testdata  # noqa: E402
 
-SKIPPED = 77
 NEEDS = {"rgbds": ["rgbasm", "rgblink"], "wla": ["wla-gb", "wlalink"], "sdcc": ["sdasgb", "sdldgb", "makebin"]}
 
 checks = testdata.Checks()
@@ -198,8 +198,7 @@ def main():
     group, orvaq = sys.argv[1], os.path.abspath(sys.argv[2])
     missing = [p for p in NEEDS[group] if shutil.which(p) is None]
     if missing:
-        print(f"skipped: {', '.join(missing)} not on PATH")
-        return SKIPPED
+        return peers_required.missing(f"{', '.join(missing)} not on PATH")
     with tempfile.TemporaryDirectory() as work:
         {"rgbds": rgbds, "wla": wla, "sdcc": sdcc}[group](orvaq, work)
     return checks.finish(f"{group} symbol files")

@@ -76,78 +76,93 @@ std::vector<SourceTwin> twins_of(SourceSyntax syntax, const std::string& output_
   return make_source_twins(syntax, output_name, kind, bytes, constants);
 }
 
-TEST(SourceTwins, Rgbasm) {
-  const auto twins = twins_of(SourceSyntax::rgbasm, "art/level.m", "map", kSmall, kWidth);
-  ASSERT_EQ(twins.size(), 1u);
-  EXPECT_EQ(twins[0].name, "art/level.m.asm");
-  EXPECT_EQ(twins[0].text,
-            "; PELTRA: level.m, 3 bytes\n"
-            "IF !DEF(LEVEL_MAP_SIZE)\n"
-            "DEF LEVEL_MAP_SIZE   EQU $0003\n"
-            "ENDC\n"
-            "IF !DEF(LEVEL_WIDTH)\n"
-            "DEF LEVEL_WIDTH      EQU $0014\n"
-            "ENDC\n"
-            "level_map::\n"
-            "\tDB $0a,$b0,$ff\n");
+struct TwinFile {
+  std::string name, text;
+};
+
+struct TwinCase {
+  const char* name;
+  SourceSyntax syntax;
+  std::vector<TwinFile> files;
+};
+
+// The map of "art/level.m" (3 bytes, a width of 20) in each syntax: the
+// files' names and their whole text.
+const TwinCase kTwinCases[] = {
+    {"Rgbasm",
+     SourceSyntax::rgbasm,
+     {{"art/level.m.asm",
+       "; PELTRA: level.m, 3 bytes\n"
+       "IF !DEF(LEVEL_MAP_SIZE)\n"
+       "DEF LEVEL_MAP_SIZE   EQU $0003\n"
+       "ENDC\n"
+       "IF !DEF(LEVEL_WIDTH)\n"
+       "DEF LEVEL_WIDTH      EQU $0014\n"
+       "ENDC\n"
+       "level_map::\n"
+       "\tDB $0a,$b0,$ff\n"}}},
+    {"Wla",
+     SourceSyntax::wla,
+     {{"art/level.m.s",
+       "; PELTRA: level.m, 3 bytes\n"
+       ".IFNDEF LEVEL_MAP_SIZE\n"
+       ".DEFINE LEVEL_MAP_SIZE   $0003\n"
+       ".ENDIF\n"
+       ".IFNDEF LEVEL_WIDTH\n"
+       ".DEFINE LEVEL_WIDTH      $0014\n"
+       ".ENDIF\n"
+       "level_map:\n"
+       "\t.db $0a,$b0,$ff\n"}}},
+    {"Sdas",
+     SourceSyntax::sdas,
+     {{"art/level.m.asm",
+       "; PELTRA: level.m, 3 bytes\n"
+       "\t.module level_map\n"
+       "LEVEL_MAP_SIZE   == 0x0003\n"
+       "LEVEL_WIDTH      == 0x0014\n"
+       "\t.area _CODE\n"
+       "_level_map::\n"
+       "\t.db 0x0a,0xb0,0xff\n"}}},
+    {"CAndItsHeader",
+     SourceSyntax::c,
+     {{"art/level.m.c",
+       "/* PELTRA: level.m, 3 bytes */\n"
+       "const unsigned char level_map[0x0003] = {\n"
+       "    0x0a,0xb0,0xff,\n"
+       "};\n"},
+      {"art/level.m.h",
+       "/* PELTRA: level.m, 3 bytes */\n"
+       "#ifndef LEVEL_MAP_H\n"
+       "#define LEVEL_MAP_H\n"
+       "\n"
+       "#ifndef LEVEL_MAP_SIZE\n"
+       "#define LEVEL_MAP_SIZE   0x0003\n"
+       "#endif\n"
+       "#ifndef LEVEL_WIDTH\n"
+       "#define LEVEL_WIDTH      0x0014\n"
+       "#endif\n"
+       "\n"
+       "extern const unsigned char level_map[LEVEL_MAP_SIZE];\n"
+       "\n"
+       "#endif\n"}}},
+};
+
+void PrintTo(const TwinCase& test, std::ostream* out) { *out << test.name; }
+
+class SourceTwinFiles : public testing::TestWithParam<TwinCase> {};
+
+TEST_P(SourceTwinFiles, HoldTheBytesAndConstants) {
+  const TwinCase& c = GetParam();
+  const auto twins = twins_of(c.syntax, "art/level.m", "map", kSmall, kWidth);
+  ASSERT_EQ(twins.size(), c.files.size());
+  for (size_t k = 0; k < twins.size(); ++k) {
+    EXPECT_EQ(twins[k].name, c.files[k].name);
+    EXPECT_EQ(twins[k].text, c.files[k].text) << c.files[k].name;
+  }
 }
 
-TEST(SourceTwins, Wla) {
-  const auto twins = twins_of(SourceSyntax::wla, "art/level.m", "map", kSmall, kWidth);
-  ASSERT_EQ(twins.size(), 1u);
-  EXPECT_EQ(twins[0].name, "art/level.m.s");
-  EXPECT_EQ(twins[0].text,
-            "; PELTRA: level.m, 3 bytes\n"
-            ".IFNDEF LEVEL_MAP_SIZE\n"
-            ".DEFINE LEVEL_MAP_SIZE   $0003\n"
-            ".ENDIF\n"
-            ".IFNDEF LEVEL_WIDTH\n"
-            ".DEFINE LEVEL_WIDTH      $0014\n"
-            ".ENDIF\n"
-            "level_map:\n"
-            "\t.db $0a,$b0,$ff\n");
-}
-
-TEST(SourceTwins, Sdas) {
-  const auto twins = twins_of(SourceSyntax::sdas, "art/level.m", "map", kSmall, kWidth);
-  ASSERT_EQ(twins.size(), 1u);
-  EXPECT_EQ(twins[0].name, "art/level.m.asm");
-  EXPECT_EQ(twins[0].text,
-            "; PELTRA: level.m, 3 bytes\n"
-            "\t.module level_map\n"
-            "LEVEL_MAP_SIZE   == 0x0003\n"
-            "LEVEL_WIDTH      == 0x0014\n"
-            "\t.area _CODE\n"
-            "_level_map::\n"
-            "\t.db 0x0a,0xb0,0xff\n");
-}
-
-TEST(SourceTwins, CAndItsHeader) {
-  const auto twins = twins_of(SourceSyntax::c, "art/level.m", "map", kSmall, kWidth);
-  ASSERT_EQ(twins.size(), 2u);
-  EXPECT_EQ(twins[0].name, "art/level.m.c");
-  EXPECT_EQ(twins[0].text,
-            "/* PELTRA: level.m, 3 bytes */\n"
-            "const unsigned char level_map[0x0003] = {\n"
-            "    0x0a,0xb0,0xff,\n"
-            "};\n");
-  EXPECT_EQ(twins[1].name, "art/level.m.h");
-  EXPECT_EQ(twins[1].text,
-            "/* PELTRA: level.m, 3 bytes */\n"
-            "#ifndef LEVEL_MAP_H\n"
-            "#define LEVEL_MAP_H\n"
-            "\n"
-            "#ifndef LEVEL_MAP_SIZE\n"
-            "#define LEVEL_MAP_SIZE   0x0003\n"
-            "#endif\n"
-            "#ifndef LEVEL_WIDTH\n"
-            "#define LEVEL_WIDTH      0x0014\n"
-            "#endif\n"
-            "\n"
-            "extern const unsigned char level_map[LEVEL_MAP_SIZE];\n"
-            "\n"
-            "#endif\n");
-}
+INSTANTIATE_TEST_SUITE_P(SourceTwins, SourceTwinFiles, testing::ValuesIn(kTwinCases),
+                         [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 // An empty output keeps its label and size; C, which has no empty array,
 // holds one zero byte.

@@ -21,6 +21,7 @@ import io
 import os
 
 import cgb_model
+import palette_search
 import testdata
 from cgb_model import char_bytes, mirrored
 
@@ -237,34 +238,6 @@ def take_tileset(options, files, room, lines):
     return tileset_characters(data)
 
 
-# ------------------------------------------------------------ OBJ palettes
-
-def only_packing(sets, room):
-    """The fewest palettes of `room` colours for the colour sets, which must
-    be one packing only."""
-    sets = sorted(set(sets), key=lambda s: (-len(s), sorted(s)))
-    for count in range(1, len(sets) + 1):
-        results = set()
-
-        def place(k, groups):
-            if k == len(sets):
-                results.add(frozenset(groups))
-                return
-            for g in range(len(groups)):
-                union = groups[g] | sets[k]
-                if len(union) <= room:
-                    place(k + 1, groups[:g] + [union] + groups[g + 1:])
-            if len(groups) < count:
-                place(k + 1, groups + [sets[k]])
-
-        place(0, [])
-        if len(results) > 1:
-            raise SystemExit(f"model: the fewest OBJ palettes ({count}) can be chosen in {len(results)} ways")
-        if results:
-            return next(iter(results))
-    return frozenset()
-
-
 # ------------------------------------------------------------ sprites
 
 def sign(v):
@@ -312,15 +285,8 @@ def sprites(options, w, h, pixels, tileset, lines):
         if over:
             list_objects(lines, over, lambda n: f"has {n} colours, an object shows 3 !")
             return {}, 1
-        packing = only_packing(colours, 3)
-        numbered = []
-        for s in colours:
-            if not any(s <= p for p in numbered):
-                holding = [p for p in packing if p not in numbered and s <= p]
-                if len(holding) != 1:
-                    raise SystemExit("model: an object's colours lie in several palettes not numbered yet")
-                numbered.append(holding[0])
-        palette_numbers = [next(n for n, p in enumerate(numbered) if s <= p) for s in colours]
+        _, packing = palette_search.only_packing(colours, 3, "OBJ palettes")
+        numbered, palette_numbers = palette_search.number_palettes(colours, packing)
         # As for backgrounds: the palettes are told once they fit.
         if len(numbered) > options.max_palettes:
             lines.append(f"the sprites need {len(numbered)} palettes, {options.max_palettes} are allowed !\n")
@@ -458,8 +424,8 @@ def colour_characters(data, options, tileset):
     row_order = [(i, j) for j in range(rows) for i in range(columns)]
     cells = {(i, j): cell_of(picture, w, 8 * i, 8 * j) for i, j in row_order}
     sets = [frozenset(cells[c]) for c in row_order]
-    _, packings = cgb_model.fewest_palettes(sets)
-    numbered, cell_palette = cgb_model.number_palettes(sets, next(iter(packings)))
+    _, packing = palette_search.only_packing(sets, 4)
+    numbered, cell_palette = palette_search.number_palettes(sets, packing)
     palettes = [cgb_model.palette_order(p) for p in numbered]
     palette_of = dict(zip(row_order, cell_palette))
     characters = Characters(tileset, False, options.flip)
@@ -620,6 +586,6 @@ if __name__ == "__main__":
     if importlib.util.find_spec("PIL") is None:
         if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
             os.execv("/usr/bin/python3", ["/usr/bin/python3", os.path.abspath(__file__), *sys.argv[1:]])
-        print("skipped: the sprite previews need Pillow (python3-pil)")
-        sys.exit(77)
+        import peers_required
+        sys.exit(peers_required.missing("the sprite previews need Pillow (python3-pil)"))
     sys.exit(check_previews(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])))

@@ -100,6 +100,18 @@ PELTRA_HELP = USAGE + (
     "  --help       show this text;  --version  show the version\n")
 
 
+def rgbasm_twin(output, kind, data, constants):
+    """The rgbasm twin of an output's bytes, written from the format: a
+    guarded constant a line, then the label and DB lines of 16 bytes."""
+    stem = output.split(".")[0].upper()
+    lines = [f"; PELTRA: {output}, {len(data)} byte" + ("s" if len(data) != 1 else "")]
+    for name, value in [(f"{stem}_{kind.upper()}_SIZE", len(data))] + [(f"{stem}_{n}", v) for n, v in constants]:
+        lines += [f"IF !DEF({name})", f"DEF {name:<16} EQU ${value:04x}", "ENDC"]
+    lines.append(f"{output.split('.')[0]}_{kind}::")
+    lines += ["\tDB " + ",".join(f"${b:02x}" for b in data[k:k + 16]) for k in range(0, len(data), 16)]
+    return ("\n".join(lines) + "\n").encode()
+
+
 def peltra_cases():
     p = lambda *a, **k: case("peltra", *a, **k)
     tiny = {"tiny.gif": TINY}
@@ -164,14 +176,6 @@ def peltra_cases():
       files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
     # Each binary output with its source twin, after it; the constants are
     # the picture's size in cells and its characters, worked out by hand.
-    def rgbasm_twin(output, kind, data, constants):
-        stem = output.split(".")[0].upper()
-        lines = [f"; PELTRA: {output}, {len(data)} byte" + ("s" if len(data) != 1 else "")]
-        for name, value in [(f"{stem}_{kind.upper()}_SIZE", len(data))] + [(f"{stem}_{n}", v) for n, v in constants]:
-            lines += [f"IF !DEF({name})", f"DEF {name:<16} EQU ${value:04x}", "ENDC"]
-        lines.append(f"{output.split('.')[0]}_{kind}::")
-        lines += ["\tDB " + ",".join(f"${b:02x}" for b in data[k:k + 16]) for k in range(0, len(data), 16)]
-        return ("\n".join(lines) + "\n").encode()
     p("source_twins_rgbasm", ["tiny.gif", "-m", "-f", "--source=rgbasm"],
       conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
       "writing font tiny.f ...\nwriting source tiny.f.asm ...\n",
@@ -179,7 +183,7 @@ def peltra_cases():
                           "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)]),
                           "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])})
     p("source_of_no_assembler", ["tiny.gif", "-m", "--source=z80"],
-      'syntax error "--source=z80"\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
+      'syntax error "--source=z80"\n--source takes =rgbasm, =wla, =sdas or =c !\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
     # Outputs that exist already, longer than the new ones, hold only the new bytes.
     p("outputs_over_longer_files", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files={**tiny, "tiny.p": b"\xee" * 9000, "tiny.m": b"\xee" * 300, "tiny.f": b"\xee" * 5000},

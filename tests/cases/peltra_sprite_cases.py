@@ -18,6 +18,7 @@ import sprite_model  # noqa: E402
 import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
+from peltra_cases import rgbasm_twin  # noqa: E402
 from peltra_cgb_cases import EVEN_HIGH, EVEN_LOW, gif_image, palette_set  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
@@ -334,6 +335,26 @@ def colour_cases():
              ["--cgb", "--sprites=16x16", "--metasprites"], kind="png", lines=["... and 2 more objects\n"])
 
 
+def unfinished_input_cases():
+    """Grey sprites write what was decoded, as the backgrounds do: after a
+    stray argument, and from a GIF whose bytes end inside its image (the
+    last sub-block and the trailer cut off after every pixel is drawn); the
+    run still ends with status 1."""
+    sheet = Sheet(16, 8)
+    sheet.put(0, 0, pattern(50))
+    sheet.put(8, 0, pattern(51))
+    data = grey_file(sheet)
+    args = ["--sprites=8x8", "--metasprites", "-f"]
+    stdout, outputs, status = sprite_model.convert("pic.gif", data, args, {"pic.gif": data})
+    assert status == 0, stdout
+    case("peltra", "sprite_grey_stray_argument_still_writes", ["pic.gif", "stray", *args],
+         'syntax error "stray"\n' + stdout, files={"pic.gif": data}, expect=outputs, status=1)
+    converting, rest = stdout.split("\n", 1)
+    case("peltra", "sprite_grey_cut_short_still_writes", ["pic.gif", *args],
+         converting + "\npic.gif ends inside image 1: the picture is incomplete !\n" + rest,
+         files={"pic.gif": data[:-2]}, expect=outputs, status=1)
+
+
 def metatile_cases():
     # Blocks of 2 x 2 cells (top left, top right, bottom left, bottom
     # right): numbered row by row, their characters column by column.
@@ -379,6 +400,22 @@ def metatile_cases():
         modelled(f"metatile_cgb_{name}", rgba_png(sheet), ["--cgb", "--flip", *base, "--metatiles=16x16", "-m",
                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
                  kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
+    # Their source twins: each output's bytes under its label, with the
+    # constants of its own kind, written from the model's outputs.
+    args = ["--cgb", "--flip", "--metatiles=16x16", "-m", "--attributes", "--metatile-defs", "-f", "--palettes"]
+    data = rgba_png(sheet)
+    stdout, outputs, status = sprite_model.convert("pic.png", data, args, {"pic.png": data})
+    assert status == 0, stdout
+    kinds = {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
+             "pic.atr": ("attributes", [("WIDTH", 8), ("HEIGHT", 2)]),
+             "pic.mtd": ("metatiles", [("METATILES", 3)]), "pic.f": ("font", [("CHARACTERS", 4)]),
+             "pic.pal": ("palettes", [("PALETTES", len(outputs["pic.pal"]) // 8)])}
+    twins = {f"{name}.asm": rgbasm_twin(name, kind, outputs[name], constants)
+             for name, (kind, constants) in kinds.items()}
+    lines = "".join(line + (f"writing source {line.split()[-2]}.asm ...\n" if line.startswith("writing") else "")
+                    for line in stdout.splitlines(keepends=True))
+    case("peltra", "metatile_cgb_source_twins", ["pic.png", *args, "--source=rgbasm"], lines,
+         files={"pic.png": data}, expect={**outputs, **twins})
 
 
 def tileset_cases():
@@ -466,9 +503,17 @@ def refusal_cases():
             ("sprite_metasprites_without_sprites", ["--metasprites=x.spr", "-f"],
              conv + "--metasprites=x.spr needs --sprites !\n"),
             ("sprite_flip_alone", ["--flip", "--metatiles=16x16", "-m"], conv + "--flip needs --cgb or --sprites !\n"),
-            ("sprite_size_not_multiple_of_8", ["--sprites=12x16", "-f"], 'syntax error "--sprites=12x16"\n' + conv),
-            ("sprite_size_past_256", ["--sprites=8x264", "-f"], 'syntax error "--sprites=8x264"\n' + conv),
-            ("metatile_size_0", ["--metatiles=16x0", "-m"], 'syntax error "--metatiles=16x0"\n' + conv),
+            ("sprite_size_not_multiple_of_8", ["--sprites=12x16", "-f"], 'syntax error "--sprites=12x16"\n--sprites takes =WxH, each a multiple of 8 from 8 to 256 !\n' + conv),
+            ("sprite_size_past_256", ["--sprites=8x264", "-f"], 'syntax error "--sprites=8x264"\n--sprites takes =WxH, each a multiple of 8 from 8 to 256 !\n' + conv),
+            ("metatile_size_0", ["--metatiles=16x0", "-m"], 'syntax error "--metatiles=16x0"\n--metatiles takes =WxH, each a multiple of 8 from 8 to 256 !\n' + conv),
+            ("sprite_pivot_with_trailing_characters", ["--sprites=16x16", "--pivot=8,16junk", "-f"],
+             'syntax error "--pivot=8,16junk"\n--pivot takes =x,y, two numbers from 0 to 65535 !\n' + conv),
+            ("sprite_pivot_twice", ["--sprites=16x16", "--pivot=8,8", "--pivot=0,0", "-f"],
+             'syntax error "--pivot=0,0"\n--pivot is given twice: give it once !\n' + conv),
+            ("tileset_without_a_name", ["--tileset=", "-m"],
+             'syntax error "--tileset="\n--tileset takes =<name>, a file\'s name !\n' + conv),
+            ("metasprites_twice", ["--sprites=16x16", "--metasprites=a.spr", "--metasprites=b.spr"],
+             'syntax error "--metasprites=b.spr"\n--metasprites is given twice: give it once !\n' + conv),
             ("metatile_defs_without_metatiles", ["--metatile-defs", "-m"],
              conv + "--metatile-defs needs --metatiles !\n")):
         table.append((name, ["pic.gif", *args], pic, line, 1, {}, None))
@@ -484,6 +529,7 @@ def peltra_sprite_cases():
     mirror_cases()
     tall_cases()
     frame_cases()
+    unfinished_input_cases()
     colour_cases()
     metatile_cases()
     tileset_cases()

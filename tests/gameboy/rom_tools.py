@@ -2,22 +2,23 @@
 (sdcc's sdasgb, sdldgb and makebin; rgbasm and rgblink), the checksum tool,
 gb_screen, and the pieces of assembler source that the ROMs share.
 
-Importing it ends the test skipped (77) when Pillow is missing.
+Importing it ends the test skipped (77) when Pillow is missing, failed when
+GBTOOLS_REQUIRE_PEERS=1 requires every peer.
 """
 import os
 import shutil
 import subprocess
 import sys
 
-SKIPPED = 77
+import peers_required
+
 PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pictures")
 SDAS_PROGRAMS = ("sdasgb", "sdldgb", "makebin")
 
 try:
     from PIL import Image
 except ImportError:
-    print("skipped: Pillow (python3-pil) is not installed")
-    sys.exit(SKIPPED)
+    sys.exit(peers_required.missing("Pillow (python3-pil) is not installed"))
 
 
 def programs(argv, usage):
@@ -32,15 +33,15 @@ def require_sdas(gb_screen):
     assembler, linker and makebin on PATH or without gb_screen."""
     missing = [p for p in SDAS_PROGRAMS if not shutil.which(p)]
     if missing or not os.path.exists(gb_screen):
-        print("skipped: not found: " + ", ".join(missing or [gb_screen]) + " (sdcc; mGBA's libmgba-dev)")
-        sys.exit(SKIPPED)
+        sys.exit(peers_required.missing("not found: " + ", ".join(missing or [gb_screen]) +
+                                        " (sdcc; mGBA's libmgba-dev)"))
 
 
 def rgbds_found():
     """Whether rgbasm and rgblink are on PATH; a note when they are not."""
     found = all(shutil.which(p) for p in ("rgbasm", "rgblink"))
     if not found:
-        print("note: rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
+        peers_required.left_out("rgbasm or rgblink is not on PATH: the RGBDS-built ROMs are left out")
     return found
 
 

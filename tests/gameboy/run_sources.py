@@ -33,6 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import peers_required  # noqa: E402
 import testdata  # noqa: E402
 import rom_tools  # noqa: E402  (ends the test skipped without Pillow)
 from rom_tools import Image  # noqa: E402
@@ -513,8 +514,7 @@ def visible(picture):
 def main():
     peltra, dorn_vik, gb_screen = rom_tools.programs(sys.argv, __doc__)
     if not os.path.exists(gb_screen):
-        print(f"skipped: not found: {gb_screen} (mGBA's libmgba-dev)")
-        return rom_tools.SKIPPED
+        return peers_required.missing(f"not found: {gb_screen} (mGBA's libmgba-dev)")
     checks = testdata.Checks()
     skipped = []
     picture, sheet = background(), sprite_sheet()
@@ -534,8 +534,7 @@ def main():
             print(f"{group}: ran")
     status = checks.finish("ROMs from the source twins")
     if status == 0 and skipped:
-        print("skipped: " + "; ".join(skipped))
-        return rom_tools.SKIPPED
+        return peers_required.missing("; ".join(skipped))
     return status
 
 

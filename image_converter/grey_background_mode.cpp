@@ -1,0 +1,47 @@
+// Grey backgrounds, the converter's first mode: the picture's values as
+// Game Boy characters, a screen file of them, or its distinct characters
+// (at most 256) with a map.
+#include "background_metatiles.hpp"
+#include "modes.hpp"
+#include "run_messages.hpp"
+
+namespace {
+
+void tell_picture(const PeltraRun& run, std::FILE* messages) {
+  if (characters_wanted(run.options) && has_partial_cells(run.options)) tell_partial_cells(run.options, messages);
+}
+
+// The characters when a map or font asks for them; told, as the spoken
+// outcome of the optimisation. Too many characters still lets the outputs
+// that need none be written.
+Made make(PeltraRun& run, std::FILE* messages) {
+  if (!characters_wanted(run.options)) return Made::ready;
+  run.characters = make_characters(run.picture, run.tileset);
+  switch (run.characters.status) {
+    case Characters::Status::not_made: return Made::ready;
+    case Characters::Status::no_memory: std::fprintf(messages, "not enough memory !\n"); return Made::partly;
+    case Characters::Status::too_many:
+      std::fprintf(messages, "gif too komplex to optimize it !\n");
+      std::fprintf(messages, "the picture has %lu distinct characters; a font holds %lu\n",
+                   static_cast<unsigned long>(run.characters.distinct),
+                   static_cast<unsigned long>(grey_background_mode.hardware.character_room()));
+      return Made::partly;
+    case Characters::Status::made: break;
+  }
+  run.metatiles = metatiles_of(run.options, run.characters, false);
+  return tell_background_characters(run.options, run.characters, run.metatiles,
+                                    grey_background_mode.hardware.character_bytes(), messages)
+             ? Made::ready
+             : Made::partly;
+}
+
+Finished finished(const PeltraRun& run, const OutputTarget& target) {
+  return Finished{target, run.options, grey_background_mode.hardware, &run.picture, &run.characters, nullptr,
+                  &run.metatiles, nullptr};
+}
+
+}  // namespace
+
+extern constexpr Mode grey_background_mode{
+    "grey background", false, false, ModeWord::none, hardware::grey_background, false, nullptr, tell_picture, make,
+    finished};

@@ -1,0 +1,67 @@
+// What a conversion's output is shown on: the numbers of the hardware that
+// the palette packer, the character numbering, the previews and the writers
+// read, rather than each writing them where it uses them. Each mode names
+// one of these descriptions; a new target (1 bit a pixel, two grey object
+// palettes, a border of 4 bits a pixel) is one more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// Where an attribute byte (a Game Boy Color map's, or an object's in OAM)
+/// keeps each thing; 0 where the target has no such bit.
+struct AttributeBits {
+  uint8_t palette = 0;     // the palette's number, in the low bits
+  uint8_t bank = 0;        // the character is in VRAM bank 1
+  uint8_t mirrored_x = 0;  // shown mirrored left to right
+  uint8_t mirrored_y = 0;  // shown mirrored top to bottom
+};
+
+struct HardwareTarget {
+  uint8_t bits_per_pixel = 2;
+  /// Colours a palette holds, colour 0 counted.
+  uint8_t colours_per_palette = 4;
+  /// Colour 0 shows what lies behind (objects): a palette then gives a
+  /// cell or object one colour fewer.
+  bool colour_0_clear = false;
+  /// Palettes a picture may use at most.
+  uint8_t palettes = 1;
+  uint16_t characters_per_bank = 256;
+  uint8_t banks = 1;
+  AttributeBits attributes;
+  /// Bytes of one map entry.
+  uint8_t map_entry_bytes = 1;
+
+  constexpr size_t character_bytes() const { return size_t(8) * bits_per_pixel; }
+  /// Characters that every bank together holds.
+  constexpr uint32_t character_room() const { return uint32_t(characters_per_bank) * banks; }
+  /// Colours that one cell or object may show besides clear.
+  constexpr uint32_t colours_per_cell() const { return colours_per_palette - (colour_0_clear ? 1u : 0u); }
+  /// The mirror bits of both ways.
+  constexpr uint8_t mirrored_both() const { return uint8_t(attributes.mirrored_x | attributes.mirrored_y); }
+};
+
+namespace hardware {
+
+/// A Game Boy background: 4 shades through one palette (BGP), 256
+/// characters, a byte a map entry and no attributes.
+inline constexpr HardwareTarget grey_background{};
+
+/// A Game Boy Color background: 8 palettes of 4 colours, 256 characters in
+/// each of two VRAM banks, an attribute byte a cell.
+inline constexpr HardwareTarget colour_background{
+    .palettes = 8, .banks = 2, .attributes = {.palette = 0x07, .bank = 0x08, .mirrored_x = 0x20, .mirrored_y = 0x40}};
+
+/// Game Boy objects: 3 shades and clear through OBP0; mirroring in the
+/// attribute byte.
+inline constexpr HardwareTarget grey_objects{.colour_0_clear = true,
+                                             .attributes = {.mirrored_x = 0x20, .mirrored_y = 0x40}};
+
+/// Game Boy Color objects: 8 palettes of 3 colours and clear, two banks.
+inline constexpr HardwareTarget colour_objects{
+    .colour_0_clear = true,
+    .palettes = 8,
+    .banks = 2,
+    .attributes = {.palette = 0x07, .bank = 0x08, .mirrored_x = 0x20, .mirrored_y = 0x40}};
+
+}  // namespace hardware

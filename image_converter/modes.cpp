@@ -1,0 +1,15 @@
+#include "modes.hpp"
+
+namespace {
+
+// Every mode; the options choose one by --cgb and --sprites.
+const Mode* const modes[] = {&grey_background_mode, &colour_background_mode, &grey_sprites_mode,
+                             &colour_sprites_mode};
+
+}  // namespace
+
+const Mode& mode_for(const PeltraOptions& options) {
+  for (const Mode* mode : modes)
+    if (mode->colour == options.colour && mode->sprites == options.sprites()) return *mode;
+  return grey_background_mode;
+}
