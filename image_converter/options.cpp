@@ -114,21 +114,28 @@ constexpr LongOption long_options[] = {
      "               the picture's size constants\n"},
 };
 
-// What an option's argument must be, for the line after its syntax error.
-std::string what_it_takes(const LongOption& option) {
+// What an option's argument must be, for the line after its syntax error:
+// the option, what it takes, and what it was given (`rest`, after its name).
+std::string what_it_takes(const LongOption& option, const char* rest) {
   const std::string name = std::string("--") + option.name;
+  const std::string given = *rest == '=' ? rest + 1 : rest;
   switch (option.argument) {
-    case Argument::none: return name + " takes no value !";
+    case Argument::none: return name + " takes no value, not " + given;
     case Argument::number:
-      return name + " takes =N, a number from " + std::to_string(option.low) + " to " + std::to_string(option.high) +
-             " !";
-    case Argument::block: return name + " takes =WxH, each a multiple of 8 from 8 to 256 !";
-    case Argument::pair: return name + " takes =x,y, two numbers from 0 to 65535 !";
-    case Argument::name: return name + " takes =<name>, a file's name !";
-    case Argument::output: return name + " takes =<name> or nothing !";
-    case Argument::syntax: return name + " takes =rgbasm, =wla, =sdas or =c !";
+      return name + " takes " + std::to_string(option.low) + " to " + std::to_string(option.high) + ", not " + given;
+    case Argument::block: {
+      uint16_t w = 0, h = 0;
+      const char* p = given.c_str();
+      if (scan_u16(p, w) && dos::to_lower(*p++) == 'x' && scan_u16(p, h) && *p == '\0' && (w % 8 || h % 8))
+        return name + " takes multiples of 8: " + given;
+      return name + " takes WxH, each 8 to " + std::to_string(option.high) + ": " + given;
+    }
+    case Argument::pair: return name + " takes two numbers, x,y: " + given;
+    case Argument::name: return name + " takes a file's name";
+    case Argument::output: return name + " takes a file's name or nothing";
+    case Argument::syntax: return name + " takes rgbasm, wla, sdas or c, not " + given;
   }
-  return name + " !";
+  return name;
 }
 
 // Reads "=N" with N from `low` to `high`, nothing after it.
@@ -199,11 +206,11 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     for (const GivenOption& given : options.given) twice |= same(given);
     options.given.push_back(GivenOption{argument, option.needs});
     if (twice) {
-      if (why) *why = std::string("--") + option.name + " is given twice: give it once !";
+      if (why) *why = std::string("--") + option.name + " is given twice";
       return false;
     }
     if (apply(option, options, input_name, argument.c_str() + 2 + name.size())) return true;
-    if (why) *why = what_it_takes(option);
+    if (why) *why = what_it_takes(option, argument.c_str() + 2 + name.size());
     return false;
   }
   return true;

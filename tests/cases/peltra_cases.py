@@ -183,7 +183,7 @@ def peltra_cases():
                           "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)]),
                           "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])})
     p("source_of_no_assembler", ["tiny.gif", "-m", "--source=z80"],
-      'syntax error "--source=z80"\n--source takes =rgbasm, =wla, =sdas or =c !\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
+      'syntax error "--source=z80"\n--source takes rgbasm, wla, sdas or c, not z80\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
     # Outputs that exist already, longer than the new ones, hold only the new bytes.
     p("outputs_over_longer_files", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files={**tiny, "tiny.p": b"\xee" * 9000, "tiny.m": b"\xee" * 300, "tiny.f": b"\xee" * 5000},

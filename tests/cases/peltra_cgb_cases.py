@@ -363,13 +363,13 @@ def refusal_cases():
             ("base_without_cgb", ["-m", "--base=1"], conv + "--base=1 needs --cgb !\n"),
             ("attributes_without_cgb", ["--attributes"], conv + "--attributes needs --cgb !\n"),
             ("palettes_without_cgb", ["-f", "--palettes=x.pal"], conv + "--palettes=x.pal needs --cgb !\n"),
-            ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n--max-palettes takes =N, a number from 1 to 8 !\n' + conv),
-            ("max_palettes_9", ["--cgb", "--max-palettes=9", "-m"], 'syntax error "--max-palettes=9"\n--max-palettes takes =N, a number from 1 to 8 !\n' + conv),
-            ("base_256", ["--cgb", "--base=256", "-m"], 'syntax error "--base=256"\n--base takes =N, a number from 0 to 255 !\n' + conv),
-            ("base_not_a_number", ["--cgb", "--base=x", "-m"], 'syntax error "--base=x"\n--base takes =N, a number from 0 to 255 !\n' + conv),
+            ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n--max-palettes takes 1 to 8, not 0\n' + conv),
+            ("max_palettes_9", ["--cgb", "--max-palettes=9", "-m"], 'syntax error "--max-palettes=9"\n--max-palettes takes 1 to 8, not 9\n' + conv),
+            ("base_256", ["--cgb", "--base=256", "-m"], 'syntax error "--base=256"\n--base takes 0 to 255, not 256\n' + conv),
+            ("base_not_a_number", ["--cgb", "--base=x", "-m"], 'syntax error "--base=x"\n--base takes 0 to 255, not x\n' + conv),
             ("base_twice", ["--cgb", "--base=3", "--BASE=4", "-m"],
-             'syntax error "--BASE=4"\n--base is given twice: give it once !\n' + conv),
-            ("cgb_with_a_value", ["--cgb=yes", "-m"], 'syntax error "--cgb=yes"\n--cgb takes no value !\n' + conv),
+             'syntax error "--BASE=4"\n--base is given twice\n' + conv),
+            ("cgb_with_a_value", ["--cgb=yes", "-m"], 'syntax error "--cgb=yes"\n--cgb takes no value, not yes\n' + conv),
             ("size_refused_with_cgb", ["--cgb", "-s=8", "-m"], 'syntax error "-s=8"\n' + conv)):
         refused.append((f"cgb_{name}", ["pic.gif", *args], pic, line, 1, {}, None))
     error_cases("peltra", refused)
