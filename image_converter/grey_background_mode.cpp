@@ -7,6 +7,13 @@
 
 namespace {
 
+// The modes whose characters would hold a picture of `distinct` that a
+// grey font cannot.
+void tell_ways_out(size_t distinct, std::FILE* messages) {
+  const uint32_t colour_room = colour_background_mode.hardware.character_room();
+  if (distinct <= colour_room) std::fprintf(messages, "--cgb holds %u\n", unsigned(colour_room));
+}
+
 void tell_picture(const PeltraRun& run, std::FILE* messages) {
   if (characters_wanted(run.options) && has_partial_cells(run.options)) tell_partial_cells(run.options, messages);
 }
@@ -25,6 +32,7 @@ Made make(PeltraRun& run, std::FILE* messages) {
       std::fprintf(messages, "the picture has %lu distinct characters; a font holds %lu\n",
                    static_cast<unsigned long>(run.characters.distinct),
                    static_cast<unsigned long>(grey_background_mode.hardware.character_room()));
+      tell_ways_out(run.characters.distinct, messages);
       return Made::partly;
     case Characters::Status::made: break;
   }

@@ -4,6 +4,7 @@
 
 #include "dos.hpp"
 #include "files.hpp"
+#include "nearest_word.hpp"
 #include "output_file.hpp"
 #include "outputs.hpp"
 
@@ -74,45 +75,80 @@ struct LongOption {
   uint16_t PeltraOptions::*second = nullptr;
   std::string PeltraOptions::*text = nullptr;  // name
   Output output = Output::screen;              // output
-  const char* help = nullptr;  // its lines of --help; an output's come from its row
-  uint8_t cannot_go_with = 0;  // ModeWord bits of the modes that refuse it
+  const char* help = nullptr;      // its lines of --help; an output's come from its row
+  uint8_t cannot_go_with = 0;      // ModeWord bits of the modes that refuse it
+  const char* meaning = nullptr;   // what it is, for a single dash's "-cgb is read as -c; --cgb is ..."
 };
 
 // In the order of --help.
 constexpr LongOption long_options[] = {
-    {"cgb", Argument::none, Requirement::none, 0, 0, &PeltraOptions::colour, nullptr, nullptr, nullptr, {},
-     "  --cgb        Game Boy Color: each pixel's own colour, the fewest palettes\n"
-     "               of 4 colours, up to 512 characters in two VRAM banks; -c is\n"
-     "               implied and -p cannot go with it; with --cgb only:\n"},
-    {"max-palettes", Argument::number, Requirement::cgb, 1, 8, nullptr, &PeltraOptions::max_palettes, nullptr, nullptr,
-     {}, "  --max-palettes=N  at most N palettes, 1 to 8 (default 8)\n"},
-    {"flip", Argument::none, Requirement::cgb_or_sprites, 0, 0, &PeltraOptions::flip, nullptr, nullptr, nullptr, {},
-     "  --flip       a cell that mirrors a character uses it, with mirror bits\n"},
-    {"base", Argument::number, Requirement::cgb, 0, 255, nullptr, &PeltraOptions::base, nullptr, nullptr, {},
-     "  --base=N     number the first character N, 0 to 255 (default 0)\n"},
-    {"attributes", Argument::output, Requirement::cgb, 0, 0, nullptr, nullptr, nullptr, nullptr, Output::attributes},
-    {"palettes", Argument::output, Requirement::cgb, 0, 0, nullptr, nullptr, nullptr, nullptr, Output::palettes},
-    {"sprites", Argument::block, Requirement::none, 8, 256, nullptr, &PeltraOptions::frame_width,
-     &PeltraOptions::frame_height, nullptr, {},
-     "  --sprites=WxH  a sheet of frames of W x H pixels, each cut into objects\n"
-     "               (8 x 8; --obj16: 8 x 16) placed from its --pivot=x,y\n"
-     "               (default 0,0); --flip mirrors objects here too\n"},
-    {"obj16", Argument::none, Requirement::sprites, 0, 0, &PeltraOptions::tall_objects},
-    {"pivot", Argument::pair, Requirement::sprites, 0, UINT16_MAX, nullptr, &PeltraOptions::pivot_x,
-     &PeltraOptions::pivot_y},
-    {"metasprites", Argument::output, Requirement::sprites, 0, 0, nullptr, nullptr, nullptr, nullptr,
-     Output::metasprites},
-    {"metatiles", Argument::block, Requirement::none, 8, 256, nullptr, &PeltraOptions::metatile_width,
-     &PeltraOptions::metatile_height, nullptr, {}, "  --metatiles=WxH  blocks of characters: -m writes the block map\n",
-     uint8_t(ModeWord::sprites)},
-    {"metatile-defs", Argument::output, Requirement::metatiles, 0, 0, nullptr, nullptr, nullptr, nullptr,
-     Output::metatile_defs},
-    {"tileset", Argument::name, Requirement::none, 0, 0, nullptr, nullptr, nullptr, &PeltraOptions::tileset_name, {},
-     "  --tileset=<font>  the characters of a font come first, with their numbers\n"},
-    {"source", Argument::syntax, Requirement::none, 0, 0, &PeltraOptions::source, nullptr, nullptr, nullptr, {},
-     "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
-     "               the picture's size constants\n"},
+    {.name = "cgb", .argument = Argument::none, .flag = &PeltraOptions::colour,
+     .help = "  --cgb        Game Boy Color: each pixel's own colour, the fewest palettes\n"
+             "               of 4 colours, up to 512 characters in two VRAM banks; -c is\n"
+             "               implied and -p cannot go with it; with --cgb only:\n",
+     .meaning = "the colour mode"},
+    {.name = "max-palettes", .argument = Argument::number, .needs = Requirement::cgb, .low = 1, .high = 8,
+     .first = &PeltraOptions::max_palettes, .help = "  --max-palettes=N  at most N palettes, 1 to 8 (default 8)\n",
+     .meaning = "the most palettes"},
+    {.name = "flip", .argument = Argument::none, .needs = Requirement::cgb_or_sprites, .flag = &PeltraOptions::flip,
+     .help = "  --flip       a cell that mirrors a character uses it, with mirror bits\n",
+     .meaning = "mirrored characters"},
+    {.name = "base", .argument = Argument::number, .needs = Requirement::cgb, .low = 0, .high = 255,
+     .first = &PeltraOptions::base, .help = "  --base=N     number the first character N, 0 to 255 (default 0)\n",
+     .meaning = "the first character's number"},
+    {.name = "attributes", .argument = Argument::output, .needs = Requirement::cgb, .output = Output::attributes,
+     .meaning = "the attribute map"},
+    {.name = "palettes", .argument = Argument::output, .needs = Requirement::cgb, .output = Output::palettes,
+     .meaning = "the palettes file"},
+    {.name = "sprites", .argument = Argument::block, .low = 8, .high = 256, .first = &PeltraOptions::frame_width,
+     .second = &PeltraOptions::frame_height,
+     .help = "  --sprites=WxH  a sheet of frames of W x H pixels, each cut into objects\n"
+             "               (8 x 8; --obj16: 8 x 16) placed from its --pivot=x,y\n"
+             "               (default 0,0); --flip mirrors objects here too\n",
+     .meaning = "the sprite mode"},
+    {.name = "obj16", .argument = Argument::none, .needs = Requirement::sprites, .flag = &PeltraOptions::tall_objects,
+     .meaning = "8 x 16 objects"},
+    {.name = "pivot", .argument = Argument::pair, .needs = Requirement::sprites, .low = 0, .high = UINT16_MAX,
+     .first = &PeltraOptions::pivot_x, .second = &PeltraOptions::pivot_y, .meaning = "the frames' pivot"},
+    {.name = "metasprites", .argument = Argument::output, .needs = Requirement::sprites, .output = Output::metasprites,
+     .meaning = "the metasprites file"},
+    {.name = "metatiles", .argument = Argument::block, .low = 8, .high = 256, .first = &PeltraOptions::metatile_width,
+     .second = &PeltraOptions::metatile_height,
+     .help = "  --metatiles=WxH  blocks of characters: -m writes the block map\n",
+     .cannot_go_with = uint8_t(ModeWord::sprites), .meaning = "the metatile mode"},
+    {.name = "metatile-defs", .argument = Argument::output, .needs = Requirement::metatiles,
+     .output = Output::metatile_defs, .meaning = "the metatile definitions"},
+    {.name = "tileset", .argument = Argument::name, .text = &PeltraOptions::tileset_name,
+     .help = "  --tileset=<font>  the characters of a font come first, with their numbers\n",
+     .meaning = "a font whose characters come first"},
+    {.name = "source", .argument = Argument::syntax, .flag = &PeltraOptions::source,
+     .help = "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
+             "               the picture's size constants\n",
+     .meaning = "the source twins"},
 };
+
+// Words that every tool takes alone, and so are no unknown options here.
+constexpr std::string_view words_of_every_tool[] = {"help", "version"};
+
+const LongOption* long_option_named(std::string_view name) {
+  for (const LongOption& option : long_options)
+    if (dos::equal_ignoring_case(name, option.name)) return &option;
+  return nullptr;
+}
+
+// The option nearest to an unknown one: the long options, and the short
+// outputs by their words ("--map" for -m).
+std::string nearest_option(std::string_view name) {
+  std::vector<std::string_view> known;
+  for (const LongOption& option : long_options) known.push_back(option.name);
+  for (const OutputRow& row : output_rows)
+    if (row.letter != 0) known.push_back(row.label);
+  const std::string_view near = nearest_word(name, known);
+  if (near.empty()) return {};
+  for (const OutputRow& row : output_rows)
+    if (row.letter != 0 && near == row.label) return std::string("-") + row.letter;
+  return "--" + std::string(near);
+}
 
 // What an option's argument must be, for the line after its syntax error:
 // the option, what it takes, and what it was given (`rest`, after its name).
@@ -133,7 +169,11 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::pair: return name + " takes two numbers, x,y: " + given;
     case Argument::name: return name + " takes a file's name";
     case Argument::output: return name + " takes a file's name or nothing";
-    case Argument::syntax: return name + " takes rgbasm, wla, sdas or c, not " + given;
+    case Argument::syntax: {
+      const std::string_view near = nearest_word(given, source_syntax_names());
+      if (!near.empty()) return "unknown option " + name + "=" + given + " (did you mean " + name + "=" + std::string(near) + "?)";
+      return name + " takes rgbasm, wla, sdas or c, not " + given;
+    }
   }
   return name;
 }
@@ -189,31 +229,38 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
   return false;
 }
 
-// An option that starts with "--", by name in either case. Any other such
-// word is accepted and does nothing, as unknown options always were; one
-// given twice is refused, since which of the two should hold is not clear.
+// An option that starts with "--", by name in either case. A word that is
+// no option is refused, with the option it is nearest to; one given twice
+// is refused, since which of the two should hold is not clear.
 bool parse_long_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
-                       std::string* why) {
+                       std::string* why, bool* unknown) {
   const std::string_view word = std::string_view(argument).substr(2);
   const std::string_view name = word.substr(0, word.find('='));
-  for (const LongOption& option : long_options) {
-    if (!dos::equal_ignoring_case(name, option.name)) continue;
-    const auto same = [&](const GivenOption& given) {
-      const std::string_view typed = std::string_view(given.text).substr(2);
-      return dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option.name);
-    };
-    bool twice = false;
-    for (const GivenOption& given : options.given) twice |= same(given);
-    options.given.push_back(GivenOption{argument, option.needs});
-    if (twice) {
-      if (why) *why = std::string("--") + option.name + " is given twice";
-      return false;
+  const LongOption* option = long_option_named(name);
+  if (!option) {
+    for (std::string_view alone : words_of_every_tool)
+      if (dos::equal_ignoring_case(name, alone)) return true;
+    if (unknown) *unknown = true;
+    if (why) {
+      *why = "unknown option " + argument;
+      if (const std::string near = nearest_option(name); !near.empty()) *why += " (did you mean " + near + "?)";
     }
-    if (apply(option, options, input_name, argument.c_str() + 2 + name.size())) return true;
-    if (why) *why = what_it_takes(option, argument.c_str() + 2 + name.size());
     return false;
   }
-  return true;
+  bool twice = false;
+  for (const GivenOption& given : options.given) {
+    const std::string_view typed = std::string_view(given.text).substr(2);
+    twice |= dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option->name);
+  }
+  options.given.push_back(GivenOption{argument, option->needs});
+  if (twice) {
+    if (why) *why = std::string("--") + option->name + " is given twice";
+    return false;
+  }
+  const char* rest = argument.c_str() + 2 + name.size();
+  if (apply(*option, options, input_name, rest)) return true;
+  if (why) *why = what_it_takes(*option, rest);
+  return false;
 }
 
 // Whether the option took a value other than its default (a refused one
@@ -283,12 +330,16 @@ const char* requirement_words(Requirement requirement) {
 }
 
 bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
-                  std::string* why) {
+                  std::string* why, bool* unknown) {
   const char* a = argument.c_str();
   if (a[0] != '-' && a[0] != '/') return false;
-  if (a[0] == '-' && a[1] == '-') return parse_long_option(options, input_name, argument, why);
+  if (a[0] == '-' && a[1] == '-') return parse_long_option(options, input_name, argument, why, unknown);
   const char letter = dos::to_lower(a[1]);
-  if (letter == 's') return parse_size(options, a + 2);
+  if (letter == 's') {
+    if (parse_size(options, a + 2)) return true;
+    if (why) *why = "-s takes two sizes, w,h";
+    return false;
+  }
   if (letter == 'c') {
     options.shades_from_colours = true;
     return true;
@@ -301,16 +352,53 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
   return true;  // any other option is accepted and does nothing
 }
 
+namespace {
+
+// The output that `argument` asks for without a name of its own ("-m",
+// "--attributes"), or null.
+const OutputRow* unnamed_output_option(const std::string& argument) {
+  const char* a = argument.c_str();
+  if (a[0] == '-' && a[1] == '-') {
+    const LongOption* option = long_option_named(argument.substr(2));
+    return option && option->argument == Argument::output ? &output_row(option->output) : nullptr;
+  }
+  if ((a[0] != '-' && a[0] != '/') || a[1] == '\0' || a[2] != '\0') return nullptr;
+  for (const OutputRow& row : output_rows)
+    if (row.letter != 0 && row.letter == dos::to_lower(a[1])) return &row;
+  return nullptr;
+}
+
+// A single dash before a long option's name ("-cgb"): what it is read as.
+void tell_single_dash(const std::string& argument, std::FILE* messages) {
+  if (argument.size() < 3 || (argument[0] != '-' && argument[0] != '/') || argument[1] == '-') return;
+  const std::string word = argument.substr(1, argument.find('=') - 1);
+  const LongOption* option = long_option_named(word);
+  if (!option) return;
+  std::fprintf(messages, "%s is read as %c%c; --%s is %s\n", argument.c_str(), argument[0], argument[1],
+               option->name, option->meaning);
+}
+
+}  // namespace
+
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages) {
   bool all_accepted = true;
   for (size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     std::string why;
-    if (!parse_option(options, arguments[1], arguments[i], &why)) {
-      std::fprintf(messages, "syntax error \"%s\"\n", arguments[i].c_str());
+    bool unknown = false;
+    const bool accepted = parse_option(options, arguments[1], argument, &why, &unknown);
+    if (!accepted) {
+      if (!unknown) std::fprintf(messages, "syntax error \"%s\"\n", argument.c_str());
       if (!why.empty()) std::fprintf(messages, "%s\n", why.c_str());
+      // A name given as a word of its own, after its output's option.
+      const OutputRow* row = i > 2 ? unnamed_output_option(arguments[i - 1]) : nullptr;
+      if (row && argument[0] != '-' && argument[0] != '/')
+        std::fprintf(messages, "write %s=%s to name the %s\n", arguments[i - 1].c_str(), argument.c_str(),
+                     row->unnamed);
       all_accepted = false;
-      if (arguments[i].compare(0, 2, "--") == 0) options.long_option_refused = true;
+      if (argument.compare(0, 2, "--") == 0) options.long_option_refused = true;
     }
+    tell_single_dash(argument, messages);
   }
   return all_accepted;
 }

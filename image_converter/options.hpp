@@ -81,15 +81,16 @@ bool requirement_met(const PeltraOptions& options, Requirement requirement);
 const char* requirement_words(Requirement requirement);
 
 /// Applies one option argument; false when it is rejected, with the line
-/// that says why in `why` for a long option ("--base takes ..."). With the
-/// input `-` (standard input) a name left to its default stays empty and
-/// the output is marked unnamed.
+/// that says why in `why` ("--base takes ..."), and `unknown` set for a
+/// long option that no mode knows. With the input `-` (standard input) a
+/// name left to its default stays empty and the output is marked unnamed.
 bool parse_option(PeltraOptions& options, const std::string& input_name, const std::string& argument,
-                  std::string* why = nullptr);
+                  std::string* why = nullptr, bool* unknown = nullptr);
 
-/// Applies every argument from the second on, printing a syntax error line
-/// (and for a long option what it takes) for each rejected one; false when
-/// any was rejected.
+/// Applies every argument from the second on, printing for each rejected
+/// one a syntax error line and what it takes (or that it is unknown, and
+/// the nearest option), and what a single dash before a long option's name
+/// is read as; false when any was rejected.
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages);
 
 /// The options that choose a mode, as "%s cannot go with %s !" names them.

@@ -17,6 +17,9 @@
 
 namespace {
 
+// After the refusal of bytes that no format takes: what is read.
+constexpr const char* no_format_direction = "PELTRA reads GIF and PNG pictures\n";
+
 constexpr const char* usage_line = "PELTRA <file> [-s=w,h][-p[=<name>]][-m[=<name>]][-f[=<name>]]\n";
 // --help: the picture and -s, -c, then the outputs of letters and the long
 // options from their tables, then the rest.
@@ -87,15 +90,22 @@ bool tell_needs(const PeltraOptions& options, Requirement requirement, std::FILE
 }
 
 // The options checked against the mode, in the order the refusals are
-// told; true when the run stops here, with nothing written.
+// told; true when the run stops here, with nothing written. A refused long
+// option is the first cause: what it leaves missing is not told again.
 bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options_read, std::FILE* messages) {
-  for (Requirement requirement : {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites})
-    if (tell_needs(options, requirement, messages)) return true;
-  bool refused = tell_cannot_go_with(options, mode.word, messages);
-  if (mode.refuse) refused |= mode.refuse(options, messages);
-  if (refused || options.long_option_refused) return true;
-  if (!options_read && mode.syntax_error_stops) return true;
-  return tell_needs(options, Requirement::cgb, messages);
+  const auto refused = [&] {
+    if (options.long_option_refused) return true;
+    for (Requirement requirement : {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites})
+      if (tell_needs(options, requirement, messages)) return true;
+    bool cannot = tell_cannot_go_with(options, mode.word, messages);
+    if (mode.refuse) cannot |= mode.refuse(options, messages);
+    if (cannot) return true;
+    if (!options_read && mode.syntax_error_stops) return true;
+    return tell_needs(options, Requirement::cgb, messages);
+  };
+  if (!refused()) return false;
+  std::fprintf(messages, "nothing written\n");
+  return true;
 }
 
 // Makes the picture the mode takes from every image of the input; false,
@@ -157,6 +167,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
       return 1;
     case Input::not_a_picture:
       std::fprintf(messages, "%s%s", run.input_name.c_str(), no_format_refusal);
+      std::fprintf(messages, "%s", no_format_direction);
       return 1;
   }
   // The format decodes what it must here, so that bytes it refuses are
@@ -165,6 +176,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   std::unique_ptr<PictureInput> input = open_picture(run.input, refusal);
   if (!input) {
     std::fprintf(messages, "%s%s", run.input_name.c_str(), refusal.c_str());
+    if (refusal == no_format_refusal) std::fprintf(messages, "%s", no_format_direction);
     return 1;
   }
 

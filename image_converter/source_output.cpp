@@ -180,18 +180,19 @@ std::string c_header_text(const std::string& output_name, const Names& names, si
 
 }  // namespace
 
+namespace {
+// The syntaxes by name, in the order of SourceSyntax.
+constexpr std::string_view syntax_names[] = {"rgbasm", "wla", "sdas", "c"};
+}  // namespace
+
+std::span<const std::string_view> source_syntax_names() { return syntax_names; }
+
 bool parse_source_syntax(std::string_view name, SourceSyntax& syntax) {
-  static constexpr struct {
-    const char* name;
-    SourceSyntax syntax;
-  } known[] = {{"rgbasm", SourceSyntax::rgbasm}, {"wla", SourceSyntax::wla}, {"sdas", SourceSyntax::sdas},
-               {"c", SourceSyntax::c}};
-  for (const auto& entry : known) {
-    if (dos::equal_ignoring_case(name, entry.name)) {
-      syntax = entry.syntax;
+  for (size_t k = 0; k < std::size(syntax_names); ++k)
+    if (dos::equal_ignoring_case(name, syntax_names[k])) {
+      syntax = SourceSyntax(k);
       return true;
     }
-  }
   return false;
 }
 

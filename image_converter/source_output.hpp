@@ -11,6 +11,9 @@
 
 enum class SourceSyntax { rgbasm, wla, sdas, c };
 
+/// The syntaxes' names, in the order of `SourceSyntax`.
+std::span<const std::string_view> source_syntax_names();
+
 /// The syntax of that name (rgbasm, wla, sdas, c, in either case); false
 /// for any other.
 bool parse_source_syntax(std::string_view name, SourceSyntax& syntax);

@@ -1,4 +1,5 @@
 #include "dos.hpp"
+#include "nearest_word.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,3 +54,21 @@ TEST(Dos, TextWriterWritesCrLf) {
 }
 
 }  // namespace
+
+// The nearest known word: a swap of two letters is one edit, case is no
+// edit, and a word far from all (or a short word two edits away) has none.
+TEST(NearestWord, NamesWhatWasMeantOnly) {
+  constexpr std::string_view known[] = {"cgb", "attributes", "palettes", "metatiles", "metatile-defs", "c"};
+  const struct {
+    std::string_view typed, nearest;
+    size_t distance;  // to `nearest`, or to the first known word when none
+  } cases[] = {
+      {"cbg", "cgb", 1},           {"CGB", "cgb", 0},          {"attribute", "attributes", 1},
+      {"pallettes", "palettes", 1}, {"metatile", "metatiles", 1}, {"metatile-def", "metatile-defs", 1},
+      {"zebra", "", 4},            {"xy", "", 3},              {"cc", "", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nearest_word(c.typed, known), c.nearest) << c.typed;
+    EXPECT_EQ(edit_distance(c.typed, c.nearest.empty() ? known[0] : c.nearest), c.distance) << c.typed;
+  }
+}

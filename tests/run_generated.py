@@ -182,7 +182,7 @@ def devices_and_limits(dorn_vik, orvaq, peltra, work, sanitized):
     os.remove(sparse)
     # An endless stream is read only as far as the header rule needs.
     expect("dorn_vik on /dev/zero", run(dorn_vik, "/dev/zero", cwd=work), (0, zeros))
-    expect("PELTRA on /dev/zero", run(peltra, "/dev/zero", "-p", cwd=work), (1, b"/dev/zero not a gif-file !\n"))
+    expect("PELTRA on /dev/zero", run(peltra, "/dev/zero", "-p", cwd=work), (1, b"/dev/zero not a gif-file !\nPELTRA reads GIF and PNG pictures\n"))
 
     # One endless word: a prompt read error, whatever memory there is, and
     # no include file left.

@@ -122,8 +122,8 @@ def peltra_cases():
         ("open_failure", ["absent.gif", "-p"], {}, "Error opening absent.gif !\n", 1, {}, None),
         ("option_first", ["-p", "tiny.gif"], tiny, "Error opening -p !\n", 1, {}, None),
         ("not_a_gif", ["pic.gif", "out.p", "-p"], {"pic.gif": b"GIX89a" + TINY[6:]},
-         "pic.gif not a gif-file !\n", 1, {}, None),
-        ("shorter_than_header", ["pic.gif", "-p"], {"pic.gif": TINY[:12]}, "pic.gif not a gif-file !\n", 1, {},
+         "pic.gif not a gif-file !\nPELTRA reads GIF and PNG pictures\n", 1, {}, None),
+        ("shorter_than_header", ["pic.gif", "-p"], {"pic.gif": TINY[:12]}, "pic.gif not a gif-file !\nPELTRA reads GIF and PNG pictures\n", 1, {},
          None),
         # A folder opens as a file on POSIX systems and then fails to read; on
         # Windows it does not open at all.
@@ -132,18 +132,18 @@ def peltra_cases():
          "windows"),
         # A rejected option is reported and the run goes on.
         ("syntax_errors_go_on", ["tiny.gif", "out.p", "-s=160", "-s160,144", "-s=a,b", "-x", "-", "/", "-9", "-m"],
-         tiny, 'syntax error "out.p"\nsyntax error "-s=160"\nsyntax error "-s160,144"\n'
-         'syntax error "-s=a,b"\n' + conv("tiny.gif", 160, 8) + "optimized using 2 chars\nwriting map tiny.m ...\n",
+         tiny, 'syntax error "out.p"\nsyntax error "-s=160"\n-s takes two sizes, w,h\nsyntax error "-s160,144"\n-s takes two sizes, w,h\n'
+         'syntax error "-s=a,b"\n-s takes two sizes, w,h\n' + conv("tiny.gif", 160, 8) + "optimized using 2 chars\nwriting map tiny.m ...\n",
          1, {"tiny.m": b"\x00" + b"\x01" * 19}, None),
         # Sizes that 16 bits cannot hold, or below zero, are refused, not
         # wrapped: a first number that was stored stays.
         ("size_above_16_bits_refused", ["tiny.gif", "-s=100000,100000", "-p"], tiny,
-         'syntax error "-s=100000,100000"\n' + conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n", 1,
+         'syntax error "-s=100000,100000"\n-s takes two sizes, w,h\n' + conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\n", 1,
          {"tiny.p": SCREEN_0123}, None),
         ("size_second_above_16_bits_keeps_first", ["tiny.gif", "-s=16,65536"], tiny,
-         'syntax error "-s=16,65536"\n' + conv("tiny.gif", 16, 8), 1, {}, None),
+         'syntax error "-s=16,65536"\n-s takes two sizes, w,h\n' + conv("tiny.gif", 16, 8), 1, {}, None),
         ("size_below_zero_refused", ["tiny.gif", "-s=-8,16"], tiny,
-         'syntax error "-s=-8,16"\n' + conv("tiny.gif", 8, 8), 1, {}, None),
+         'syntax error "-s=-8,16"\n-s takes two sizes, w,h\n' + conv("tiny.gif", 8, 8), 1, {}, None),
         # An output that is the input, under any name, is not written; the
         # other outputs are.
         ("output_over_input", ["LOGO.GIF", "-p=LOGO.GIF", "-m"], {"LOGO.GIF": TINY},
@@ -183,7 +183,44 @@ def peltra_cases():
                           "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)]),
                           "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])})
     p("source_of_no_assembler", ["tiny.gif", "-m", "--source=z80"],
-      'syntax error "--source=z80"\n--source takes rgbasm, wla, sdas or c, not z80\n' + conv("tiny.gif", 8, 8), status=1, files=tiny)
+      'syntax error "--source=z80"\n--source takes rgbasm, wla, sdas or c, not z80\n' + conv("tiny.gif", 8, 8)
+      + "nothing written\n", status=1, files=tiny)
+    # Mistakes a newcomer makes: an option that no mode knows is refused
+    # with the nearest known one (a typo, or a short option's word), and so
+    # is a known option's misspelt value; nothing is written. Files of the
+    # outputs' names that were there before stay as they were.
+    old = {"tiny.m": b"old map\n", "tiny.f": b"old font\n"}
+    for name, args, lines in (
+            ("unknown_option_near_cgb", ["--cbg", "-m", "-f"], "unknown option --cbg (did you mean --cgb?)\n"),
+            ("unknown_option_near_attributes", ["--cgb", "--attribute=x.atr", "-m"],
+             "unknown option --attribute=x.atr (did you mean --attributes?)\n"),
+            ("unknown_option_near_palettes", ["--cgb", "--pallettes", "-m"],
+             "unknown option --pallettes (did you mean --palettes?)\n"),
+            ("unknown_option_near_a_letter", ["--map", "-f"], "unknown option --map (did you mean -m?)\n"),
+            ("unknown_option_far_from_all", ["--zebra", "-m"], "unknown option --zebra\n"),
+            ("misspelt_source_value", ["-m", "--source=rgbds"],
+             'syntax error "--source=rgbds"\nunknown option --source=rgbds (did you mean --source=rgbasm?)\n')):
+        p(name, ["tiny.gif", *args], lines + conv("tiny.gif", 8, 8) + "nothing written\n", status=1,
+          files={**tiny, **old}, expect=old)
+    # A single dash keeps a letter's meaning, and says what the long option is.
+    p("single_dash_before_cgb", ["tiny.gif", "-cgb", "-m"],
+      "-cgb is read as -c; --cgb is the colour mode\n" + conv("tiny.gif", 8, 8) +
+      "optimized using 1 chars\nwriting map tiny.m ...\n", files=tiny, expect={"tiny.m": b"\x00"})
+    p("single_dash_before_flip", ["tiny.gif", "/FLIP"],
+      "/FLIP is read as /F; --flip is mirrored characters\n" + conv("tiny.gif", 8, 8) +
+      "optimized using 1 chars\nwriting font tiny.f ...\n", files=tiny, expect={"tiny.f": CHAR_0123})
+    # A name after a space, not after '=': the option takes its default name,
+    # and the syntax error says how to give the name.
+    p("output_name_after_a_space", ["tiny.gif", "-m", "title.m"],
+      'syntax error "title.m"\nwrite -m=title.m to name the map\n' + conv("tiny.gif", 8, 8) +
+      "optimized using 1 chars\nwriting map tiny.m ...\n", status=1, files=tiny, expect={"tiny.m": b"\x00"})
+    p("long_output_name_after_a_space", ["tiny.gif", "--cgb", "--attributes", "title.atr"],
+      'syntax error "title.atr"\nwrite --attributes=title.atr to name the attribute map\n' + conv("tiny.gif", 8, 8)
+      + "nothing written\n", status=1, files=tiny)
+    # --help and --version among other arguments do nothing.
+    p("help_among_options", ["tiny.gif", "--help", "--VERSION", "-m"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\n", files=tiny,
+      expect={"tiny.m": b"\x00"})
     # Outputs that exist already, longer than the new ones, hold only the new bytes.
     p("outputs_over_longer_files", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files={**tiny, "tiny.p": b"\xee" * 9000, "tiny.m": b"\xee" * 300, "tiny.f": b"\xee" * 5000},
@@ -397,7 +434,7 @@ def peltra_cases():
     p("no_hint_with_shades", ["pic.gif", "-p", "-c"], conv("pic.gif", 8, 8) + "writing screen pic.p ...\n",
       files={"pic.gif": dark_tiny}, expect={"pic.p": bytes([0xA0, 0xC0]) + bytes(4094)})
     # Standard input by the name "-" (here empty): a file named "-" is not read.
-    p("standard_input_by_dash", ["-", "-p=out.p"], "- not a gif-file !\n", files={"-": TINY}, status=1)
+    p("standard_input_by_dash", ["-", "-p=out.p"], "- not a gif-file !\nPELTRA reads GIF and PNG pictures\n", files={"-": TINY}, status=1)
     # An output that leads to where the messages go is refused.
     p("output_is_messages", ["tiny.gif", "-p=/dev/stdout", "-m"],
       conv("tiny.gif", 8, 8) + "writing screen /dev/stdout ...\nerror writing /dev/stdout: the messages go there !\n"

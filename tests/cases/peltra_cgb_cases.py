@@ -354,7 +354,8 @@ def refusal_cases():
     conv = "converting gif pic.gif with the size 8*8\n"
     refused = []
     # Options that cannot be taken are told after the converting line;
-    # values refused as they are read come before it.
+    # values refused as they are read come before it. Each run stops there
+    # and says that it wrote nothing.
     for name, args, line in (
             ("screen_with_cgb", ["--cgb", "-p", "-m"], conv + "-p cannot go with --cgb !\n"),
             ("screen_before_cgb", ["-p=x.p", "--cgb"], conv + "-p cannot go with --cgb !\n"),
@@ -370,8 +371,8 @@ def refusal_cases():
             ("base_twice", ["--cgb", "--base=3", "--BASE=4", "-m"],
              'syntax error "--BASE=4"\n--base is given twice\n' + conv),
             ("cgb_with_a_value", ["--cgb=yes", "-m"], 'syntax error "--cgb=yes"\n--cgb takes no value, not yes\n' + conv),
-            ("size_refused_with_cgb", ["--cgb", "-s=8", "-m"], 'syntax error "-s=8"\n' + conv)):
-        refused.append((f"cgb_{name}", ["pic.gif", *args], pic, line, 1, {}, None))
+            ("size_refused_with_cgb", ["--cgb", "-s=8", "-m"], 'syntax error "-s=8"\n-s takes two sizes, w,h\n' + conv)):
+        refused.append((f"cgb_{name}", ["pic.gif", *args], pic, line + "nothing written\n", 1, {}, None))
     error_cases("peltra", refused)
 
 

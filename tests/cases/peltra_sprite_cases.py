@@ -516,7 +516,7 @@ def refusal_cases():
              'syntax error "--metasprites=b.spr"\n--metasprites is given twice\n' + conv),
             ("metatile_defs_without_metatiles", ["--metatile-defs", "-m"],
              conv + "--metatile-defs needs --metatiles !\n")):
-        table.append((name, ["pic.gif", *args], pic, line, 1, {}, None))
+        table.append((name, ["pic.gif", *args], pic, line + "nothing written\n", 1, {}, None))
     error_cases("peltra", table)
 
 
