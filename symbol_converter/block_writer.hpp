@@ -12,7 +12,7 @@ class BlockWriter {
  public:
   /// The bytes handed over at once: a whole number of the file system's
   /// pages, so that the stream writes them straight through.
-  static constexpr size_t block = size_t(1) << 18;
+  static constexpr size_t block = size_t(1) << 20;
   /// Bytes past a reservation that a line's stores may spill into (and the
   /// next line's bytes then cover).
   static constexpr size_t slack = 64;

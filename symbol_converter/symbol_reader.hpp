@@ -206,12 +206,16 @@ class WordReader {
   /// `next` goes on from the first pair not taken.
   template <class Take>
   void pairs_in_buffer(Take take) {
+    if (text_.size() < spare_bytes) return;
+    const size_t last_value = text_.size() - spare_bytes;  // the last place a value may begin
+    // A text no longer than the longest word holds no word too long.
+    const bool check_lengths = text_.size() > longest_word;
     WordEdges edges = edges_;  // a copy of its own, to stay in registers
     for (;;) {
       const WordEdges::Mark mark = edges.mark();
       size_t a, b, c, d;
-      if (!(edges.next(a) && edges.next(b) && edges.next(c) && edges.next(d)) || b - a > longest_word ||
-          d - c > longest_word || c + spare_bytes > text_.size()) {
+      if (!(edges.next(a) && edges.next(b) && edges.next(c) && edges.next(d)) || c > last_value ||
+          (check_lengths && (b - a > longest_word || d - c > longest_word))) {
         edges.go_back(mark);
         break;
       }

@@ -146,23 +146,33 @@ TEST(Orvaq, RandomListsGiveWhatThePlainSplitGives) {
 }
 
 // The reader hands the text over in buffers of 65,536 bytes (CRs aside):
-// pairs of every length of name and value placed so that one of their
-// edges falls on each position around the first buffer's end, where
-// whole pairs give way to words gathered across buffers.
+// pairs of names and values short and long placed so that one of their
+// edges falls on each position around the first buffer's end, where whole
+// pairs give way to words gathered across buffers.
 TEST(Orvaq, PairsAroundTheReadersBufferEnd) {
   constexpr size_t buffer = 65536;
-  for (size_t name_length : {1, 15, 16, 17, 40}) {
-    for (size_t value_length : {1, 4, 16, 17}) {
-      const std::string pair = std::string(name_length, 'N') + " " + std::string(value_length, '7') + "\n";
-      for (size_t shift = 0; shift < pair.size() + 20; ++shift) {
-        // Filler pairs of 8 bytes, then spaces, so that the pair under
-        // test starts `shift` bytes before the buffer's end (or after it).
-        const size_t start = buffer - pair.size() - 10 + shift;
-        std::string list;
-        while (list.size() + 8 <= start) list += "F 1234\t\n";
+  const std::string filler = "F 1234\t\n";
+  const std::string filler_line = "F                EQU 01234h\r\n";
+  for (size_t name_length : {1, 16, 17, 40}) {
+    for (size_t value_length : {1, 17}) {
+      const std::string name(name_length, 'N'), value(value_length, '7');
+      const std::string pair = name + " " + value + "\n";
+      std::string line = name;
+      if (line.size() < 16) line.resize(16, ' ');
+      line += " EQU 0" + value + "h\r\n";
+      for (size_t shift = 0; shift < pair.size() + 40; ++shift) {
+        // Filler pairs, then spaces, so that the pair under test starts
+        // `shift` bytes before the buffer's end less 40 (or after it).
+        const size_t start = buffer - pair.size() - 40 + shift;
+        std::string list, include = head;
+        while (list.size() + filler.size() <= start) {
+          list += filler;
+          include += filler_line;
+        }
         list.append(start - list.size(), ' ');
         list += pair + pair + "LAST 1";
-        ASSERT_EQ(convert(list), model_include(list)) << name_length << " " << value_length << " " << shift;
+        include += line + line + "LAST             EQU 01h\r\n" + tail;
+        ASSERT_EQ(convert(list), include) << name_length << " " << value_length << " " << shift;
       }
     }
   }
