@@ -22,10 +22,11 @@ void BlockWriter::write_text(std::string_view text) {
 }
 
 bool BlockWriter::flush() {
-  if (used_ > 0 && !failed_) {
-    if (std::fwrite(buffer_.get(), 1, used_, file_) != used_) failed_ = true;
-    written_ += used_;
+  const size_t used = size_t(next_ - buffer_.get());
+  if (used > 0 && !failed_) {
+    if (std::fwrite(buffer_.get(), 1, used, file_) != used) failed_ = true;
+    written_ += used;
   }
-  used_ = 0;
+  next_ = buffer_.get();
   return !failed_;
 }

@@ -18,7 +18,7 @@ class BlockWriter {
   static constexpr size_t slack = 64;
 
   explicit BlockWriter(std::FILE* file)
-      : file_(file), buffer_(new char[block + slack]) {}
+      : file_(file), buffer_(new char[block + slack]), next_(buffer_.get()), end_(buffer_.get() + block) {}
   ~BlockWriter() { flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
@@ -26,10 +26,10 @@ class BlockWriter {
   /// Room for `count` bytes (at most `block`), and `slack` more that may be
   /// written over; `commit` then says where the bytes end.
   char* room(size_t count) {
-    if (count > block - used_) flush();
-    return buffer_.get() + used_;
+    if (count > size_t(end_ - next_)) flush();
+    return next_;
   }
-  void commit(const char* end) { used_ = size_t(end - buffer_.get()); }
+  void commit(char* end) { next_ = end; }
 
   /// Writes DOS text: every "\n" reaches the file as CR LF.
   void write_text(std::string_view text);
@@ -41,7 +41,8 @@ class BlockWriter {
  private:
   std::FILE* file_;
   std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
+  char* next_;       // where the next byte goes
+  char* const end_;  // the end of the block (the spare room lies past it)
   uint64_t written_ = 0;
   bool failed_ = false;
 };
