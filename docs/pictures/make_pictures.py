@@ -1,0 +1,70 @@
+"""Draws the pictures that the recipes of docs/recipes.md convert, with
+Pillow: two grey GIFs that share a border (title.gif, level.gif), a colour
+title screen (title.png) and a sprite sheet of four frames (hero.png).
+Run it from anywhere; it writes beside itself."""
+import os
+
+from PIL import Image, ImageDraw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Indices 0 to 3 are the Game Boy's values: 0 the lightest shade.
+GREYS = [255, 255, 255, 170, 170, 170, 85, 85, 85, 0, 0, 0]
+
+
+def grey_picture(draw_inside):
+    picture = Image.new("P", (160, 144), 0)
+    picture.putpalette(GREYS)
+    draw = ImageDraw.Draw(picture)
+    for k in range(0, 160, 16):  # a border of bricks, the same in both
+        draw.rectangle([k, 0, k + 15, 7], fill=3 if k % 32 else 2)
+        draw.rectangle([k, 136, k + 15, 143], fill=2 if k % 32 else 3)
+    draw_inside(draw)
+    return picture
+
+
+def title(draw):
+    draw.rectangle([24, 40, 135, 71], outline=3, fill=1)
+    draw.text((44, 50), "GAME BOY", fill=3)
+    draw.text((40, 100), "PRESS START", fill=2)
+
+
+def level(draw):
+    for k in range(0, 160, 32):
+        draw.rectangle([k, 112, k + 23, 135], fill=1, outline=3)
+    draw.ellipse([64, 24, 95, 55], fill=2, outline=3)
+
+
+def colour_title():
+    picture = Image.new("RGB", (160, 144), (248, 248, 248))
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle([0, 0, 159, 63], fill=(104, 168, 248))     # sky
+    draw.rectangle([0, 96, 159, 143], fill=(56, 152, 56))     # grass
+    draw.rectangle([0, 64, 159, 95], fill=(200, 152, 88))     # sand
+    draw.rectangle([16, 16, 143, 47], fill=(248, 232, 96), outline=(160, 40, 40))
+    draw.text((52, 26), "COLOUR", fill=(160, 40, 40))
+    draw.text((44, 112), "PRESS START", fill=(248, 248, 248))
+    return picture
+
+
+def hero_sheet():
+    sheet = Image.new("RGBA", (64, 16), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(sheet)
+    for f in range(4):
+        x = 16 * f
+        draw.ellipse([x + 4, 0, x + 11, 7], fill=(170, 170, 170, 255), outline=(0, 0, 0, 255))
+        draw.rectangle([x + 5, 8, x + 10, 12], fill=(85, 85, 85, 255))
+        step = (0, 2, 0, -2)[f]
+        draw.line([x + 6, 13, x + 6 - step, 15], fill=(0, 0, 0, 255))
+        draw.line([x + 9, 13, x + 9 + step, 15], fill=(0, 0, 0, 255))
+    return sheet
+
+
+def main():
+    grey_picture(title).save(os.path.join(HERE, "title.gif"))
+    grey_picture(level).save(os.path.join(HERE, "level.gif"))
+    colour_title().save(os.path.join(HERE, "title.png"))
+    hero_sheet().save(os.path.join(HERE, "hero.png"))
+
+
+if __name__ == "__main__":
+    main()
