@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "character_numbers.hpp"
 #include "colour_conversion.hpp"
 #include "palette_packing.hpp"
 #include "picture.hpp"
@@ -26,6 +28,7 @@ struct SpriteOptions {
   uint16_t base = 0;             // colour mode: the first character's number
   uint32_t max_palettes = 8;     // colour mode
   std::span<const uint8_t> tileset;  // characters that come first
+  std::optional<CharacterRoom> room;  // unset: the mode's (grey_room, colour_room)
 };
 
 /// One object: its place from the pivot, character (the top one, even, of
