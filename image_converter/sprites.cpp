@@ -75,15 +75,7 @@ bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOp
 
 // The busiest line of each frame, and the font's count against its room.
 void finish(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options, size_t room) {
-  const uint32_t object_height = options.tall ? 16 : 8;
-  for (SpriteFrame& frame : sprites.frames) {
-    std::vector<uint32_t> lines(options.frame_height, 0);
-    for (const SpriteObject& object : frame.objects) {
-      const int32_t top = object.dy + int32_t(options.pivot_y);
-      for (uint32_t y = 0; y < object_height; ++y) ++lines[size_t(top) + y];
-    }
-    for (uint32_t n : lines) frame.most_on_a_line = std::max(frame.most_on_a_line, n);
-  }
+  for (SpriteFrame& frame : sprites.frames) frame.most_on_a_line = most_on_a_line(frame.objects, options.tall);
   sprites.font = std::move(characters.font());
   sprites.characters = sprites.font.size() / character_bytes;
   sprites.room = room;
@@ -94,6 +86,20 @@ void finish(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions&
 }
 
 }  // namespace
+
+uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall) {
+  // A line for each place from the pivot that a signed byte holds, and
+  // those that a tall object reaching from the last place covers.
+  std::array<uint32_t, 256 + 15> lines{};
+  const uint32_t object_height = tall ? 16 : 8;
+  uint32_t most = 0;
+  for (const SpriteObject& object : objects) {
+    if (object.dy < -128 || object.dy > 127) continue;  // no object is placed there
+    const size_t top = size_t(object.dy + 128);
+    for (uint32_t y = 0; y < object_height; ++y) most = std::max(most, ++lines[top + y]);
+  }
+  return most;
+}
 
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   Sprites sprites;

@@ -69,6 +69,10 @@ struct Sprites {
   int32_t far_dx = 0, far_dy = 0;  // too far: the object's place
 };
 
+/// The most objects that share one line of pixels, from their places
+/// (dy, -128 to 127): 8 lines an object, or 16 when `tall`.
+uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall);
+
 /// The sprites of a grey picture: value 0 is clear.
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options);
 
