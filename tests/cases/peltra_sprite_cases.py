@@ -538,7 +538,8 @@ def distinct_count_cases():
         case("peltra", f"distinct_count_{name}", ["pic.gif", *args],
              f"converting gif pic.gif with the size {w}*{h}\n"
              "gif too komplex to optimize it !\n"
-             f"the picture has {count} distinct characters; a font holds 256\n",
+             f"the picture has {count} distinct characters; a font holds 256\n"
+             + ("--cgb holds 512\n" if count <= 512 else ""),
              files={**files, "pic.m": b"old\n"}, status=1)
 
 
