@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "hardware.hpp"
 #include "heap_bytes.hpp"
 #include "picture.hpp"
 
@@ -24,10 +25,10 @@ struct MapEntry {
 };
 
 namespace map_attribute {
-constexpr uint8_t palette = 0x07;     // the palette's number, 0 to 7
-constexpr uint8_t bank = 0x08;        // the character is in VRAM bank 1
-constexpr uint8_t mirrored_x = 0x20;  // shown mirrored left to right
-constexpr uint8_t mirrored_y = 0x40;  // shown mirrored top to bottom
+constexpr uint8_t palette = hardware::colour_background.attributes.palette;
+constexpr uint8_t bank = hardware::colour_background.attributes.bank;
+constexpr uint8_t mirrored_x = hardware::colour_background.attributes.mirrored_x;
+constexpr uint8_t mirrored_y = hardware::colour_background.attributes.mirrored_y;
 }  // namespace map_attribute
 
 struct FreeMapEntries {

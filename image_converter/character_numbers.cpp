@@ -6,8 +6,12 @@ namespace {
 constexpr size_t character_bytes = 16;
 }  // namespace
 
-CharacterNumbers::CharacterNumbers(bool pairs, bool flip, std::span<const uint8_t> tileset, size_t expected)
-    : pairs_(pairs), flip_(flip), index_(expected / (pairs ? 2 : 1) + tileset.size() / character_bytes,
+CharacterNumbers::CharacterNumbers(bool pairs, bool flip, std::span<const uint8_t> tileset, size_t expected,
+                                   const AttributeBits& mirrors)
+    : pairs_(pairs),
+      flip_(flip),
+      mirror_bits_{mirrors.mirrored_x, mirrors.mirrored_y, uint8_t(mirrors.mirrored_x | mirrors.mirrored_y)},
+      index_(expected / (pairs ? 2 : 1) + tileset.size() / character_bytes,
                                          (pairs ? 2 : 1) * character_bytes) {
   font_.reserve((expected + tileset.size() / character_bytes + 1) * character_bytes);
   font_.assign(tileset.begin(), tileset.end() - std::ptrdiff_t(tileset.size() % character_bytes));
@@ -29,9 +33,9 @@ std::pair<uint32_t, uint8_t> CharacterNumbers::add(const Unit& unit) {
     const size_t rows = pairs_ ? 16 : 8;
     const Unit x = mirrored_x(unit);
     const Unit mirrors[3] = {x, mirrored_y(unit, rows), mirrored_y(x, rows)};
-    constexpr uint8_t bits[3] = {0x20, 0x40, 0x60};
     for (size_t k = 0; k < 3; ++k)
-      if (const uint32_t number = index_.find(mirrors[k].data(), key_at()); number != absent) return {number, bits[k]};
+      if (const uint32_t number = index_.find(mirrors[k].data(), key_at()); number != absent)
+        return {number, mirror_bits_[k]};
   }
   return {append(unit.data(), slot), 0};
 }

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "hardware.hpp"
+
 namespace key_hashing {
 
 inline uint64_t load64(const uint8_t* p) {
@@ -205,10 +207,13 @@ struct CharacterRoom {
   uint32_t numbers = 256;  // character numbers in all, those below the base included
   uint32_t bank = 256;     // characters a bank: a number past it is the next bank's
 };
+constexpr CharacterRoom room_of(const HardwareTarget& hardware) {
+  return CharacterRoom{hardware.character_room(), hardware.characters_per_bank};
+}
 /// The grey font: one map byte a number, one bank.
-constexpr CharacterRoom grey_room{256, 256};
+constexpr CharacterRoom grey_room = room_of(hardware::grey_background);
 /// VRAM's two banks of a Game Boy Color.
-constexpr CharacterRoom colour_room{512, 256};
+constexpr CharacterRoom colour_room = room_of(hardware::colour_background);
 
 class CharacterNumbers {
  public:
@@ -217,10 +222,11 @@ class CharacterNumbers {
 
   /// `expected`: the characters that usually fit (the font's room), for
   /// which the index has room from the start.
-  CharacterNumbers(bool pairs, bool flip, std::span<const uint8_t> tileset, size_t expected = 256);
+  CharacterNumbers(bool pairs, bool flip, std::span<const uint8_t> tileset, size_t expected = 256,
+                   const AttributeBits& mirrors = hardware::colour_background.attributes);
 
-  /// The number of the unit's (first) character and the mirror bits
-  /// (0x20 left to right, 0x40 top to bottom) that show it as `unit`; a new
+  /// The number of the unit's (first) character and the mirror bits (of
+  /// the target's attributes) that show it as `unit`; a new
   /// unit is added to the font.
   std::pair<uint32_t, uint8_t> add(const Unit& unit);
 
@@ -256,6 +262,7 @@ class CharacterNumbers {
   }
 
   bool pairs_, flip_;
+  uint8_t mirror_bits_[3];  // left to right, top to bottom, both
   std::vector<uint8_t> font_;
   KeyIndex<> index_;
 };

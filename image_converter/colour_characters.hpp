@@ -15,7 +15,7 @@
 #include "palette_packing.hpp"
 
 /// The most characters two VRAM banks hold.
-constexpr uint32_t colour_character_room = colour_room.numbers;
+constexpr uint32_t colour_character_room = hardware::colour_background.character_room();
 /// Cells that a refusal names, at most.
 constexpr size_t cells_named = 10;
 
@@ -26,7 +26,9 @@ struct ColourCharacterOptions {
   /// Characters that come first, with their numbers (16 bytes each, at
   /// most room.numbers - base of them).
   std::span<const uint8_t> tileset;
-  CharacterRoom room = colour_room;  // base + characters at most `numbers`
+  /// What the characters are numbered for: its banks and attribute bits,
+  /// the colours a palette holds.
+  const HardwareTarget* hardware = &hardware::colour_background;
 };
 
 /// A cell's place: its column and row of cells.

@@ -28,7 +28,9 @@ struct SpriteOptions {
   uint16_t base = 0;             // colour mode: the first character's number
   uint32_t max_palettes = 8;     // colour mode
   std::span<const uint8_t> tileset;  // characters that come first
-  std::optional<CharacterRoom> room;  // unset: the mode's (grey_room, colour_room)
+  /// The objects' hardware: banks, attribute bits, colours a palette
+  /// holds; null: the mode's own (grey or colour objects).
+  const HardwareTarget* hardware = nullptr;
 };
 
 /// One object: its place from the pivot, character (the top one, even, of
