@@ -14,7 +14,7 @@ constexpr uint8_t block_extension = 0x21;
 constexpr uint8_t block_image = 0x2C;
 constexpr uint8_t block_trailer = 0x3B;
 constexpr uint8_t label_graphic_control = 0xF9;
-constexpr size_t header_size = 13;
+constexpr size_t header_size = gif_signature_length;
 constexpr size_t image_descriptor_size = 9;
 
 uint16_t read_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }

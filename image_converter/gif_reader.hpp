@@ -55,6 +55,9 @@ class GifImageSink {
                           const uint8_t* data, size_t length) = 0;
 };
 
+/// Bytes of the header, which `is_gif` needs whole.
+constexpr size_t gif_signature_length = 13;
+
 /// Reads the 13 header bytes; false when they are missing or the signature
 /// is not GIF. Sets the colour mask and `position` to the first block,
 /// after the global colour table.

@@ -13,7 +13,7 @@
 #include "metatiles.hpp"
 #include "output_file.hpp"
 #include "outputs.hpp"
-#include "picture_input.hpp"
+#include "input_formats.hpp"
 #include "sprites.hpp"
 #include "tileset.hpp"
 

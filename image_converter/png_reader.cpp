@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t signature[png_signature_length] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t chunk_overhead = 12;  // length, type, CRC
 constexpr uint8_t colour_type_indexed = 3;
 

@@ -1,4 +1,5 @@
 #include "gif_reader.hpp"
+#include "input_formats.hpp"
 
 #include "conversion.hpp"
 #include "options.hpp"
@@ -11,6 +12,7 @@
 #include <string>
 #include <memory>
 #include <vector>
+#include <string_view>
 
 namespace {
 
@@ -462,6 +464,24 @@ TEST(GifReader, PictureInputRefusesBytesThatAreNoGif) {
   EXPECT_TRUE(starts_a_picture(png));  // a PNG's start is taken by its own format
   EXPECT_FALSE(starts_a_picture(Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}));
   EXPECT_TRUE(starts_a_picture(header("gif", 1, 1, 0)));
+}
+
+// The converter reads `longest_signature` bytes before it asks whether a
+// file is a picture: each format must tell its files from that many bytes,
+// and no fewer than its own signature's length may do.
+TEST(InputFormats, EachFormatTellsItsFilesFromItsSignatureLength) {
+  const Bytes png_start{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const Bytes gif_start = header("gif", 1, 1, 0);
+  for (const InputFormat& format : input_formats) {
+    SCOPED_TRACE(format.name);
+    Bytes start = std::string_view(format.name) == "png" ? png_start : gif_start;
+    ASSERT_EQ(start.size(), format.signature_length);
+    EXPECT_LE(format.signature_length, longest_signature);
+    EXPECT_TRUE(format.takes(start));
+    start.pop_back();
+    EXPECT_FALSE(format.takes(start));
+  }
+  static_assert(longest_signature == 13, "a GIF's whole header tells it");
 }
 
 }  // namespace

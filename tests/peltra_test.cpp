@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "outputs.hpp"
-#include "picture_input.hpp"
+#include "input_formats.hpp"
 #include "png_reader.hpp"
 
 namespace {
