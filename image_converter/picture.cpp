@@ -15,12 +15,6 @@ static_assert(std::endian::native == std::endian::little, "the gathers of pixels
 
 namespace {
 
-struct Pass {
-  uint32_t first_row;
-  uint32_t step;
-};
-constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-constexpr uint8_t passes_done = 4;
 constexpr size_t band_stride = 16;  // bytes of a character in the band
 
 // Sets the two bits of one pixel in its pixel row (`row_bytes`, the row's
@@ -32,24 +26,6 @@ inline void set_bits(uint8_t* row_bytes, size_t stride, uint32_t column, uint8_t
   const uint8_t bit = uint8_t(0x80 >> (column % 8));
   if (value & 1) byte[0] |= bit;
   if (value & 2) byte[1] |= bit;
-}
-
-// A row of the image is complete: go to the next row, or the next pass.
-void next_row(RasterWalk& w) {
-  w.x = 0;
-  if (!w.interlaced) {
-    ++w.y;
-    return;
-  }
-  if (w.interlace_pass >= passes_done) return;
-  w.y += interlace_passes[w.interlace_pass].step;
-  if (w.y < w.height) return;
-  do {
-    ++w.interlace_pass;
-  } while (w.interlace_pass < passes_done &&
-           interlace_passes[w.interlace_pass].first_row >= w.height);
-  // With no pass left the image is complete: y stays past the last row.
-  w.y = w.interlace_pass < passes_done ? interlace_passes[w.interlace_pass].first_row : w.height;
 }
 
 }  // namespace
@@ -67,8 +43,7 @@ Picture create_picture(uint16_t width, uint16_t height) {
   return picture;
 }
 
-void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, bool interlaced,
-                const uint8_t* shades) {
+void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const uint8_t* shades) {
   w.shades = shades;
   w.below_4 = false;
   w.used = nullptr;
@@ -78,14 +53,7 @@ void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, bool int
   w.picture = picture.bytes.get();
   w.picture_width = picture.width;
   w.picture_height = picture.height;
-  w.left = rect.left;
-  w.top = rect.top;
-  w.width = rect.width;
-  w.height = rect.height;
-  w.interlaced = interlaced;
-  w.x = 0;
-  w.y = 0;
-  w.interlace_pass = 0;
+  w.rect = rect;
   // The band covers the character columns of the image that lie on the
   // picture; it is all zero here, so growing it keeps it so.
   const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, picture.width);
@@ -248,26 +216,15 @@ inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const ui
 
 }  // namespace
 
-void put_pixels(void* context, const uint8_t* pixels, size_t count) {
+void put_pixels(void* context, uint32_t row, uint32_t column, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
-  while (count > 0) {
-    // Once the image is complete (or has no pixels) every pixel is dropped.
-    if (!(w.x < w.width && w.y < w.height)) break;
-    const size_t run = std::min<size_t>(count, w.width - w.x);
-    const uint32_t row = w.top + w.y;
-    const uint32_t column = w.left + w.x;
-    if (row < w.picture_height && column < w.picture_width) {
-      const size_t visible = std::min<size_t>(run, w.picture_width - column);
-      if (w.used) [[unlikely]]
-        for (size_t k = 0; k < visible; ++k) w.used[pixels[k]] = 1;
-      if (w.kinds) [[unlikely]]
-        watch_kinds(w, pixels, visible);
-      if (!w.survey_only) place_visible(w, row, column, pixels, visible);
-    }
-    w.x += uint32_t(run);
-    pixels += run;
-    count -= run;
-    if (w.x == w.width) next_row(w);
-  }
-  flush_band(w);
+  const VisibleRun run = visible_run(w.rect, w.picture_width, w.picture_height, row, column, count);
+  if (run.count == 0) return;
+  if (w.used) [[unlikely]]
+    for (size_t k = 0; k < run.count; ++k) w.used[pixels[k]] = 1;
+  if (w.kinds) [[unlikely]]
+    watch_kinds(w, pixels, run.count);
+  if (!w.survey_only) place_visible(w, run.y, run.x, pixels, run.count);
 }
+
+void end_walk(RasterWalk& w) { flush_band(w); }

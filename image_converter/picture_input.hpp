@@ -19,9 +19,6 @@
 /// One image of the input, as the converter places it.
 struct SourceImage {
   ImageRect rect;
-  /// Indices only: the rows come in the four interlace passes, not top to
-  /// bottom.
-  bool interlaced = false;
   /// Indices: what each index stands for (none: 0 entries).
   ColourTable colours;
   /// Indices: no pixel's index is above this.
@@ -35,14 +32,14 @@ struct SourceImage {
   int channels = 0;
 };
 
-/// The indices of one image, handed over in the order of the rows.
+/// The indices of one image, handed over row by row, top to bottom.
 class ImagePixels {
  public:
   virtual ~ImagePixels() = default;
   /// Hands every pixel to `sink`, once.
-  virtual void read(PixelSink sink, void* context) = 0;
+  virtual void read(RowSink sink, void* context) = 0;
   /// Hands the same pixels before `read`, which still gives them after.
-  virtual void look_ahead(PixelSink sink, void* context) = 0;
+  virtual void look_ahead(RowSink sink, void* context) = 0;
 };
 
 /// Receives the images of an input in order; `pixels` is null for an image

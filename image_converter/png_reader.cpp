@@ -156,13 +156,16 @@ namespace {
 // The indices of an indexed picture, all in memory.
 class PngIndices : public ImagePixels {
  public:
-  PngIndices(const uint8_t* pixels, size_t count) : pixels_(pixels), count_(count) {}
-  void read(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
-  void look_ahead(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
+  PngIndices(const uint8_t* pixels, uint32_t width, uint32_t height)
+      : pixels_(pixels), width_(width), height_(height) {}
+  void read(RowSink sink, void* context) override {
+    for (uint32_t y = 0; y < height_; ++y) sink(context, y, 0, pixels_ + size_t(y) * width_, width_);
+  }
+  void look_ahead(RowSink sink, void* context) override { read(sink, context); }
 
  private:
   const uint8_t* pixels_;
-  size_t count_;
+  uint32_t width_, height_;
 };
 
 class PngInput : public PictureInput {
@@ -179,7 +182,7 @@ class PngInput : public PictureInput {
     if (png_.header.indexed) {
       image.colours = ColourTable{png_.palette.data(), png_.palette.size(), png_.palette.size() / 3};
       for (size_t i = 0; i < png_.palette_alpha.size(); ++i) image.clear[i] = png_.palette_alpha[i] == 0;
-      PngIndices indices(png_.pixels.get(), size_t(width) * height);
+      PngIndices indices(png_.pixels.get(), width, height);
       sink.take_image(image, &indices);
     } else {
       image.samples = png_.pixels.get();
