@@ -189,11 +189,12 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   png.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
   const bool refused = decoder_allocation_refused();
+  const bool ran_out = decoder_ran_out_of_memory();
   limit_decoder_allocations(SIZE_MAX);
   if (!png.pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
     if (refused) return PngStatus::damaged;  // more data than the picture can hold
-    if (reason == "outofmem") throw std::bad_alloc();
+    if (ran_out || reason == "outofmem") throw std::bad_alloc();
     return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
   }
   if (uint32_t(width) != png.header.width || uint32_t(height) != png.header.height)

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <string_view>
 
 namespace {
 // The decoder grows its buffers as the data asks (a chunk's stated length,
@@ -14,22 +13,30 @@ namespace {
 // sets, an allocation fails and the file is refused.
 thread_local size_t allocation_limit = SIZE_MAX;
 thread_local bool allocation_refused = false;
+// The decoder does not always say that memory ran out (its first block for
+// the inflated data fails without a reason), so the allocations tell.
+thread_local bool memory_ran_out = false;
 
 void* limited_realloc(void* p, size_t size) {
   if (size > allocation_limit) {
     allocation_refused = true;
     return nullptr;
   }
-  return std::realloc(p, size ? size : 1);
+  void* q = std::realloc(p, size ? size : 1);
+  if (!q) memory_ran_out = true;
+  return q;
 }
 }  // namespace
 
 void limit_decoder_allocations(size_t largest) {
   allocation_limit = largest;
   allocation_refused = false;
+  memory_ran_out = false;
 }
 
 bool decoder_allocation_refused() { return allocation_refused; }
+
+bool decoder_ran_out_of_memory() { return memory_ran_out; }
 
 #define STBI_MALLOC(size) limited_realloc(nullptr, size)
 #define STBI_REALLOC(p, size) limited_realloc(p, size)
@@ -46,6 +53,7 @@ bool decoder_allocation_refused() { return allocation_refused; }
 InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expected) {
   if (length > size_t(INT_MAX) || expected > size_t(INT_MAX)) return InflateCheck::damaged;
   allocation_refused = false;
+  memory_ran_out = false;
   stbi__zbuf z;
   char* out = static_cast<char*>(STBI_MALLOC(expected ? expected : 1));
   if (!out) return allocation_refused ? InflateCheck::damaged : InflateCheck::no_memory;
@@ -63,7 +71,7 @@ InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expec
       const auto* start = reinterpret_cast<const uint8_t*>(z.zout_start);
       if (adler32(start, size_t(z.zout - z.zout_start)) == stored) check = InflateCheck::sound;
     }
-  } else if (!allocation_refused && std::string_view(stbi_failure_reason() ? stbi_failure_reason() : "") == "outofmem") {
+  } else if (memory_ran_out) {
     check = InflateCheck::no_memory;
   }
   STBI_FREE(z.zout_start);

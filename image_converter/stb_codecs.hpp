@@ -13,6 +13,10 @@ void limit_decoder_allocations(size_t largest);
 /// True when an allocation was refused since the limit was set.
 bool decoder_allocation_refused();
 
+/// True when an allocation within the limit failed, memory having run
+/// out, since the limit was set.
+bool decoder_ran_out_of_memory();
+
 /// How a zlib stream inflated.
 enum class InflateCheck {
   sound,      // whole, and the Adler-32 after its deflate data is its sum
