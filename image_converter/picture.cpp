@@ -54,6 +54,8 @@ void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const ui
   w.picture_width = picture.width;
   w.picture_height = picture.height;
   w.rect = rect;
+  w.direct = picture.blank;
+  w.blank = &picture.blank;
   // The band covers the character columns of the image that lie on the
   // picture; it is all zero here, so growing it keeps it so.
   const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, picture.width);
@@ -82,7 +84,8 @@ namespace {
 // every one of them lies inside the picture. Returns how many were not drawn.
 // `below_4`: every value is 0 to 3, so none needs looking at. A character
 // whose 8 pixels are all here has nothing else in its row of the band (each
-// row is placed once between flushes), so its bytes are stored, not ORed.
+// row is placed once between flushes) or of a blank picture, so its bytes
+// are stored, not ORed.
 template <bool below_4>
 uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels, size_t count) {
   uint64_t undrawn = 0;
@@ -99,6 +102,35 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
   // pixels of each 8 are reversed, so that the first lands in bit 7, and
   // each plane's bit moved to the top of its byte and gathered by movemask.
   const __m128i small_bits = _mm_set1_epi8(char(0xFC));
+  // Eight characters at once the same way: four pixels a byte, the pixels
+  // 16 apart, so that one reversal serves them all.
+  for (; i + 64 <= count; i += 64, byte += 8 * stride) {
+    __m128i v[4];
+    for (size_t g = 0; g < 4; ++g) v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 16 * g));
+    if constexpr (!below_4) {
+      uint64_t small = 0;
+      for (size_t g = 0; g < 4; ++g) {
+        const __m128i is_small = _mm_cmpeq_epi8(_mm_and_si128(v[g], small_bits), _mm_setzero_si128());
+        small |= uint64_t(unsigned(_mm_movemask_epi8(is_small))) << (16 * g);
+        v[g] = _mm_and_si128(v[g], is_small);  // a value of 4 or more is not drawn
+      }
+      undrawn += 64 - unsigned(std::popcount(small));
+    }
+    __m128i w = _mm_or_si128(_mm_or_si128(v[0], _mm_slli_epi16(v[1], 2)),
+                             _mm_or_si128(_mm_slli_epi16(v[2], 4), _mm_slli_epi16(v[3], 6)));
+    w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x1B), 0x1B);
+    w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+    // Group g's plane 0 is bit 2g of each byte, its plane 1 bit 2g + 1.
+    const __m128i planes[8] = {_mm_slli_epi16(w, 7), _mm_slli_epi16(w, 6), _mm_slli_epi16(w, 5),
+                               _mm_slli_epi16(w, 4), _mm_slli_epi16(w, 3), _mm_slli_epi16(w, 2),
+                               _mm_slli_epi16(w, 1), w};
+    for (size_t g = 0; g < 4; ++g) {
+      const uint16_t first = uint16_t(_mm_movemask_epi8(_mm_unpacklo_epi64(planes[2 * g], planes[2 * g + 1])));
+      const uint16_t second = uint16_t(_mm_movemask_epi8(_mm_unpackhi_epi64(planes[2 * g], planes[2 * g + 1])));
+      std::memcpy(byte + 2 * g * stride, &first, 2);
+      std::memcpy(byte + (2 * g + 1) * stride, &second, 2);
+    }
+  }
   for (; i + 32 <= count; i += 32, byte += 4 * stride) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 16));
@@ -200,6 +232,15 @@ namespace {
 
 // Places `visible` pixels of one row, from (column, row) on, all inside the picture.
 inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const uint8_t* pixels, size_t visible) {
+  if (w.direct) {
+    *w.blank = false;
+    const size_t column_bytes = 2 * size_t(w.picture_height);
+    uint8_t* row_bytes = w.picture + 2 * size_t(row);
+    w.undrawn += w.shades     ? place_shaded_run(row_bytes, column_bytes, column, pixels, visible, w.shades)
+                 : w.below_4 ? place_run<true>(row_bytes, column_bytes, column, pixels, visible)
+                             : place_run<false>(row_bytes, column_bytes, column, pixels, visible);
+    return;
+  }
   if (row / 8 != w.band_row) {
     flush_band(w);
     w.band_row = row / 8;

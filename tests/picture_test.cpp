@@ -189,9 +189,10 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
   for (int round = 0; round < 300; ++round) {
-    const uint16_t w = uint16_t(8 + next(40)), h = uint16_t(1 + next(30));
-    const Image image = image_at(next(w + 8), next(h + 4), next(50), next(40));
-    std::vector<uint8_t> pixels(next(3000));
+    // Rows long enough for the steps of 32 and 64 pixels.
+    const uint16_t w = uint16_t(8 + next(200)), h = uint16_t(1 + next(30));
+    const Image image = image_at(next(w + 8), next(h + 4), next(220), next(40));
+    std::vector<uint8_t> pixels(next(6000));
     // Every third round without shades has values of 0 to 3 only, and says so.
     const bool below_4 = round % 6 == 4;
     for (auto& p : pixels) p = uint8_t(next(4) == 0 && !below_4 ? next(256) : next(4));
@@ -200,6 +201,20 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     const uint8_t* table = round % 2 ? shades.data() : nullptr;
     Canvas one(w, h), all(w, h);
     RasterWalk b;
+    // A blank picture takes the pixels straight in; over an image placed
+    // before (every third round), or one only marked as not blank, they go
+    // through the band and are ORed in.
+    if (round % 3 == 1) {
+      const Image below = image_at(next(w), next(h), next(w) + 1, next(h) + 1);
+      std::vector<uint8_t> values(size_t(below.rect.width) * below.rect.height);
+      for (auto& v : values) v = uint8_t(next(4));
+      place_alone(one.buffer, below.rect, false, nullptr, values);
+      start_walk(b, all.buffer, below.rect);
+      RowFeed{below.rect.width}.feed(b, values.data(), values.size());
+      end_walk(b);
+      b.undrawn = 0;
+    }
+    if (round % 3 == 2) all.buffer.blank = false;
     const uint64_t undrawn = place_alone(one.buffer, image.rect, false, table, pixels);
     start_walk(b, all.buffer, image.rect, table);
     b.below_4 = below_4;
