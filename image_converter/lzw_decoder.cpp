@@ -70,11 +70,14 @@ class PendingPixels {
 inline void write_string(const LzwString* strings, const LzwString& s, uint32_t length, uint8_t* out) {
   uint8_t* p = out + ((length - 1) & ~7u);
   std::memcpy(p, &s.tail, 8);
-  uint32_t code = s.rest;
+  // `rest` is the byte offset of the rest's entry in the table.
+  const auto* table = reinterpret_cast<const uint8_t*>(strings);
+  uint32_t offset = s.rest;
   while (p > out) {
     p -= 8;
-    std::memcpy(p, &strings[code].tail, 8);
-    code = strings[code].rest;
+    const auto* entry = reinterpret_cast<const LzwString*>(table + offset);
+    std::memcpy(p, &entry->tail, 8);
+    offset = entry->rest;
   }
 }
 
@@ -202,7 +205,7 @@ inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32
   const uint32_t used = previous_length % 8;
   const uint64_t kept = used != 0 ? previous.tail : 0;
   entry.tail = kept | uint64_t(pixel) << (8 * used);
-  entry.rest = used != 0 ? previous.rest : uint16_t(previous_code);
+  entry.rest = used != 0 ? previous.rest : uint16_t(previous_code * sizeof(LzwString));
 }
 
 // Decodes codes for as long as each is a string of roots, or the code past
@@ -276,6 +279,8 @@ inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32
 void clear_lengths(uint16_t* first, uint16_t* end) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  for (; end - first >= 32; first += 32)
+    for (size_t k = 0; k < 32; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + k), zero);
   for (; end - first >= 8; first += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), zero);
 #endif
   for (; first < end; ++first) *first = 0;

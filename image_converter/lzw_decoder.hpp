@@ -16,13 +16,16 @@ constexpr size_t output_stack_size = 4097;
 
 /// A string that the current image built from its roots up, as it is
 /// written 8 pixels a step: its last (length - 1) % 8 + 1 pixels, first
-/// lowest, and the code of the rest, a multiple of 8 long. Its length is in
-/// `LzwDecoder::lengths`.
-struct LzwString {
+/// lowest, and where the rest's entry lies in `LzwDecoder::strings` (its
+/// code times the entry's size, in bytes), the rest a multiple of 8 long.
+/// Its length is in `LzwDecoder::lengths`.
+struct alignas(16) LzwString {
   uint64_t tail;
   uint16_t rest;
   uint8_t head;  // the first pixel
 };
+
+static_assert(sizeof(LzwString) * 4095 <= UINT16_MAX, "an entry's place fits 16 bits");
 
 /// Decoder state for the whole run. The tables carry over from image to
 /// image; the counters are set up afresh for each image.

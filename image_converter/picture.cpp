@@ -54,8 +54,6 @@ void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const ui
   w.picture_width = picture.width;
   w.picture_height = picture.height;
   w.rect = rect;
-  w.direct = picture.blank;
-  w.blank = &picture.blank;
   // The band covers the character columns of the image that lie on the
   // picture; it is all zero here, so growing it keeps it so.
   const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, picture.width);
@@ -84,8 +82,7 @@ namespace {
 // every one of them lies inside the picture. Returns how many were not drawn.
 // `below_4`: every value is 0 to 3, so none needs looking at. A character
 // whose 8 pixels are all here has nothing else in its row of the band (each
-// row is placed once between flushes) or of a blank picture, so its bytes
-// are stored, not ORed.
+// row is placed once between flushes), so its bytes are stored, not ORed.
 template <bool below_4>
 uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uint8_t* pixels, size_t count) {
   uint64_t undrawn = 0;
@@ -120,15 +117,20 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
                              _mm_or_si128(_mm_slli_epi16(v[2], 4), _mm_slli_epi16(v[3], 6)));
     w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x1B), 0x1B);
     w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
-    // Group g's plane 0 is bit 2g of each byte, its plane 1 bit 2g + 1.
-    const __m128i planes[8] = {_mm_slli_epi16(w, 7), _mm_slli_epi16(w, 6), _mm_slli_epi16(w, 5),
-                               _mm_slli_epi16(w, 4), _mm_slli_epi16(w, 3), _mm_slli_epi16(w, 2),
-                               _mm_slli_epi16(w, 1), w};
-    for (size_t g = 0; g < 4; ++g) {
-      const uint16_t first = uint16_t(_mm_movemask_epi8(_mm_unpacklo_epi64(planes[2 * g], planes[2 * g + 1])));
-      const uint16_t second = uint16_t(_mm_movemask_epi8(_mm_unpackhi_epi64(planes[2 * g], planes[2 * g + 1])));
-      std::memcpy(byte + 2 * g * stride, &first, 2);
-      std::memcpy(byte + (2 * g + 1) * stride, &second, 2);
+    // Group g's plane 0 is bit 2g of each byte, its plane 1 bit 2g + 1. Each
+    // character's 8 bytes are doubled; a multiply moves the last group's
+    // plane 0 bit to the top of the first copy and its plane 1 bit to the
+    // top of the second, and each shift by 2 then brings up the group before.
+    const __m128i last_to_top = _mm_set_epi16(1, 1, 1, 1, 2, 2, 2, 2);
+    __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi64(w, w), last_to_top);
+    __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi64(w, w), last_to_top);
+    for (size_t g = 4; g-- > 0;) {
+      const uint16_t a = uint16_t(_mm_movemask_epi8(first));
+      const uint16_t b = uint16_t(_mm_movemask_epi8(second));
+      std::memcpy(byte + 2 * g * stride, &a, 2);
+      std::memcpy(byte + (2 * g + 1) * stride, &b, 2);
+      first = _mm_slli_epi16(first, 2);
+      second = _mm_slli_epi16(second, 2);
     }
   }
   for (; i + 32 <= count; i += 32, byte += 4 * stride) {
@@ -208,8 +210,15 @@ void flush_band(RasterWalk& w) {
   const size_t bytes = 2 * std::min<size_t>(8, w.picture_height - first_row);
   uint8_t* out = w.picture + (w.band_column + w.dirty_first) * column_bytes + 2 * size_t(first_row);
   uint8_t* in = w.band.data() + w.dirty_first * band_stride;
-  for (size_t k = w.dirty_first; k < w.dirty_end; ++k, out += column_bytes, in += band_stride) {
-    if (bytes == band_stride) {
+  uint8_t* const in_end = w.band.data() + w.dirty_end * band_stride;
+  if (bytes == band_stride) {
+    for (; in < in_end; out += column_bytes, in += band_stride) {
+#if defined(__SSE2__)
+      const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+      const __m128i band = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(held, band));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(in), _mm_setzero_si128());
+#else
       for (size_t j = 0; j < band_stride; j += 8) {
         uint64_t held, band;
         std::memcpy(&held, out + j, 8);
@@ -217,10 +226,14 @@ void flush_band(RasterWalk& w) {
         held |= band;
         std::memcpy(out + j, &held, 8);
       }
-    } else {
-      for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
+      std::memset(in, 0, band_stride);
+#endif
     }
-    std::memset(in, 0, band_stride);
+  } else {
+    for (; in < in_end; out += column_bytes, in += band_stride) {
+      for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
+      std::memset(in, 0, band_stride);
+    }
   }
   w.dirty_first = SIZE_MAX;
   w.dirty_end = 0;
@@ -232,15 +245,6 @@ namespace {
 
 // Places `visible` pixels of one row, from (column, row) on, all inside the picture.
 inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const uint8_t* pixels, size_t visible) {
-  if (w.direct) {
-    *w.blank = false;
-    const size_t column_bytes = 2 * size_t(w.picture_height);
-    uint8_t* row_bytes = w.picture + 2 * size_t(row);
-    w.undrawn += w.shades     ? place_shaded_run(row_bytes, column_bytes, column, pixels, visible, w.shades)
-                 : w.below_4 ? place_run<true>(row_bytes, column_bytes, column, pixels, visible)
-                             : place_run<false>(row_bytes, column_bytes, column, pixels, visible);
-    return;
-  }
   if (row / 8 != w.band_row) {
     flush_band(w);
     w.band_row = row / 8;

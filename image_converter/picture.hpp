@@ -16,7 +16,6 @@ struct Picture {
   uint16_t height = 0;  // H
   HeapBytes bytes;      // null when it could not be allocated
   size_t size = 0;
-  bool blank = true;    // no walk has placed a pixel: every byte is zero
 };
 
 /// Where the next pixel of the current image goes.
@@ -40,11 +39,7 @@ struct RasterWalk {
   uint8_t seen = 0;
   uint8_t stop_bits = 0;
   uint8_t stop_value = 0;
-  // On a blank picture the pixels go straight in: each lands on zero bits
-  // and is placed once, so whole characters' rows are stored, not ORed.
-  bool direct = false;
-  bool* blank = nullptr;  // the picture's
-  // Otherwise, one character row of the image's columns in the picture, 16 bytes a
+  // One character row of the image's columns in the picture, 16 bytes a
   // character: `put_pixels` sets bits here and ORs the band into the picture
   // when the character row changes, and `end_walk` at the end, so that a
   // pixel row's writes lie side by side instead of a character column

@@ -201,9 +201,7 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
     const uint8_t* table = round % 2 ? shades.data() : nullptr;
     Canvas one(w, h), all(w, h);
     RasterWalk b;
-    // A blank picture takes the pixels straight in; over an image placed
-    // before (every third round), or one only marked as not blank, they go
-    // through the band and are ORed in.
+    // Over an image placed before (every third round) the pixels are ORed in.
     if (round % 3 == 1) {
       const Image below = image_at(next(w), next(h), next(w) + 1, next(h) + 1);
       std::vector<uint8_t> values(size_t(below.rect.width) * below.rect.height);
@@ -214,7 +212,6 @@ TEST(RasterWalk, StringsMatchSinglePixels) {
       end_walk(b);
       b.undrawn = 0;
     }
-    if (round % 3 == 2) all.buffer.blank = false;
     const uint64_t undrawn = place_alone(one.buffer, image.rect, false, table, pixels);
     start_walk(b, all.buffer, image.rect, table);
     b.below_4 = below_4;
