@@ -311,6 +311,11 @@ def manual_examples(d):
     assert report(with_logo(game), fix_header=True) == logo_fixed and verdict(game_fixed) == ("checksums match\n", 0)
     d("manual_fix", ["--fix", "game.gb", "game_ok.gb"], logo_fixed + "CRC patched !\n", files={"game.gb": game},
       expect={"game_ok.gb": game_fixed})
+    d("manual_fix_after_the_names", ["game.gb", "game_ok.gb", "--fix"], logo_fixed + "CRC patched !\n",
+      files={"game.gb": game}, expect={"game_ok.gb": game_fixed})
+    d("manual_typo", ["game.gb", "game_ok.gb", "--fix-hedaer"],
+      "unknown option --fix-hedaer (did you mean --fix-header?)\ndorn_vik <infile> [<outfile>]\n",
+      files={"game.gb": game}, status=1)
     d("manual_check_fixed", ["--check", "game_ok.gb"],
       "new CRC:8304 Complement:08\nold CRC:8304 Complement:39\nheader checksum new:39 old:39\nchecksums match\n",
       files={"game_ok.gb": game_fixed})
