@@ -12,6 +12,13 @@ all the test is skipped (77), and with GBTOOLS_REQUIRE_PEERS=1 either
 fails.
 
   run_recipes.py RECIPES.md SOURCE_DIR PELTRA ORVAQ DORN_VIK GB_SCREEN
+
+With --tour it runs the transcripts of a page instead (the README's tour):
+every ```console block, in one folder holding examples/logo.gif and the
+pictures of docs/pictures/; each `$ ` line is run, and what it prints must
+be the lines under it, byte for byte (CR LF read as LF).
+
+  run_recipes.py --tour README.md SOURCE_DIR PELTRA ORVAQ DORN_VIK
 """
 import os
 import re
@@ -37,17 +44,22 @@ FENCE = re.compile(r"^```(\S*)(?: (\S+))?\n(.*?)^```$", re.M | re.S)
 
 
 def recipes(text):
-    """Each recipe's name and its steps: ("file", name, text) or ("sh", script)."""
+    """Each recipe's name and its steps: ("file", name, text) or ("sh",
+    script, printed), `printed` the unmarked block right after the script
+    (what the page says it prints) or None."""
     marks = list(MARKER.finditer(text))
     for k, mark in enumerate(marks):
         body = text[mark.end():marks[k + 1].start() if k + 1 < len(marks) else len(text)]
-        steps = []
+        steps, end = [], None
         for fence in FENCE.finditer(body):
             language, name, content = fence.groups()
             if name:
                 steps.append(("file", name, content))
             elif language == "sh":
-                steps.append(("sh", content))
+                steps.append(("sh", content, None))
+            elif not language and steps and steps[-1][0] == "sh" and not body[end:fence.start()].strip():
+                steps[-1] = ("sh", steps[-1][1], content)
+            end = fence.end()
         yield mark.group(1), steps
 
 
@@ -127,6 +139,9 @@ def run_recipe(name, steps, environment, gb_screen):
             if result.returncode != 0:
                 return [f"{name}: these commands failed (status {result.returncode}):\n{step[1]}"
                         f"{result.stdout}{result.stderr}"]
+            if step[2] is not None and result.stdout != step[2]:
+                return [f"{name}: these commands print otherwise than the page shows:\n{step[1]}"
+                        f"{result.stdout}the page shows:\n{step[2]}"]
         rom = os.path.join(work, RECIPES[name][1])
         if not os.path.isfile(rom):
             return [f"{name}: no ROM {RECIPES[name][1]} was built"]
@@ -147,7 +162,56 @@ def run_recipe(name, steps, environment, gb_screen):
         return []
 
 
+CONSOLE = re.compile(r"^```console\n(.*?)^```$", re.M | re.S)
+
+
+def transcripts(text):
+    """Each command of the page's console blocks and the lines it prints."""
+    for block in CONSOLE.finditer(text):
+        command = None
+        for line in block.group(1).splitlines():
+            if line.startswith("$ "):
+                if command is not None:
+                    yield command, printed
+                command, printed = line[2:], []
+            elif command is not None:
+                printed.append(line)
+        if command is not None:
+            yield command, printed
+
+
+def tour(page, source, programs):
+    """The page's transcripts run as written; 1 when one prints otherwise."""
+    environment = dict(os.environ)
+    environment["PATH"] = os.pathsep.join([os.path.dirname(os.path.abspath(p)) for p in programs] +
+                                          [environment.get("PATH", "")])
+    with open(page, encoding="utf-8") as f:
+        commands = list(transcripts(f.read()))
+    if not commands:
+        print(f"{page} holds no transcript")
+        return 1
+    wrong = 0
+    with tempfile.TemporaryDirectory() as work:
+        pictures = os.path.join(source, "docs", "pictures")
+        for name in ["examples/logo.gif"] + [os.path.join("docs", "pictures", n) for n in os.listdir(pictures)
+                                             if not n.endswith(".py")]:
+            shutil.copy(os.path.join(source, name), work)
+        for command, printed in commands:
+            result = subprocess.run(["bash", "-c", command], cwd=work, env=environment, capture_output=True,
+                                    timeout=60)
+            shown = result.stdout.replace(b"\r\n", b"\n").decode("utf-8", "replace").splitlines()
+            if shown != printed:
+                wrong += 1
+                print(f"$ {command}\nprints:\n" + "\n".join(shown) + "\nthe page shows:\n" + "\n".join(printed))
+    if wrong:
+        return 1
+    print(f"{len(commands)} commands of {os.path.basename(page)} print what the page shows")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 7 and sys.argv[1] == "--tour":
+        return tour(sys.argv[2], sys.argv[3], sys.argv[4:7])
     if len(sys.argv) != 7:
         raise SystemExit(__doc__)
     recipes_md, source, peltra, orvaq, dorn_vik, gb_screen = sys.argv[1:]
