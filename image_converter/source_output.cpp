@@ -336,7 +336,8 @@ SourceConstantsFile& add_source_constants(std::vector<SourceConstantsFile>& file
   const std::string stem = source_stem(output_name);
   // No output comes near 2^32 bytes (a map of 65,528 x 65,528 pixels holds 2^26).
   add(upper(stem + "_" + symbol_part(kind)) + "_SIZE", uint32_t(size));
-  for (const SourceConstant& constant : constants) add(upper(stem) + "_" + upper(symbol_part(constant.name)), constant.value);
+  for (const SourceConstant& constant : constants)
+    add(upper(stem) + "_" + upper(symbol_part(constant.name)), constant.value);
   return *file;
 }
 

@@ -306,7 +306,8 @@ TEST(SourceTwins, MetaspritesIndexTheirFrames) {
 // ends the walk at that frame.
 TEST(SourceTwins, MetaspritesWithoutWholeFrames) {
   const std::vector<uint8_t> none;
-  EXPECT_TRUE(twins_of(SourceSyntax::rgbasm, "e.spr", "metasprites", none)[0].text.ends_with("e_metasprites::\ne_frames::\n"));
+  EXPECT_TRUE(
+      twins_of(SourceSyntax::rgbasm, "e.spr", "metasprites", none)[0].text.ends_with("e_metasprites::\ne_frames::\n"));
   const auto c = twins_of(SourceSyntax::c, "e.spr", "metasprites", none);
   EXPECT_TRUE(c[0].text.ends_with("const unsigned char* const e_frames[1] = {0};  "
                                   "/* no frames; an array holds at least one pointer */\n"));

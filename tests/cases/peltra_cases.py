@@ -304,6 +304,14 @@ def peltra_cases():
               "art/level.inc": rgbasm_constants([level_map]),
               "2nd-font.bin.asm": rgbasm_twin("2nd-font.bin", "font", CHAR_0123),
               "2nd-font.inc": rgbasm_constants([font_2])})
+    # The last output of a stem that cannot be written still brings the
+    # constants file of those that were.
+    p("source_constants_after_a_failed_output", ["tiny.gif", "-m", "-f", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
+      "writing font tiny.f ...\nerror writing tiny.f !\nwriting source tiny.inc ...\n",
+      status=1, files={**tiny, "tiny.f/keep": b""},
+      expect={"tiny.m": b"\x00", "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00"),
+              "tiny.inc": rgbasm_constants([tiny_map])})
     c_map, c_map_h = c_twin("tiny.m", "map", b"\x00")
     c_font, c_font_h = c_twin("tiny.f", "font", CHAR_0123)
     p("source_twins_c", ["tiny.gif", "-m", "-f", "--source=c"],
