@@ -104,8 +104,10 @@ m=($(python3 bench/alternate.py --shell --rounds 4 --runs 3 -- \
   "awk '{printf \"%-16s EQU 0%sh\\r\\n\", \$1, \$2}' $work/list.txt > $work/awk.inc" \
   "cat $work/list.txt > $work/cat.txt"))
 awk -v o="${m[0]}" -v a="${m[1]}" -v c="${m[2]}" \
-  'BEGIN { printf "ORVAQ %.1f ms, awk %.1f ms, cat %.1f ms: awk/ORVAQ %.1f, ORVAQ/cat %.2f\n", o * 1e3, a * 1e3, c * 1e3, a / o, o / c }'
-echo "  peak memory: ORVAQ $(peak_kib "$b/symbol_converter/ORVAQ" "$work/list.txt" "$work/list.inc") KiB"
+  'BEGIN { printf "ORVAQ %.1f ms, awk %.1f ms, cat %.1f ms: awk/ORVAQ %.1f (ORVAQ/awk %.3f), ORVAQ/cat %.2f\n", o * 1e3, a * 1e3, c * 1e3, a / o, o / a, o / c }'
+echo "  peak memory: ORVAQ $(peak_kib "$b/symbol_converter/ORVAQ" "$work/list.txt" "$work/list.inc") KiB;" \
+     "instructions: ORVAQ $(instructions "$b/symbol_converter/ORVAQ" "$work/list.txt" "$work/list.inc")," \
+     "its usage line alone $(instructions "$b/symbol_converter/ORVAQ")"
 
 echo "== PELTRA on PNG beside rgbgfx -u -o -t (RGBDS), and PNG input beside GIF input, wall time"
 if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then

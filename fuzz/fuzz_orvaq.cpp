@@ -6,7 +6,10 @@
 // first bad value or line reported. A symbol file is rgblink's, WLA-DX's or
 // sdcc's, as its first line says, and with --banks each bank follows its
 // symbol. The first input byte chooses the options: its low three bits the
-// syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks.
+// syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks; bit
+// 5 puts the list behind line feeds that fill all but the last 0 to 127
+// bytes (the second input byte's low seven bits) of the reader's first
+// buffer, so that the list crosses from one buffer to the next.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -195,11 +198,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.syntax = Syntax(data[0] % 8 % 5);
   options.symbol_file = (data[0] & 8) != 0;
   options.banks = options.symbol_file && (data[0] & 16) != 0;
+  std::string input;
+  if ((data[0] & 32) != 0 && size > 1) {
+    input.assign(65536 - (data[1] & 127), '\n');
+    ++data;
+    --size;
+  }
   ++data;
   --size;
+  input.append(reinterpret_cast<const char*>(data), size);
+  data = reinterpret_cast<const uint8_t*>(input.data());
+  size = input.size();
   // In memory: an empty list reads as one that a Ctrl-Z ends at once.
   static uint8_t ctrl_z = 0x1A;
-  std::FILE* list = size > 0 ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : fmemopen(&ctrl_z, 1, "rb");
+  std::FILE* list = size > 0 ? fmemopen(input.data(), size, "rb") : fmemopen(&ctrl_z, 1, "rb");
   char* buffer = nullptr;
   size_t length = 0;
   std::FILE* include = open_memstream(&buffer, &length);

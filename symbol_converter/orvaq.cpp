@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "block_writer.hpp"
 #include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
@@ -21,26 +22,37 @@ constexpr std::string_view closing =
 
 // Turns the words of a symbol list, two at a time, into definitions.
 template <Syntax syntax>
-ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer) {
+ConversionResult convert_pairs(dos::TextReader& reader, BlockWriter& writer) {
   ConversionResult result;
+  // One definition; false (the result says why) when the value is no
+  // hexadecimal number that the syntax needs. With `spare`, the words are
+  // ones from `pairs_in_buffer`, followed by bytes that can be read.
+  auto define = [&]<bool spare>(std::string_view name, std::string_view value) {
+    std::string_view digits = value;
+    if (syntax != Syntax::classic && !hex_digits(value, digits)) {
+      result.status = ConversionResult::value_not_hex;
+      result.bad_value = value;
+      return false;
+    }
+    write_line<syntax, spare>(writer, name, digits);
+    return true;
+  };
   WordReader words(reader);
   std::string_view symbol_name, symbol_value;
   // Words pair up as name and value; a word left over at the end is dropped.
-  while ((words.next_in_buffer(symbol_name) || words.next(symbol_name)) &&
-         (words.next_in_buffer(symbol_value) || words.next(symbol_value, &symbol_name))) {
-    std::string_view digits = symbol_value;
-    if (syntax != Syntax::classic && !hex_digits(symbol_value, digits)) {
-      result.status = ConversionResult::value_not_hex;
-      result.bad_value = symbol_value;
-      return result;
-    }
-    write_line<syntax>(writer, symbol_name, digits);
+  for (;;) {
+    words.pairs_in_buffer([&](std::string_view name, std::string_view value) {
+      return define.template operator()<true>(name, value);
+    });
+    if (result.status != ConversionResult::converted) return result;
+    if (!words.next(symbol_name) || !words.next(symbol_value, &symbol_name)) break;
+    if (!define.template operator()<false>(symbol_name, symbol_value)) return result;
   }
   if (reader.failed() || words.too_long()) result.status = ConversionResult::read_failed;
   return result;
 }
 
-ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax) {
+ConversionResult convert_pairs(dos::TextReader& reader, BlockWriter& writer, Syntax syntax) {
   switch (syntax) {
     case Syntax::classic: return convert_pairs<Syntax::classic>(reader, writer);
     case Syntax::rgbasm: return convert_pairs<Syntax::rgbasm>(reader, writer);
@@ -54,7 +66,7 @@ ConversionResult convert_pairs(dos::TextReader& reader, dos::TextWriter& writer,
 // Turns the symbols of a linker's symbol file into definitions, and their
 // banks where asked and given; names that the syntax cannot define are left
 // out and counted.
-ConversionResult convert_symbol_file(dos::TextReader& reader, dos::TextWriter& writer, Syntax syntax, bool banks) {
+ConversionResult convert_symbol_file(dos::TextReader& reader, BlockWriter& writer, Syntax syntax, bool banks) {
   ConversionResult result;
   LineReader lines(reader);
   SymbolFileParser parser;
@@ -95,11 +107,11 @@ ConversionResult convert_symbol_file(dos::TextReader& reader, dos::TextWriter& w
 ConversionResult convert_symbols(std::FILE* list, std::FILE* include, const OrvaqOptions& options,
                                  uint64_t* length) {
   dos::TextReader reader(list);
-  dos::TextWriter writer(include);
-  writer.write(banner);
+  BlockWriter writer(include);
+  writer.write_text(banner);
   ConversionResult result = options.symbol_file ? convert_symbol_file(reader, writer, options.syntax, options.banks)
                                                 : convert_pairs(reader, writer, options.syntax);
-  writer.write(closing);
+  writer.write_text(closing);
   writer.flush();
   if (length) *length = writer.written();
   return result;
@@ -153,6 +165,9 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
   // fixed parts of its lines.
   const int64_t list_size = files::regular_file_size(list);
   if (list_size > 0) include.reserve(2 * uint64_t(list_size));
+  // The writer hands over whole blocks: each goes to the file in one write,
+  // not copied through the stream's buffer first.
+  std::setvbuf(include.stream(), nullptr, _IONBF, 0);
   const ConversionResult result = convert_symbols(list, include.stream(), options);
   files::close_input(list);
   if (result.status != ConversionResult::converted) {

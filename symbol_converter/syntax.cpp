@@ -7,7 +7,6 @@ namespace {
 
 const Form& form_of(Syntax syntax) { return forms[size_t(syntax)]; }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -49,7 +48,7 @@ bool defines_name(Syntax syntax, std::string_view name) {
   return true;
 }
 
-void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
+void write_definition(BlockWriter& writer, Syntax syntax, std::string_view name, std::string_view value) {
   switch (syntax) {
     case Syntax::classic: return write_line<Syntax::classic>(writer, name, value);
     case Syntax::rgbasm: return write_line<Syntax::rgbasm>(writer, name, value);

@@ -2,11 +2,13 @@
 // a name and as a hexadecimal value.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 
-#include "dos.hpp"
+#include "block_writer.hpp"
+#include "symbol_reader.hpp"
 
 enum class Syntax { classic, rgbasm, wla, sdas, asmotor };
 
@@ -55,7 +57,7 @@ bool defines_name(Syntax syntax, std::string_view name);
 
 /// Writes one constant's line: the name left-aligned in 16 columns, and the
 /// value (classic: as it is, between "0" and "h"; the others: its digits).
-void write_definition(dos::TextWriter& writer, Syntax syntax, std::string_view name, std::string_view value);
+void write_definition(BlockWriter& writer, Syntax syntax, std::string_view name, std::string_view value);
 
 namespace syntax_detail {
 
@@ -75,41 +77,64 @@ inline void copy_bytes(char* to, const char* from, size_t n) {
   }
 }
 
+// Copies `n` bytes where 16 can be read from `from` and written to `to`
+// whatever `n` is: a word of up to 16 bytes in one move.
+inline void copy_spare(char* to, const char* from, size_t n) {
+  if (n <= 16)
+    std::memcpy(to, from, 16);
+  else
+    std::memcpy(to, from, n);
+}
+
+// A fixed text, padded to `N` bytes so that it is stored in one move.
+template <size_t N>
+struct Padded {
+  char bytes[N] = {};
+  constexpr Padded(std::string_view text) {
+    for (size_t k = 0; k < text.size() && k < N; ++k) bytes[k] = text[k];
+  }
+};
+
 }  // namespace syntax_detail
 
 /// The same in the form of `syntax`, known when compiling, so that copying
 /// its fixed parts takes no call (the loop over a list's pairs takes this).
-template <Syntax syntax>
-inline void write_line(dos::TextWriter& writer, std::string_view name, std::string_view value) {
+/// With `spare`, 16 bytes can be read from the start of the name and of the
+/// value, however short they are.
+template <Syntax syntax, bool spare = false>
+inline void write_line(BlockWriter& writer, std::string_view name, std::string_view value) {
   constexpr std::string_view spaces = "                ";
   constexpr const Form& form = forms[size_t(syntax)];
-  const size_t padding = name.size() < name_field ? name_field - name.size() : 0;
-  const size_t length = form.before_name.size() + name.size() + padding + form.before_value.size() + value.size() +
-                        form.after_value.size() + 2;
-  if (length > dos::TextWriter::capacity) {  // a name or value of a size no line has
-    writer.write_plain(form.before_name);
-    writer.write_plain(name);
-    writer.write_plain(spaces.substr(0, padding));
-    writer.write_plain(form.before_value);
-    writer.write_plain(value);
-    writer.write_plain(form.after_value);
-    writer.end_line();
-    return;
-  }
-  char* p = writer.reserve(length);
-  std::memcpy(p, form.before_name.data(), form.before_name.size());
+  constexpr size_t fixed = form.before_name.size() + form.before_value.size() + form.after_value.size() + 2;
+  static_assert(fixed + 16 <= 32 && BlockWriter::slack >= 32, "each fixed part is stored in one move of 8 or 16");
+  static_assert(2 * longest_word + 32 <= BlockWriter::block, "the longest line fits in a block");
+  static_assert(spare_bytes >= 16 + 2, "a value's digits come after at most two bytes of prefix");
+  constexpr syntax_detail::Padded<8> before_name(form.before_name);
+  constexpr syntax_detail::Padded<8> before_value(form.before_value);
+  constexpr syntax_detail::Padded<8> after_value = [] {
+    syntax_detail::Padded<8> text(form.after_value);
+    text.bytes[form.after_value.size()] = '\r';
+    text.bytes[form.after_value.size() + 1] = '\n';
+    return text;
+  }();
+  char* p = writer.room(name.size() + value.size() + 32);
+  std::memcpy(p, before_name.bytes, 8);
   p += form.before_name.size();
-  // The name field's spaces first, then the name over them.
-  std::memcpy(p, spaces.data(), name_field);
-  syntax_detail::copy_bytes(p, name.data(), name.size());
-  p += name.size() + padding;
-  std::memcpy(p, form.before_value.data(), form.before_value.size());
+  // The name first, then the name field's spaces after it (where the
+  // field is wider than the name).
+  if constexpr (spare)
+    syntax_detail::copy_spare(p, name.data(), name.size());
+  else
+    syntax_detail::copy_bytes(p, name.data(), name.size());
+  std::memcpy(p + name.size(), spaces.data(), name_field);
+  p += std::max(name.size(), name_field);
+  std::memcpy(p, before_value.bytes, 8);
   p += form.before_value.size();
-  syntax_detail::copy_bytes(p, value.data(), value.size());
+  if constexpr (spare)
+    syntax_detail::copy_spare(p, value.data(), value.size());
+  else
+    syntax_detail::copy_bytes(p, value.data(), value.size());
   p += value.size();
-  std::memcpy(p, form.after_value.data(), form.after_value.size());
-  p += form.after_value.size();
-  std::memcpy(p, "\r\n", 2);
+  std::memcpy(p, after_value.bytes, 8);
+  writer.commit(p + form.after_value.size() + 2);
 }
-
-

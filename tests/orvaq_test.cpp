@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "block_writer.hpp"
 #include "symbol_reader.hpp"
 
 namespace {
@@ -81,6 +83,10 @@ unsigned char tricky_byte(std::mt19937& random) {
   return random() % 2 ? near[random() % sizeof near] : (unsigned char)(random());
 }
 
+#if defined(GBTOOLS_NO_SSE2)
+static_assert(!GBTOOLS_WHITE_SSE2, "built for the portable white-space scan");
+#endif
+
 // The fast ways of finding white space against a byte at a time.
 TEST(WhiteBits, AgreeWithBytesOneByOne) {
   std::mt19937 random(7);
@@ -136,6 +142,80 @@ TEST(Orvaq, RandomListsGiveWhatThePlainSplitGives) {
       list += " \t\n\v\f\r"[random() % 6];
     }
     EXPECT_EQ(convert(list), model_include(list)) << round;
+  }
+}
+
+// The reader hands the text over in buffers of 65,536 bytes (CRs aside):
+// pairs of names and values short and long placed so that one of their
+// edges falls on each position around the first buffer's end, where whole
+// pairs give way to words gathered across buffers.
+TEST(Orvaq, PairsAroundTheReadersBufferEnd) {
+  constexpr size_t buffer = 65536;
+  const std::string filler = "F 1234\t\n";
+  const std::string filler_line = "F                EQU 01234h\r\n";
+  for (size_t name_length : {1, 16, 17, 40}) {
+    for (size_t value_length : {1, 17}) {
+      const std::string name(name_length, 'N'), value(value_length, '7');
+      const std::string pair = name + " " + value + "\n";
+      std::string line = name;
+      if (line.size() < 16) line.resize(16, ' ');
+      line += " EQU 0" + value + "h\r\n";
+      for (size_t shift = 0; shift < pair.size() + 40; ++shift) {
+        // Filler pairs, then spaces, so that the pair under test starts
+        // `shift` bytes before the buffer's end less 40 (or after it).
+        const size_t start = buffer - pair.size() - 40 + shift;
+        std::string list, include = head;
+        while (list.size() + filler.size() <= start) {
+          list += filler;
+          include += filler_line;
+        }
+        list.append(start - list.size(), ' ');
+        list += pair + pair + "LAST 1";
+        include += line + line + "LAST             EQU 01h\r\n" + tail;
+        ASSERT_EQ(convert(list), include) << name_length << " " << value_length << " " << shift;
+      }
+    }
+  }
+}
+
+// An include file many times longer than the writer's block: the lines
+// that cross from one block to the next come out whole.
+TEST(Orvaq, IncludeLongerThanTheWritersBlocks) {
+  std::string list;
+  for (int k = 0; list.size() < 3 * BlockWriter::block; ++k)
+    list += "NAME_" + std::to_string(k) + std::string(k % 23, 'x') + " " + std::to_string(k % 100003) + "\n";
+  EXPECT_EQ(convert(list), model_include(list));
+}
+
+ConversionResult convert_status(const std::string& list, Syntax syntax) {
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::fwrite(list.data(), 1, list.size(), in);
+  std::rewind(in);
+  OrvaqOptions options;
+  options.syntax = syntax;
+  const ConversionResult result = convert_symbols(in, out, options);
+  std::fclose(in);
+  std::fclose(out);
+  return result;
+}
+
+// The first value that is no hexadecimal number is the one reported, in a
+// pair whole in a buffer or one gathered across two, and a word too long
+// to hold ends the reading where it stands.
+TEST(Orvaq, FirstBadValueOrLongWordWherePairsCrossBuffers) {
+  std::string pairs;
+  while (pairs.size() < 65536 - 30) pairs += "A $1F\n";
+  for (size_t cut = 0; cut < 24; ++cut) {
+    const std::string before = std::string(cut, ' ') + pairs;
+    const ConversionResult bad = convert_status(before + " B 12G4 C xyz", Syntax::rgbasm);
+    EXPECT_EQ(bad.status, ConversionResult::value_not_hex) << cut;
+    EXPECT_EQ(bad.bad_value, "12G4") << cut;
+    const std::string too_long(longest_word + 1, 'L');
+    EXPECT_EQ(convert_status(before + " " + too_long + " 1 C xyz", Syntax::rgbasm).status,
+              ConversionResult::read_failed) << cut;
+    EXPECT_EQ(convert_status(before + " B 1 C " + std::string(longest_word, 'L') + "\n", Syntax::classic).status,
+              ConversionResult::converted) << cut;
   }
 }
 

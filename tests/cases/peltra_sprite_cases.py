@@ -434,6 +434,39 @@ def twinned(name, data, args, kind, kinds):
          expect={**outputs, **twins})
 
 
+def metatile_shape_cases():
+    """Blocks of other shapes: taller than wide, wider than tall, as large
+    as the picture, partial both ways; a few characters picked by a rule,
+    so that some blocks repeat, far apart as well as side by side."""
+    chars = [pattern(300 + k) for k in range(5)]
+    for size, (columns, rows) in (("8x16", (4, 5)), ("8x24", (3, 7)), ("24x16", (7, 5)), ("32x32", (8, 4)),
+                                  ("64x32", (8, 4))):
+        sheet = Sheet(8 * columns, 8 * rows)
+        for i in range(columns):
+            for j in range(rows):
+                sheet.put(8 * i, 8 * j, chars[(i * i + 2 * j + (i * j) % 3) % 5])
+        modelled(f"metatile_shape_{size}", grey_file(sheet), [f"--metatiles={size}", "-m", "--metatile-defs", "-f"])
+    # Colour: tall blocks of characters numbered across the two banks, in
+    # two palettes and mirrored; 8 x 8 blocks of 130 characters in two
+    # palettes are 260 blocks, two bytes a block.
+    s1, s2 = lightest_first([W, R, G, B]), lightest_first([Y, C, M, K])
+    p = [pattern(320 + k) for k in range(3)]
+    sheet = Sheet(48, 32)
+    for i in range(6):
+        for j in range(4):
+            colours = [s1, s2][(i // 2 + j) % 2]
+            sheet.put(8 * i, 8 * j, [colours[v] for v in mirrored(p[(i + j * j) % 3], (i * j) % 2, 0)])
+    modelled("metatile_cgb_8x16_base_255", rgba_png(sheet), ["--cgb", "--flip", "--base=255", "--metatiles=8x16", "-m",
+                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
+             kind="png", lines=["optimized using 3 chars\n"])
+    many = [pattern(400 + k) for k in range(130)]
+    sheet = Sheet(160, 104)
+    for k in range(260):
+        sheet.put(8 * (k % 20), 8 * (k // 20), [[s1, s2][k // 130][v] for v in many[k % 130]])
+    modelled("metatile_cgb_260_blocks", rgba_png(sheet), ["--cgb", "--metatiles=8x8", "-m", "--metatile-defs"],
+             kind="png", lines=["260 metatiles: the block map takes 2 bytes a block\n"])
+
+
 def tileset_cases():
     t = [pattern(90 + k) for k in range(3)]
     new = pattern(95)
@@ -497,6 +530,35 @@ def tileset_cases():
                  lines=[line])
 
 
+def distinct_count_cases():
+    """Too many characters for a font: the count told is of the picture's
+    distinct cells and the tileset's characters together, each once, as a
+    set of the cells read back from the GIF counts them (a tileset
+    character that a cell has is one character)."""
+    cells = [pattern(200 + k) for k in range(280)]
+    sheet = Sheet(144, 128)
+    for k in range(18 * 16):
+        sheet.put(8 * (k // 16), 8 * (k % 16), cells[k % len(cells)])  # columns of 16; 8 cells again
+    data = grey_file(sheet)
+    w, h, values = sprite_model.grey_picture(data)
+    in_picture = {sprite_model.cell_of(values, w, 8 * i, 8 * j) for i in range(w // 8) for j in range(h // 8)}
+    assert len(in_picture) == 280
+    new = [pattern(600 + k) for k in range(3)]
+    for name, tiles in (("no_tileset", None),
+                        ("tileset_partly_in_picture", [cells[3], new[0], cells[200], new[0], new[1]]),
+                        ("tileset_all_in_picture", [cells[9], cells[9], cells[279]]),
+                        ("tileset_of_256_new", [pattern(700 + k) for k in range(256)])):
+        args = ["-m", "-f"] + ([] if tiles is None else ["--tileset=t.f"])
+        files = {"pic.gif": data, **({} if tiles is None else {"t.f": font(tiles)})}
+        count = len(in_picture | set(tiles or []))
+        case("peltra", f"distinct_count_{name}", ["pic.gif", *args],
+             f"converting gif pic.gif with the size {w}*{h}\n"
+             "gif too komplex to optimize it !\n"
+             f"the picture has {count} distinct characters; a font holds 256\n"
+             + ("--cgb holds 512\n" if count <= 512 else ""),
+             files={**files, "pic.m": b"old\n"}, status=1)
+
+
 def refusal_cases():
     sheet = Sheet(16, 16)
     sheet.put(0, 0, pattern(99))
@@ -548,7 +610,9 @@ def peltra_sprite_cases():
     unfinished_input_cases()
     colour_cases()
     metatile_cases()
+    metatile_shape_cases()
     tileset_cases()
+    distinct_count_cases()
     refusal_cases()
 
 
