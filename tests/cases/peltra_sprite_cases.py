@@ -18,7 +18,7 @@ import sprite_model  # noqa: E402
 import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
-from peltra_cases import rgbasm_twin  # noqa: E402
+from peltra_cases import rgbasm_constants, rgbasm_twin  # noqa: E402
 from peltra_cgb_cases import EVEN_HIGH, EVEN_LOW, gif_image, palette_set  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
@@ -179,6 +179,9 @@ def mirror_cases():
              lines=["optimized using 3 chars\n", "15 objects in 6 frames\n"])
     modelled("sprite_flip_off", data, ["--SPRITES=16X16", "--metasprites=out.spr", "-f=out.f"],
              lines=["optimized using 12 chars\n"])
+    # The metasprites' twin indexes the frames, the empty one too.
+    twinned("metasprites_source_twins", data, ["--sprites=16x16", "--flip", "--pivot=8,16", "--metasprites", "-f"],
+            "gif", {"pic.spr": ("metasprites", [("FRAMES", 6)]), "pic.f": ("font", [("CHARACTERS", 3)])})
 
 
 def tall_cases():
@@ -400,22 +403,35 @@ def metatile_cases():
         modelled(f"metatile_cgb_{name}", rgba_png(sheet), ["--cgb", "--flip", *base, "--metatiles=16x16", "-m",
                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
                  kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
-    # Their source twins: each output's bytes under its label, with the
-    # constants of its own kind, written from the model's outputs.
+    # Their source twins: each output's bytes under its label, and the
+    # constants of every output in one file.
     args = ["--cgb", "--flip", "--metatiles=16x16", "-m", "--attributes", "--metatile-defs", "-f", "--palettes"]
-    data = rgba_png(sheet)
-    stdout, outputs, status = sprite_model.convert("pic.png", data, args, {"pic.png": data})
-    assert status == 0, stdout
-    kinds = {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
+    twinned("metatile_cgb_source_twins", rgba_png(sheet), args, "png",
+            {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
              "pic.atr": ("attributes", [("WIDTH", 8), ("HEIGHT", 2)]),
              "pic.mtd": ("metatiles", [("METATILES", 3)]), "pic.f": ("font", [("CHARACTERS", 4)]),
-             "pic.pal": ("palettes", [("PALETTES", len(outputs["pic.pal"]) // 8)])}
-    twins = {f"{name}.asm": rgbasm_twin(name, kind, outputs[name], constants)
-             for name, (kind, constants) in kinds.items()}
+             "pic.pal": ("palettes", [("PALETTES", lambda outputs: len(outputs["pic.pal"]) // 8)])})
+
+
+def twinned(name, data, args, kind, kinds):
+    """A case of rgbasm source twins, written from the model's outputs:
+    each output's twin after it, then the constants file of them all.
+    `kinds` gives each output's kind and constants (a value may be worked
+    out from the outputs)."""
+    picture = f"pic.{kind}"
+    stdout, outputs, status = sprite_model.convert(picture, data, args, {picture: data})
+    assert status == 0, stdout
+    constants = {output: [(n, v(outputs) if callable(v) else v) for n, v in pairs]
+                 for output, (_, pairs) in kinds.items()}
+    twins = {f"{output}.asm": rgbasm_twin(output, twin_kind, outputs[output])
+             for output, (twin_kind, _) in kinds.items()}
+    written = [line.split()[-2] for line in stdout.splitlines() if line.startswith("writing")]
+    assert sorted(written) == sorted(kinds), written
+    twins["pic.inc"] = rgbasm_constants([(o, kinds[o][0], outputs[o], constants[o]) for o in written])
     lines = "".join(line + (f"writing source {line.split()[-2]}.asm ...\n" if line.startswith("writing") else "")
-                    for line in stdout.splitlines(keepends=True))
-    case("peltra", "metatile_cgb_source_twins", ["pic.png", *args, "--source=rgbasm"], lines,
-         files={"pic.png": data}, expect={**outputs, **twins})
+                    for line in stdout.splitlines(keepends=True)) + "writing source pic.inc ...\n"
+    case("peltra", name, [picture, *args, "--source=rgbasm"], lines, files={picture: data},
+         expect={**outputs, **twins})
 
 
 def metatile_shape_cases():
