@@ -1,6 +1,5 @@
 #include "reserved_words.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +78,6 @@ constexpr size_t first_slot(std::string_view word) {
 // number of a word, from 1 (any_case first, then exact), or 0 when empty.
 struct Table {
   ReservedWords words;
-  size_t longest = 0;
   std::array<uint8_t, slot_count> slots{};
 
   constexpr std::string_view word(size_t number, bool& any_case) const {
@@ -96,7 +94,6 @@ constexpr Table make_table(ReservedWords words) {
     bool any_case = false;
     const std::string_view word = table.word(number, any_case);
     if (word.empty()) throw "an empty word";
-    table.longest = std::max(table.longest, word.size());
     size_t k = first_slot(word);
     while (table.slots[k] != 0) {
       bool other_any_case = false;
@@ -118,18 +115,41 @@ constexpr Table tables[] = {
 };
 static_assert(std::size(tables) == forms.size(), "a table for each syntax");
 
+constexpr reserved_detail::Edges edges_of(ReservedWords words) {
+  reserved_detail::Edges edges;
+  for (auto list : {words.any_case, words.exact}) {
+    for (std::string_view word : list) {
+      if (word.size() >= edges.first.size()) throw "a word too long for the edges";
+      edges.first[word.size()] |= uint32_t(1) << (word.front() & 31);
+      edges.last[word.size()] |= uint32_t(1) << (word.back() & 31);
+    }
+  }
+  return edges;
+}
+
+constexpr bool same_ignoring_case(std::string_view a, std::string_view b) {
+  for (size_t k = 0; k < a.size(); ++k)
+    if (dos::to_lower(a[k]) != dos::to_lower(b[k])) return false;
+  return true;
+}
+
 }  // namespace
+
+constexpr std::array<reserved_detail::Edges, forms.size()> reserved_detail::edges = [] {
+  std::array<Edges, forms.size()> all;
+  for (size_t k = 0; k < all.size(); ++k) all[k] = edges_of(tables[k].words);
+  return all;
+}();
 
 ReservedWords reserved_words(Syntax syntax) { return tables[size_t(syntax)].words; }
 
-bool is_reserved(Syntax syntax, std::string_view name) {
+bool reserved_detail::in_table(Syntax syntax, std::string_view name) {
   const Table& table = tables[size_t(syntax)];
-  if (name.empty() || name.size() > table.longest) return false;
   for (size_t k = first_slot(name);; k = (k + 1) & (slot_count - 1)) {
     const uint8_t number = table.slots[k];
     if (number == 0) return false;
     bool any_case = false;
     const std::string_view word = table.word(number, any_case);
-    if (word.size() == name.size() && (any_case ? dos::equal_ignoring_case(word, name) : word == name)) return true;
+    if (word.size() == name.size() && (any_case ? same_ignoring_case(word, name) : word == name)) return true;
   }
 }
