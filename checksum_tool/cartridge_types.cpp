@@ -45,8 +45,9 @@ constexpr std::array<CartridgeType, 28> types = {{
 
 constexpr std::array<const char*, 6> ram_names = {"none", "2 KiB", "8 KiB", "32 KiB", "128 KiB", "64 KiB"};
 
-// The name as it is compared: upper case, without '_', '+' and ' '.
-std::string folded(std::string_view name) {
+}  // namespace
+
+std::string folded_type_name(std::string_view name) {
   std::string out;
   for (const char c : name) {
     if (c == '_' || c == '+' || c == ' ') continue;
@@ -55,7 +56,14 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-}  // namespace
+std::vector<std::string_view> cartridge_type_names() {
+  std::vector<std::string_view> names;
+  for (const CartridgeType& type : types) {
+    names.emplace_back(type.name);
+    if (type.other_name) names.emplace_back(type.other_name);
+  }
+  return names;
+}
 
 const CartridgeType* cartridge_type_of(uint8_t code) {
   for (const CartridgeType& type : types)
@@ -64,10 +72,11 @@ const CartridgeType* cartridge_type_of(uint8_t code) {
 }
 
 const CartridgeType* cartridge_type_named(std::string_view name) {
-  const std::string wanted = folded(name);
+  const std::string wanted = folded_type_name(name);
   if (wanted.empty()) return nullptr;
   for (const CartridgeType& type : types) {
-    if (folded(type.name) == wanted || (type.other_name && folded(type.other_name) == wanted)) return &type;
+    if (folded_type_name(type.name) == wanted || (type.other_name && folded_type_name(type.other_name) == wanted))
+      return &type;
   }
   return nullptr;
 }

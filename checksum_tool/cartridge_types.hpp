@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct CartridgeType {
   uint8_t code = 0;
@@ -20,6 +21,13 @@ const CartridgeType* cartridge_type_of(uint8_t code);
 /// The type of a name, the letters in either case and '_', '+' and ' '
 /// left out ("mbc5_ram_battery" is MBC5+RAM+BATTERY); null for no type.
 const CartridgeType* cartridge_type_named(std::string_view name);
+
+/// A name as names are compared: upper case, without '_', '+' and ' '.
+std::string folded_type_name(std::string_view name);
+
+/// Every name a type is known by, in the order of the types: "ROM",
+/// "ROM_ONLY", "MBC1", ...
+std::vector<std::string_view> cartridge_type_names();
 
 /// A line for each type: "  1B MBC5+RAM+BATTERY\n".
 void print_cartridge_types(std::FILE* messages);

@@ -27,7 +27,6 @@ constexpr size_t banks_a_chunk = 4;
 // count would exceed the 65,535 that the header's 16 bits hold.
 constexpr uint64_t never_headered = leading_header_size + (uint64_t(1) << 16) * header_block_size;
 
-constexpr const char* usage_line = "dorn_vik <infile> [<outfile>]\n";
 // The usage line keeps its two names alone; the options have a line each
 // here.
 constexpr const char* help =
@@ -360,32 +359,6 @@ bool write_copy(ChecksumRun& run, std::FILE* copy) {
 
 namespace {
 
-// Options come first and begin with "--"; false (reported) for any other.
-bool read_options(const std::vector<std::string>& arguments, size_t& first_name, DornVikOptions& options,
-                  std::FILE* messages) {
-  for (first_name = 1; first_name < arguments.size(); ++first_name) {
-    const std::string& argument = arguments[first_name];
-    if (argument.compare(0, 2, "--") != 0) break;
-    if (argument == "--fix-header") {
-      options.fix_header = true;
-    } else if (argument == "--check") {
-      options.check = true;
-    } else {
-      const FieldOption field = read_field_option(argument, options.fields, messages);
-      if (field == FieldOption::refused) return false;
-      if (field == FieldOption::not_a_field) {
-        std::fprintf(messages, "unknown option %s\n", argument.c_str());
-        std::fputs(usage_line, messages);
-        return false;
-      }
-    }
-  }
-  // --fix is all that the boot ROM checks: the logo and the header checksum
-  // (the global checksum is in every copy).
-  if (options.fields.fix) options.fix_header = true;
-  return true;
-}
-
 // --check: a line for each problem of the header, then the verdict; 0 only
 // when there is none.
 int print_problems(const ChecksumRun& run, std::FILE* messages) {
@@ -396,7 +369,10 @@ int print_problems(const ChecksumRun& run, std::FILE* messages) {
     std::fputs("checksums match\n", messages);
     return 0;
   }
-  std::fprintf(messages, "header has %u problems !\n", unsigned(problems.size()));
+  if (problems.size() == 1)
+    std::fputs("header has 1 problem !\n", messages);
+  else
+    std::fprintf(messages, "header has %u problems !\n", unsigned(problems.size()));
   return 1;
 }
 
@@ -533,22 +509,19 @@ void fix_header_checksum(ChecksumRun& run) {
 int run_dorn_vik(const std::vector<std::string>& arguments, std::FILE* messages) {
   if (command_line::answer_help_or_version({"dorn_vik", usage_line, help}, arguments, messages)) return 0;
   DornVikOptions options;
-  size_t first_name = 1;
-  if (!read_options(arguments, first_name, options, messages) || !fields_agree(options.fields, messages)) return 1;
-  const size_t names = arguments.size() - first_name;
+  std::vector<std::string> names;  // a third and any later name is ignored
+  if (!read_command_line(arguments, options, names, messages)) return 1;
   const HeaderFields& fields = options.fields;
   // --check only reports; it fixes nothing and writes no copy.
   const bool changes = options.fix_header || fields.sets_bytes() || fields.pad || fields.in_place;
-  if (names == 0 || (options.check && (names > 1 || changes))) {
+  if (names.empty() || (options.check && (names.size() > 1 || changes))) {
     std::fputs(usage_line, messages);
     return 1;
   }
-  if (fields.in_place && names > 1) {
-    std::fprintf(messages, "--in-place writes the result over %s: give no second name !\n",
-                 arguments[first_name].c_str());
+  if (fields.in_place && names.size() > 1) {
+    std::fprintf(messages, "--in-place writes the result over %s: give no second name !\n", names[0].c_str());
     return 1;
   }
-  const std::string* output = names >= 2 ? &arguments[first_name + 1] : nullptr;
-  return command_line::reporting_memory(
-      messages, [&] { return check_and_copy(options, arguments[first_name], output, messages); });
+  const std::string* output = names.size() >= 2 ? &names[1] : nullptr;
+  return command_line::reporting_memory(messages, [&] { return check_and_copy(options, names[0], output, messages); });
 }

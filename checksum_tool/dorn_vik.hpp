@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dorn_vik_options.hpp"
 #include "header_fields.hpp"
 
 constexpr size_t bank_size = 16384;
@@ -53,13 +54,6 @@ uint64_t kept_length(const ChecksumRun& run);
 /// True when the file holds bytes past the copy's banks that are no
 /// repetition of them: the copy leaves data out.
 inline bool leaves_out(const ChecksumRun& run) { return run.bytes_past > 0 && !run.past_repeats; }
-
-/// What the command line asks for besides the report and the copy.
-struct DornVikOptions {
-  bool fix_header = false;  // the copy gets the header checksum at 0x14D
-  bool check = false;       // report only; the status tells whether the header has problems
-  HeaderFields fields;      // the header's fields, the logo, padding, writing over the input
-};
 
 /// Stores the header checksum at 0x14D of the analysed image and sums the
 /// global checksum with it.

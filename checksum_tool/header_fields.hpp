@@ -1,6 +1,6 @@
-// The cartridge header's fields by name: the command line's options that
-// set them, checked where they are read, and their bytes put into bank 0
-// before the checksums are computed.
+// The cartridge header's fields that the command line sets: checked
+// against each other, and their bytes put into bank 0 before the checksums
+// are computed.
 #pragma once
 
 #include <cstddef>
@@ -57,18 +57,8 @@ struct HeaderFields {
   bool sets_bytes() const;
 };
 
-enum class FieldOption {
-  not_a_field,  // no option of these; the caller knows it or refuses it
-  read,
-  refused,      // reported
-};
-
-/// Reads one argument that begins with "--" into `fields`; a value that
-/// cannot be written is reported on `messages`.
-FieldOption read_field_option(const std::string& argument, HeaderFields& fields, std::FILE* messages);
-
 /// Checks the fields against each other once all are read (the title's
-/// length beside --cgb and --maker, --japanese beside --overseas, the old
+/// length, on its own or beside --cgb and --maker, --japanese beside --overseas, the old
 /// licensee beside --sgb and --licensee); false (reported) when they cannot
 /// all be written.
 bool fields_agree(const HeaderFields& fields, std::FILE* messages);

@@ -9,6 +9,11 @@
 // for one input in two), and its outputs or refusals are checked against
 // the picture that stb_image decodes (a picture of many colour sets one
 // input in eight, by bits 1-3 of the next to last byte).
+// A mutated file almost never keeps its sums, which the reader checks before
+// it decodes; so for three inputs in four (bits 4-5 of the last byte not
+// both set) the harness first puts right every chunk's CRC and the data's
+// Adler-32 (taken as its last four bytes), so that the decoding and all
+// after it go on being fuzzed.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -39,9 +44,66 @@ void plot_alone(uint8_t* bytes, uint16_t w, uint16_t h, uint32_t column, uint32_
   if (value & 2) byte[1] |= bit;
 }
 
+uint32_t read_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+void write_be32(uint8_t* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (24 - 8 * k));
+}
+
+// The sums worked out plainly, a bit and a byte at a time.
+uint32_t plain_crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t k = 0; k < n; ++k) {
+    c ^= p[k];
+    for (int b = 0; b < 8; ++b) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return ~c;
+}
+
+uint32_t plain_adler32(const uint8_t* p, size_t n) {
+  uint32_t a = 1, b = 0;
+  for (size_t k = 0; k < n; ++k) {
+    a = (a + p[k]) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+// Puts right the Adler-32 at the end of the IDAT chunks' data (when the
+// data inflates) and then the CRC of every chunk up to IEND.
+void put_sums_right(std::vector<uint8_t>& file) {
+  std::vector<std::pair<size_t, uint32_t>> chunks;  // where each lies, its data's length
+  for (size_t pos = 8; pos <= file.size() && file.size() - pos >= 12;) {
+    const uint32_t length = read_be32(&file[pos]);
+    if (length > file.size() - pos - 12) break;
+    chunks.emplace_back(pos, length);
+    if (std::equal(&file[pos + 4], &file[pos + 8], "IEND")) break;
+    pos += 12 + size_t(length);
+  }
+  std::vector<uint8_t> stream;
+  size_t last_data_end = 0;
+  for (const auto& [pos, length] : chunks)
+    if (std::equal(&file[pos + 4], &file[pos + 8], "IDAT")) {
+      stream.insert(stream.end(), &file[pos + 8], &file[pos + 8 + length]);
+      if (length >= 4) last_data_end = pos + 8 + length;
+    }
+  if (last_data_end != 0 && stream.size() >= 6) {
+    int inflated = 0;
+    char* out = stbi_zlib_decode_malloc(reinterpret_cast<const char*>(stream.data()), int(stream.size()), &inflated);
+    if (out) {
+      write_be32(&file[last_data_end - 4], plain_adler32(reinterpret_cast<const uint8_t*>(out), size_t(inflated)));
+      STBI_FREE(out);
+    }
+  }
+  for (const auto& [pos, length] : chunks) write_be32(&file[pos + 8 + length], plain_crc32(&file[pos + 4], 4 + size_t(length)));
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
+  std::vector<uint8_t> file(raw, raw + size);
+  if (size > 0 && (raw[size - 1] & 0x30) != 0x30) put_sums_right(file);
+  const uint8_t* const data = file.data();
   std::vector<uint8_t> bytes(data, data + size);
   DecodedPng png;
   if (!is_png(bytes) || read_png_header(bytes, png.header) != PngStatus::read) return 0;
@@ -52,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The size as the run derives it, or a smaller one as -s could give it.
   uint16_t w = round_up_to_8(uint16_t(width)), h = round_up_to_8(uint16_t(height));
-  if (size > 0 && data[size - 1] & 1) {
+  if (size > 0 && raw[size - 1] & 1) {
     w = uint16_t(width * 3 / 4);
     h = uint16_t(height / 2 + 1);
   }
-  const bool c = size > 1 && (data[size - 2] & 1);
+  const bool c = size > 1 && (raw[size - 2] & 1);
   std::vector<uint8_t> again(data, data + size);
   std::string refusal;
   std::unique_ptr<PictureInput> input = open_png(again, refusal);
@@ -130,13 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(preview_from_characters(map.data(), font.data(), w, h) == preview_from_picture(picture));
 
   // The colour run.
-  cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
+  cgb_check::Options options = size >= 3 ? cgb_check::options_from(raw[size - 3], raw[size - 2]) : cgb_check::Options{};
   cgb_check::shrink(options, w, h);
   options.set_size = options.width != round_up_to_8(uint16_t(width)) || options.height != round_up_to_8(uint16_t(height));
   cgb_model::ColourPicture colours;
   if (!cgb_model::png_picture(std::vector<uint8_t>(data, data + size), options.width, options.height, colours)) return 0;
   const cgb_check::Cells cells = cgb_check::cells_of(colours);
-  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(raw[size - 2] >> 1 & 7) : 0)) return 0;
   static cgb_check::Runner runner;
   FUZZ_CHECK(runner.put_input("in", data, size));
   const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);

@@ -3,10 +3,13 @@
 // objects, a random pivot, with or without --flip), or its map into blocks.
 // Checks that drawing each frame's objects from the font (and palettes)
 // gives the frame back, that a refusal has its cause, and that the block
-// map expanded through the definitions gives the map back.
+// map expanded through the definitions gives the map back; the busiest
+// line of each frame and the distinct count are checked against their own
+// plain counts.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "char_optimiser.hpp"
@@ -56,6 +59,14 @@ Drawn draw_frames(const Sprites& sprites, const SpriteOptions& options, uint32_t
   const uint32_t rows = options.tall ? 16 : 8;
   for (const SpriteFrame& frame : sprites.frames) {
     FUZZ_CHECK(frame.objects.size() <= most_frame_objects);
+    // The busiest line: the objects that cover each line of the frame.
+    std::vector<uint32_t> on_line(options.frame_height, 0);
+    for (const SpriteObject& object : frame.objects)
+      for (uint32_t y = 0; y < rows; ++y) {
+        const int64_t line = int64_t(options.pivot_y) + object.dy + y;
+        if (line >= 0 && line < int64_t(on_line.size())) ++on_line[size_t(line)];
+      }
+    FUZZ_CHECK(frame.most_on_a_line == *std::max_element(on_line.begin(), on_line.end()));
     for (const SpriteObject& object : frame.objects) {
       FUZZ_CHECK(object.dx >= -128 && object.dx <= 127 && object.dy >= -128 && object.dy <= 127);
       FUZZ_CHECK((object.attributes & 0x90) == 0);  // OBP0, over the background
@@ -137,6 +148,34 @@ void check_colour_sprites(const ColourPicture& picture, const SpriteOptions& opt
   });
 }
 
+// The distinct count is the size of the set of the cells and the
+// tileset's characters, whatever room the count starts with.
+void check_distinct_count(const Picture& picture, Bytes& in) {
+  using Character = std::array<uint8_t, 16>;
+  std::set<Character> model;
+  const auto cell_at = [&picture](size_t i, size_t j) {
+    Character c;
+    std::copy_n(picture.bytes.get() + i * 2 * size_t(picture.height) + 16 * j, 16, c.begin());
+    return c;
+  };
+  for (size_t i = 0; i < picture.width / 8u; ++i)
+    for (size_t j = 0; j < picture.height / 8u; ++j) model.insert(cell_at(i, j));
+  // A tileset of some of the cells and some characters of their own.
+  std::vector<uint8_t> tileset;
+  for (uint8_t n = in.next() % 8; n > 0; --n) {
+    Character c{};
+    if (in.next() & 1)
+      c = cell_at(in.next() % (picture.width / 8u), in.next() % (picture.height / 8u));
+    else
+      c[in.next() % 16] = uint8_t(1 + in.next() % 3);
+    tileset.insert(tileset.end(), c.begin(), c.end());
+    model.insert(c);
+  }
+  const size_t expected = in.next() % 300;
+  FUZZ_CHECK(count_distinct_chars(picture.bytes.get(), picture.width, picture.height, tileset, expected) ==
+             model.size());
+}
+
 // The block map through the definitions gives the map of the whole blocks.
 void check_metatiles(const MapEntry* map, size_t columns, size_t rows, uint32_t wide, uint32_t high, bool colour) {
   const Metatiles blocks = make_metatiles(map, columns, rows, wide, high, colour);
@@ -192,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     if (!metatiles) {
       check_grey_sprites(picture, options);
+      check_distinct_count(picture, in);
       return 0;
     }
     const Characters characters = make_characters(picture);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "hardware.hpp"
 #include "heap_bytes.hpp"
 #include "picture.hpp"
 
@@ -24,10 +25,10 @@ struct MapEntry {
 };
 
 namespace map_attribute {
-constexpr uint8_t palette = 0x07;     // the palette's number, 0 to 7
-constexpr uint8_t bank = 0x08;        // the character is in VRAM bank 1
-constexpr uint8_t mirrored_x = 0x20;  // shown mirrored left to right
-constexpr uint8_t mirrored_y = 0x40;  // shown mirrored top to bottom
+constexpr uint8_t palette = hardware::colour_background.attributes.palette;
+constexpr uint8_t bank = hardware::colour_background.attributes.bank;
+constexpr uint8_t mirrored_x = hardware::colour_background.attributes.mirrored_x;
+constexpr uint8_t mirrored_y = hardware::colour_background.attributes.mirrored_y;
 }  // namespace map_attribute
 
 struct FreeMapEntries {
@@ -47,9 +48,12 @@ size_t map_size_for(uint16_t width, uint16_t height);
 bool optimise_chars(const uint8_t* picture, uint16_t width, uint16_t height,
                     MapEntry* map, uint8_t* font, uint16_t& font_length);
 
-/// The number of distinct characters among the cells, however many: for
-/// telling how far a picture is past what a font holds.
-size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t height);
+/// The number of distinct characters among the cells and the characters of
+/// `tileset` (16 bytes each), however many: for telling how far a picture
+/// is past what a font holds. `expected` is how many there may be, for the
+/// room its index starts with.
+size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t height,
+                            std::span<const uint8_t> tileset = {}, size_t expected = 0);
 
 /// The picture's characters, as the outputs are written from them.
 struct Characters {
@@ -63,7 +67,11 @@ struct Characters {
   uint16_t tileset_length = 0;  // bytes of the font that came from a tileset
 };
 
+/// The most characters a grey font holds: one map byte numbers them.
+constexpr size_t grey_font_room = font_buffer_size / character_size;
+
 /// Makes the font and map of the finished picture, after the characters of
-/// `tileset` (a font, 16 bytes a character, at most 4,096 bytes); tells
-/// nothing.
-Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset = {});
+/// `tileset` (a font, 16 bytes a character, at most `room` of them); at most
+/// `room` characters (up to 256) in all. Tells nothing.
+Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset = {},
+                           size_t room = grey_font_room);

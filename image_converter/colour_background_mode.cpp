@@ -52,7 +52,8 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
 Made make(PeltraRun& run, std::FILE* messages) {
   const PeltraOptions& options = run.options;
   run.colour_characters = make_colour_characters(
-      run.colour_picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset});
+      run.colour_picture,
+      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of()});
   if (!tell_colour_characters(run.colour_characters, run.colour_picture.width / 8, options, messages))
     return Made::refused;
   run.metatiles = metatiles_of(options, run.colour_characters.characters, true);

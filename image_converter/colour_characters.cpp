@@ -50,7 +50,8 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
 
-  made.packing = pack_palettes(sets, options.max_palettes);
+  const HardwareTarget& hardware = *options.hardware;
+  made.packing = pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette);
   if (!made.packing.fits()) {
     made.status = ColourCharacters::Status::too_many_palettes;
     return made;
@@ -60,12 +61,13 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   Characters& characters = made.characters;
   characters.map_size = cells;
   characters.map.reset(static_cast<MapEntry*>(std::calloc(cells ? cells : 1, sizeof(MapEntry))));
-  const size_t room = colour_character_room - options.base;
+  const CharacterRoom characters_room = room_of(hardware);
+  const size_t room = characters_room.numbers - options.base;
   if (!characters.map) {
     made.status = ColourCharacters::Status::no_memory;
     return made;
   }
-  CharacterNumbers numbers(false, options.flip, options.tileset);
+  CharacterNumbers numbers(false, options.flip, options.tileset, room, hardware.attributes);
   characters.tileset_length = uint16_t(numbers.characters() * character_size);
   for (size_t i = 0; i < columns; ++i) {
     for (size_t j = 0; j < rows; ++j) {
@@ -76,8 +78,8 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
       std::copy(pattern.begin(), pattern.end(), unit.begin());
       const auto [number, mirror] = numbers.add(unit);
       const uint32_t placed = options.base + number;
-      characters.map[cell] = MapEntry{uint8_t(placed & 0xFF),
-                                      uint8_t(palette | (placed >= 256 ? map_attribute::bank : 0) | mirror)};
+      const uint8_t bank = placed >= characters_room.bank ? hardware.attributes.bank : 0;
+      characters.map[cell] = MapEntry{uint8_t(placed % characters_room.bank), uint8_t(palette | bank | mirror)};
     }
   }
   const size_t stored = numbers.characters();

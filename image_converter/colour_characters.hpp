@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "char_optimiser.hpp"
+#include "character_numbers.hpp"
 #include "colour_conversion.hpp"
 #include "palette_packing.hpp"
 
 /// The most characters two VRAM banks hold.
-constexpr uint32_t colour_character_room = 512;
+constexpr uint32_t colour_character_room = hardware::colour_background.character_room();
 /// Cells that a refusal names, at most.
 constexpr size_t cells_named = 10;
 
@@ -23,8 +24,11 @@ struct ColourCharacterOptions {
   uint16_t base = 0;  // the first character's number, 0 to 255
   bool flip = false;  // cells may use characters mirrored
   /// Characters that come first, with their numbers (16 bytes each, at
-  /// most 512 - base of them).
+  /// most room.numbers - base of them).
   std::span<const uint8_t> tileset;
+  /// What the characters are numbered for: its banks and attribute bits,
+  /// the colours a palette holds.
+  const HardwareTarget* hardware = &hardware::colour_background;
 };
 
 /// A cell's place: its column and row of cells.

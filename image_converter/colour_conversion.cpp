@@ -18,68 +18,30 @@ inline uint16_t fast_colour15(uint8_t red, uint8_t green, uint8_t blue) {
   return uint16_t(component5_table[red] | component5_table[green] << 5 | component5_table[blue] << 10);
 }
 
-struct Pass {
-  uint32_t first_row;
-  uint32_t step;
-};
-constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-constexpr uint8_t passes_done = 4;
-
 // Marks a pixel that an image leaves as it is.
 constexpr uint32_t leave = 0x10000;
 
-// Where the next index of an image goes, and what each index draws: its
-// colour as the picture holds it, or `leave`.
+// What each index of an image draws: its colour as the picture holds it,
+// or `leave`.
 struct ColourWalk {
   ColourPicture* picture = nullptr;
   ImageRect rect;
-  bool interlaced = false;
-  uint32_t x = 0, y = 0;
-  uint8_t pass = 0;
-  bool done = false;
   std::array<uint32_t, 256> draws{};
   uint64_t left_out = 0;  // pixels inside the picture that `count_left_out` marks
   bool count_left_out = false;
-
-  void next_row() {
-    x = 0;
-    if (!interlaced) {
-      done = ++y >= rect.height;
-      return;
-    }
-    y += interlace_passes[pass].step;
-    while (y >= rect.height) {
-      if (++pass == passes_done) {
-        done = true;
-        return;
-      }
-      y = interlace_passes[pass].first_row;
-    }
-  }
 };
 
-void put_indices(void* context, const uint8_t* indices, size_t count) {
+void put_indices(void* context, uint32_t row, uint32_t column, const uint8_t* indices, size_t count) {
   ColourWalk& w = *static_cast<ColourWalk*>(context);
   ColourPicture& picture = *w.picture;
-  while (count > 0 && !w.done) {
-    const uint32_t row = w.rect.top + w.y;
-    const size_t run = std::min<size_t>(count, w.rect.width - w.x);
-    if (row < picture.height) {
-      uint16_t* line = picture.pixels.get() + size_t(row) * picture.width;
-      const uint32_t left = w.rect.left + w.x;
-      const size_t inside = left >= picture.width ? 0 : std::min<size_t>(run, picture.width - left);
-      for (size_t i = 0; i < inside; ++i) {
-        const uint32_t draws = w.draws[indices[i]];
-        if (draws != leave)
-          line[left + i] = uint16_t(draws);
-        else
-          w.left_out += w.count_left_out;
-      }
-    }
-    indices += run;
-    count -= run;
-    w.x += uint32_t(run);
-    if (w.x == w.rect.width) w.next_row();
+  const VisibleRun run = visible_run(w.rect, picture.width, picture.height, row, column, count);
+  uint16_t* line = picture.pixels.get() + size_t(run.y) * picture.width + run.x;
+  for (size_t i = 0; i < run.count; ++i) {
+    const uint32_t draws = w.draws[indices[i]];
+    if (draws != leave)
+      line[i] = uint16_t(draws);
+    else
+      w.left_out += w.count_left_out;
   }
 }
 
@@ -101,10 +63,6 @@ class DrawInPicture : public ImageSink {
     ColourWalk walk;
     walk.picture = &picture_;
     walk.rect = image.rect;
-    walk.interlaced = image.interlaced;
-    // An image of no pixels draws none, but is still decoded: the decoder's
-    // tables go on to the next image.
-    walk.done = image.rect.width == 0 || image.rect.height == 0;
     const ColourTable& table = image.colours;
     walk.count_left_out = table.entries == 0;
     for (size_t i = 0; i < walk.draws.size(); ++i) {

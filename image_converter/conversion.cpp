@@ -90,7 +90,7 @@ class PlaceInPicture : public ImageSink {
     const bool shaded = shades_from_colours_ && colours.entries > 0;
     if (shaded) {
       std::array<uint8_t, 256> used{};
-      start_walk(walk_, picture_, image.rect, image.interlaced);
+      start_walk(walk_, picture_, image.rect);
       walk_.used = used.data();
       walk_.survey_only = true;
       pixels.look_ahead(put_pixels, &walk_);
@@ -99,7 +99,7 @@ class PlaceInPicture : public ImageSink {
       if (distinct > 4) found_.merged_colours = std::max(found_.merged_colours, distinct);
     }
     const uint64_t undrawn = walk_.undrawn;
-    start_walk(walk_, picture_, image.rect, image.interlaced, shaded ? shades_.data() : nullptr);
+    start_walk(walk_, picture_, image.rect, shaded ? shades_.data() : nullptr);
     walk_.below_4 = !shaded && image.largest_index <= 3;
     // Without -c the colours that the pixels use are watched only where the
     // hint can follow from them, and only until they decide it.
@@ -112,6 +112,7 @@ class PlaceInPicture : public ImageSink {
     }
     if (watch) start_hint_watch(walk_, luma, entries, kinds_);
     pixels.read(put_pixels, &walk_);
+    end_walk(walk_);
     if (watch) found_.colour_0_darkest = hint_follows(walk_);
     // Values above 3 are told for images whose indices are kept.
     if (shaded) walk_.undrawn = undrawn;
@@ -137,7 +138,7 @@ class PlaceInPicture : public ImageSink {
       levels->rank();
       if (levels->distinct() > 4) found_.merged_colours = std::max(found_.merged_colours, levels->distinct());
     }
-    start_walk(walk_, picture_, image.rect, false);
+    start_walk(walk_, picture_, image.rect);
     std::vector<uint8_t> row(width);
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* p = image.samples + size_t(y) * row_bytes;
@@ -148,8 +149,9 @@ class PlaceInPicture : public ImageSink {
         else
           row[x] = levels ? levels->shade(luma) : nearest_shade(luma);
       }
-      put_pixels(&walk_, row.data(), row.size());
+      put_pixels(&walk_, y, 0, row.data(), row.size());
     }
+    end_walk(walk_);
   }
 
   bool shades_from_colours_;

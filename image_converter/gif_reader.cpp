@@ -14,7 +14,7 @@ constexpr uint8_t block_extension = 0x21;
 constexpr uint8_t block_image = 0x2C;
 constexpr uint8_t block_trailer = 0x3B;
 constexpr uint8_t label_graphic_control = 0xF9;
-constexpr size_t header_size = 13;
+constexpr size_t header_size = gif_signature_length;
 constexpr size_t image_descriptor_size = 9;
 
 uint16_t read_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -149,18 +149,104 @@ bool is_gif(std::span<const uint8_t> bytes) {
 
 namespace {
 
+struct Pass {
+  uint32_t first_row;
+  uint32_t step;
+};
+constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+constexpr uint8_t last_pass = 3;  // the odd rows, which are not held
+
+// The pass that holds row `y` of an interlaced image.
+uint8_t pass_of(uint32_t y) { return y % 2 ? 3 : y % 4 ? 2 : y % 8 ? 1 : 0; }
+
+}  // namespace
+
+GifRows::GifRows(uint32_t width, uint32_t height, bool interlaced, RowSink sink, void* context,
+                 std::vector<uint8_t>& held)
+    : width_(width), height_(height), interlaced_(interlaced), sink_(sink), context_(context), held_(held),
+      done_(width == 0 || height == 0) {
+  held_.clear();
+}
+
+void GifRows::next_row() {
+  x_ = 0;
+  if (!interlaced_) {
+    done_ = ++y_ >= height_;
+    return;
+  }
+  y_ += interlace_passes[pass_].step;
+  while (y_ >= height_) {
+    if (pass_ == last_pass) {
+      done_ = true;
+      return;
+    }
+    y_ = interlace_passes[++pass_].first_row;
+  }
+}
+
+void GifRows::hand_held_rows_below(uint32_t end) {
+  // Below the last pass's current row every held row is whole.
+  for (uint32_t y = (handed_ + 1) & ~1u; y < end; y += 2)
+    sink_(context_, y, 0, held_.data() + size_t(y / 2) * width_, width_);
+  handed_ = std::max(handed_, end);
+}
+
+void GifRows::take(void* context, const uint8_t* pixels, size_t count) {
+  GifRows& r = *static_cast<GifRows*>(context);
+  while (count > 0 && !r.done_) {
+    const size_t run = std::min<size_t>(count, r.width_ - r.x_);
+    if (!r.interlaced_) {
+      r.sink_(r.context_, r.y_, r.x_, pixels, run);
+    } else if (r.pass_ == last_pass) {
+      if (r.x_ == 0) r.hand_held_rows_below(r.y_);
+      r.sink_(r.context_, r.y_, r.x_, pixels, run);
+    } else {
+      // Room for the rows as the data reaches them, so that an image whose
+      // data ends early holds no more than it decoded.
+      const size_t end = (size_t(r.y_ / 2) + 1) * r.width_;
+      if (r.held_.size() < end) r.held_.resize(end);
+      std::copy(pixels, pixels + run, r.held_.data() + size_t(r.y_ / 2) * r.width_ + r.x_);
+    }
+    r.x_ += uint32_t(run);
+    pixels += run;
+    count -= run;
+    if (r.x_ == r.width_) r.next_row();
+  }
+}
+
+void GifRows::finish() {
+  if (!interlaced_ || height_ == 0 || width_ == 0) return;
+  if (done_ || pass_ == last_pass) {
+    hand_held_rows_below(height_);
+    return;
+  }
+  // The data ended in one of the first three passes: the earlier passes'
+  // rows are whole, the current one's rows above y whole, row y in part.
+  for (uint32_t y = 0; y < height_; y += 2) {
+    const uint8_t pass = pass_of(y);
+    const size_t count = pass < pass_ || (pass == pass_ && y < y_) ? width_ : pass == pass_ && y == y_ ? x_ : 0;
+    if (count > 0) sink_(context_, y, 0, held_.data() + size_t(y / 2) * width_, count);
+  }
+}
+
+namespace {
+
 // One image's indices, decoded from its joined data.
 class GifPixels : public ImagePixels {
  public:
-  GifPixels(LzwDecoder& decoder, std::unique_ptr<LzwDecoder>& saved, const ImageDescriptor& image,
+  GifPixels(LzwDecoder& decoder, std::unique_ptr<LzwDecoder>& saved, std::vector<uint8_t>& held,
+            const ImageDescriptor& image,
             uint8_t colour_mask, const uint8_t* data, size_t length)
-      : decoder_(decoder), saved_(saved), image_(image), colour_mask_(colour_mask), data_(data), length_(length) {}
-  void read(PixelSink sink, void* context) override {
+      : decoder_(decoder), saved_(saved), held_(held), image_(image), colour_mask_(colour_mask), data_(data),
+        length_(length) {}
+  void read(RowSink sink, void* context) override {
     init_decoder(decoder_, image_.min_code_size);
-    decode_image_data(decoder_, data_, length_, colour_mask_, sink, context);
+    GifRows rows(image_.width, image_.height, image_.interlaced, sink, context, held_);
+    decode_image_data(decoder_, data_, length_, colour_mask_, GifRows::take, &rows);
+    rows.finish();
   }
   // The decoder as it was, which the next decoding starts from again.
-  void look_ahead(PixelSink sink, void* context) override {
+  void look_ahead(RowSink sink, void* context) override {
     if (!saved_) saved_ = std::make_unique<LzwDecoder>();
     *saved_ = decoder_;
     read(sink, context);
@@ -170,6 +256,7 @@ class GifPixels : public ImagePixels {
  private:
   LzwDecoder& decoder_;
   std::unique_ptr<LzwDecoder>& saved_;
+  std::vector<uint8_t>& held_;
   const ImageDescriptor& image_;
   uint8_t colour_mask_;
   const uint8_t* data_;
@@ -196,12 +283,11 @@ class GifInput : public PictureInput, private GifImageSink {
     if (image.min_code_size > largest_min_code_size) return;  // codes would be wider than 12 bits
     SourceImage source;
     source.rect = ImageRect{image.left, image.top, image.width, image.height};
-    source.interlaced = image.interlaced;
     source.colours = colours;
     if (image.transparent) source.clear.set(image.transparent_index);
     // The tables hold no value above the widest colour mask of any image.
     source.largest_index = std::max(decoder_->widest_mask, colour_mask);
-    GifPixels pixels(*decoder_, saved_, image, colour_mask, data, length);
+    GifPixels pixels(*decoder_, saved_, held_, image, colour_mask, data, length);
     sink_->take_image(source, &pixels);
   }
 
@@ -210,6 +296,7 @@ class GifInput : public PictureInput, private GifImageSink {
   size_t first_block_;
   std::unique_ptr<LzwDecoder> decoder_;
   std::unique_ptr<LzwDecoder> saved_;
+  std::vector<uint8_t> held_;  // an interlaced image's rows until they are handed
   ImageSink* sink_ = nullptr;
 };
 

@@ -55,6 +55,9 @@ class GifImageSink {
                           const uint8_t* data, size_t length) = 0;
 };
 
+/// Bytes of the header, which `is_gif` needs whole.
+constexpr size_t gif_signature_length = 13;
+
 /// Reads the 13 header bytes; false when they are missing or the signature
 /// is not GIF. Sets the colour mask and `position` to the first block,
 /// after the global colour table.
@@ -90,6 +93,35 @@ bool read_image_descriptor(std::span<const uint8_t> bytes, size_t& position, Ima
 /// moves `position` after the chain's terminating zero. `complete` tells
 /// whether that zero was there, or the bytes ended first.
 std::span<const uint8_t> join_image_data(std::span<uint8_t> bytes, size_t& position, bool& complete);
+
+/// Takes an image's indices as the decoder gives them, row after row in the
+/// file's order, and hands them on as runs of rows top to bottom. The rows
+/// of an interlaced image come in four passes (every 8th row from 0, every
+/// 8th from 4, every 4th from 2, every 2nd from 1): those of the first three
+/// are held here until the last pass reaches them, or the data ends.
+/// Pixels past the image's last row are dropped.
+class GifRows {
+ public:
+  /// `held` keeps its room from image to image.
+  GifRows(uint32_t width, uint32_t height, bool interlaced, RowSink sink, void* context, std::vector<uint8_t>& held);
+  /// Takes the next `count` indices; `rows` is a GifRows (a PixelSink).
+  static void take(void* rows, const uint8_t* pixels, size_t count);
+  /// Hands on the rows held that are not handed yet (those the data reached).
+  void finish();
+
+ private:
+  void next_row();
+  void hand_held_rows_below(uint32_t end);
+  uint32_t width_, height_;
+  bool interlaced_;
+  RowSink sink_;
+  void* context_;
+  std::vector<uint8_t>& held_;  // an interlaced image's even rows: row y at (y / 2) * width
+  uint32_t x_ = 0, y_ = 0;
+  uint8_t pass_ = 0;  // 0 to 3
+  bool done_ = false;
+  uint32_t handed_ = 0;  // held rows above this row are handed
+};
 
 /// True when `bytes` begin with a whole GIF header.
 bool is_gif(std::span<const uint8_t> bytes);

@@ -23,7 +23,8 @@ void tell_picture(const PeltraRun& run, std::FILE* messages) {
 // that need none be written.
 Made make(PeltraRun& run, std::FILE* messages) {
   if (!characters_wanted(run.options)) return Made::ready;
-  run.characters = make_characters(run.picture, run.tileset);
+  run.characters =
+      make_characters(run.picture, run.tileset, grey_background_mode.hardware.character_room() - run.options.base);
   switch (run.characters.status) {
     case Characters::Status::not_made: return Made::ready;
     case Characters::Status::no_memory: std::fprintf(messages, "not enough memory !\n"); return Made::partly;

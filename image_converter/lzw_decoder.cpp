@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
+#include <emmintrin.h>
+#endif
+
 // Codes are read from one 8-byte load with the first byte lowest, and a
 // string's pixels are stored from the 64-bit tail of `LzwString` with its
 // first pixel in the lowest byte: both need little-endian byte order.
@@ -66,11 +70,14 @@ class PendingPixels {
 inline void write_string(const LzwString* strings, const LzwString& s, uint32_t length, uint8_t* out) {
   uint8_t* p = out + ((length - 1) & ~7u);
   std::memcpy(p, &s.tail, 8);
-  uint32_t code = s.rest;
+  // `rest` is the byte offset of the rest's entry in the table.
+  const auto* table = reinterpret_cast<const uint8_t*>(strings);
+  uint32_t offset = s.rest;
   while (p > out) {
     p -= 8;
-    std::memcpy(p, &strings[code].tail, 8);
-    code = strings[code].rest;
+    const auto* entry = reinterpret_cast<const LzwString*>(table + offset);
+    std::memcpy(p, &entry->tail, 8);
+    offset = entry->rest;
   }
 }
 
@@ -101,6 +108,35 @@ inline void write_string(const LzwString* strings, const LzwString& s, uint32_t 
 }
 
 }  // namespace
+
+namespace {
+
+// Sets `size` bytes to zero, 64 a step: the C library's memset takes a
+// clear of many kilobytes a byte a step on some machines (rep stosb), so
+// the compiler is kept from making the loop a call to it.
+void clear_bytes(void* bytes, size_t size) {
+  auto* p = static_cast<uint8_t*>(bytes);
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
+  const __m128i zero = _mm_setzero_si128();
+  for (; size >= 64; size -= 64, p += 64) {
+    for (size_t k = 0; k < 64; k += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), zero);
+#if defined(__GNUC__)
+    __asm__ volatile("" : : "r"(p) : "memory");
+#endif
+  }
+#endif
+  for (; size > 0; --size) *p++ = 0;
+}
+
+}  // namespace
+
+LzwDecoder::LzwDecoder() {
+  clear_bytes(prefix_table.data(), sizeof prefix_table);
+  clear_bytes(suffix_table.data(), sizeof suffix_table);
+  clear_bytes(strings.data(), sizeof strings);
+  clear_bytes(lengths.data(), sizeof lengths);
+  clear_bytes(output_stack.data(), sizeof output_stack);
+}
 
 void init_decoder(LzwDecoder& d, uint8_t min_code_size) {
   d.clear_code = 1u << min_code_size;
@@ -169,7 +205,7 @@ inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32
   const uint32_t used = previous_length % 8;
   const uint64_t kept = used != 0 ? previous.tail : 0;
   entry.tail = kept | uint64_t(pixel) << (8 * used);
-  entry.rest = used != 0 ? previous.rest : uint16_t(previous_code);
+  entry.rest = used != 0 ? previous.rest : uint16_t(previous_code * sizeof(LzwString));
 }
 
 // Decodes codes for as long as each is a string of roots, or the code past
@@ -238,11 +274,23 @@ inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32
   return stop;
 }
 
+// Sets the lengths in [first, end) to 0, 8 a store: the C library's memset
+// takes a clear of a few kilobytes a byte a step on some machines.
+void clear_lengths(uint16_t* first, uint16_t* end) {
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - first >= 32; first += 32)
+    for (size_t k = 0; k < 32; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + k), zero);
+  for (; end - first >= 8; first += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), zero);
+#endif
+  for (; first < end; ++first) *first = 0;
+}
+
 // Clears the table: the entries go.
 void clear_table(Decoding& r) {
   LzwDecoder& d = r.d;
   if (r.next_code > d.first_free_code)
-    std::fill(d.lengths.data() + d.first_free_code, d.lengths.data() + r.next_code, 0);
+    clear_lengths(d.lengths.data() + d.first_free_code, d.lengths.data() + r.next_code);
   r.code_size = d.initial_code_size;
   r.code_mask = (1u << r.code_size) - 1;
   r.next_code = d.first_free_code;
@@ -311,7 +359,7 @@ void decode_image_data(LzwDecoder& d, const uint8_t* data, size_t length, uint8_
     d.lengths[c] = uint16_t(c <= last_root);
   }
   if (d.lengths_end > d.first_free_code)
-    std::fill(d.lengths.data() + d.first_free_code, d.lengths.data() + d.lengths_end, 0);
+    clear_lengths(d.lengths.data() + d.first_free_code, d.lengths.data() + d.lengths_end);
   Decoding r{d};
   r.data = data;
   r.length = length;

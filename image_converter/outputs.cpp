@@ -15,18 +15,85 @@ bool characters_made(const Finished& f) {
   return f.characters && f.characters->status == Characters::Status::made;
 }
 
+// True when an output of the same constants file as `row`'s output
+// `name` is still to be written in this step of the run (the screen file is
+// written before the characters are made, the others after them).
+bool shares_constants_later(const Finished& f, const OutputRow& row, const std::string& constants) {
+  for (const OutputRow* later = &row + 1; later != std::end(output_rows); ++later) {
+    const std::string& name = f.options.output(later->output).name;
+    if (later->source_kind && later->from_picture == row.from_picture && !name.empty() && later->ready(f) &&
+        source_constants_name(f.options.source_syntax, name) == constants)
+      return true;
+  }
+  return false;
+}
+
+// A file that PELTRA did not write keeps its name: the constants file is
+// new beside the outputs, and "title.h" or "title.inc" may be the
+// program's own. Only a regular file is looked into; nothing else is read.
+bool replaces_foreign_file(SourceSyntax syntax, const std::string& name) {
+  if (files::names_special_file(name)) return false;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return false;
+  char start[16] = {};
+  const size_t got = files::regular_file_size(file) >= 0 ? std::fread(start, 1, sizeof start, file) : 0;
+  std::fclose(file);
+  return !is_source_text(syntax, {start, got});
+}
+
+// The constants file of `name`'s outputs, after the last of them in this
+// step, with its writing line; it holds the constants of every output of
+// it written so far in the run.
+bool write_source_constants(const Finished& f, const OutputRow& row, const std::string& name) {
+  const SourceSyntax syntax = f.options.source_syntax;
+  const std::string constants = source_constants_name(syntax, name);
+  const SourceTwinsRun& run = f.target.twins;
+  const auto file = std::find_if(run.constants.begin(), run.constants.end(),
+                                 [&](const SourceConstantsFile& c) { return c.name == constants; });
+  if (file == run.constants.end() || shares_constants_later(f, row, constants)) return true;
+  std::fprintf(f.target.messages, "writing source %s ...\n", constants.c_str());
+  for (const std::string& written : run.written)
+    if (written == constants || files::same_file(written, constants)) {
+      std::fprintf(f.target.messages, "error writing %s: an output of this run has that name !\n",
+                   constants.c_str());
+      return false;
+    }
+  if (replaces_foreign_file(syntax, constants)) {
+    std::fprintf(f.target.messages, "error writing %s: PELTRA did not write the file there, so it stays !\n",
+                 constants.c_str());
+    return false;
+  }
+  const SourceTwin text = make_source_constants(syntax, *file);
+  return write_file(f.target, text.name, reinterpret_cast<const uint8_t*>(text.text.data()), text.text.size());
+}
+
 // Writes a binary output and, with --source, its source twins after it,
 // each with its writing line; the twins only once the output is written.
+// The last output of a constants file in this step writes that file too,
+// whether or not its own bytes could be written.
 bool write_binary(const Finished& f, const OutputRow& row, const std::string& name, std::span<const uint8_t> bytes,
                   const std::vector<SourceConstant>& constants) {
-  if (!write_file(f.target, name, bytes.data(), bytes.size())) return false;
-  if (!f.options.source || !row.source_kind) return true;
-  bool written = true;
-  for (const SourceTwin& twin : make_source_twins(f.options.source_syntax, name, row.source_kind, bytes, constants)) {
-    std::fprintf(f.target.messages, "writing source %s ...\n", twin.name.c_str());
-    written &= write_file(f.target, twin.name, reinterpret_cast<const uint8_t*>(twin.text.data()), twin.text.size());
+  const bool twins = f.options.source && row.source_kind;
+  bool written = write_file(f.target, name, bytes.data(), bytes.size());
+  if (!twins) return written;
+  SourceTwinsRun& run = f.target.twins;
+  if (written) {
+    run.written.push_back(name);
+    if (!source_can_include(name)) {
+      std::fprintf(f.target.messages, "no source for %s: an include cannot name it (a '\"', '\\' or control byte) !\n",
+                   name.c_str());
+      written = false;
+    } else {
+      add_source_constants(run.constants, f.options.source_syntax, name, row.source_kind, bytes.size(), constants);
+      for (const SourceTwin& twin : make_source_twins(f.options.source_syntax, name, row.source_kind, bytes)) {
+        std::fprintf(f.target.messages, "writing source %s ...\n", twin.name.c_str());
+        run.written.push_back(twin.name);
+        written &= write_file(f.target, twin.name, reinterpret_cast<const uint8_t*>(twin.text.data()),
+                              twin.text.size());
+      }
+    }
   }
-  return written;
+  return write_source_constants(f, row, name) && written;
 }
 
 // The constants of a picture's map and attribute map: its size in cells.

@@ -22,10 +22,19 @@
 #include "source_output.hpp"
 #include "sprites.hpp"
 
+/// What the source twins of one run share: the constants files, filled as
+/// the outputs are written, and the names of the outputs and twins written,
+/// which no constants file may replace.
+struct SourceTwinsRun {
+  std::vector<SourceConstantsFile> constants;
+  std::vector<std::string> written;
+};
+
 /// Where the outputs go and what they must not overwrite.
 struct OutputTarget {
   std::string input_name;  // never written over, under any of its names
   std::FILE* messages = stdout;
+  mutable SourceTwinsRun twins{};  // the run's record, kept as it writes
 };
 
 /// Everything a run made, as the writers take it; null where the mode

@@ -9,7 +9,7 @@
 #include "colour15.hpp"
 #include "mirroring.hpp"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
 constexpr std::array<uint8_t, 256> reversed_byte = [] {
   std::array<uint8_t, 256> table{};
   for (unsigned v = 0; v < 256; ++v) table[v] = reversed_bits(uint8_t(v));
@@ -346,7 +346,7 @@ class Search {
 
 // The pixels of a row of 8 that have `colour`, bit 7 the leftmost.
 uint8_t pixels_of(const uint16_t* row, uint16_t colour) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
   const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
   const __m128i equal = _mm_cmpeq_epi16(pixels, _mm_set1_epi16(short(colour)));
   // One bit a pixel, the leftmost in bit 0: reversed into bit 7.

@@ -11,7 +11,7 @@
 #include "output_file.hpp"
 #include "modes.hpp"
 #include "outputs.hpp"
-#include "picture_input.hpp"
+#include "input_formats.hpp"
 #include "run_messages.hpp"
 #include "tileset.hpp"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -15,12 +15,6 @@ static_assert(std::endian::native == std::endian::little, "the gathers of pixels
 
 namespace {
 
-struct Pass {
-  uint32_t first_row;
-  uint32_t step;
-};
-constexpr Pass interlace_passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-constexpr uint8_t passes_done = 4;
 constexpr size_t band_stride = 16;  // bytes of a character in the band
 
 // Sets the two bits of one pixel in its pixel row (`row_bytes`, the row's
@@ -32,24 +26,6 @@ inline void set_bits(uint8_t* row_bytes, size_t stride, uint32_t column, uint8_t
   const uint8_t bit = uint8_t(0x80 >> (column % 8));
   if (value & 1) byte[0] |= bit;
   if (value & 2) byte[1] |= bit;
-}
-
-// A row of the image is complete: go to the next row, or the next pass.
-void next_row(RasterWalk& w) {
-  w.x = 0;
-  if (!w.interlaced) {
-    ++w.y;
-    return;
-  }
-  if (w.interlace_pass >= passes_done) return;
-  w.y += interlace_passes[w.interlace_pass].step;
-  if (w.y < w.height) return;
-  do {
-    ++w.interlace_pass;
-  } while (w.interlace_pass < passes_done &&
-           interlace_passes[w.interlace_pass].first_row >= w.height);
-  // With no pass left the image is complete: y stays past the last row.
-  w.y = w.interlace_pass < passes_done ? interlace_passes[w.interlace_pass].first_row : w.height;
 }
 
 }  // namespace
@@ -67,8 +43,7 @@ Picture create_picture(uint16_t width, uint16_t height) {
   return picture;
 }
 
-void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, bool interlaced,
-                const uint8_t* shades) {
+void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const uint8_t* shades) {
   w.shades = shades;
   w.below_4 = false;
   w.used = nullptr;
@@ -78,14 +53,7 @@ void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, bool int
   w.picture = picture.bytes.get();
   w.picture_width = picture.width;
   w.picture_height = picture.height;
-  w.left = rect.left;
-  w.top = rect.top;
-  w.width = rect.width;
-  w.height = rect.height;
-  w.interlaced = interlaced;
-  w.x = 0;
-  w.y = 0;
-  w.interlace_pass = 0;
+  w.rect = rect;
   // The band covers the character columns of the image that lie on the
   // picture; it is all zero here, so growing it keeps it so.
   const uint64_t end = std::min<uint64_t>(uint64_t(rect.left) + rect.width, picture.width);
@@ -125,12 +93,46 @@ uint64_t place_run(uint8_t* row_bytes, size_t stride, uint32_t column, const uin
     set_bits(row_bytes, stride, uint32_t(column + i), pixels[i]);
   }
   uint8_t* byte = row_bytes + size_t((column + i) / 8) * stride;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
   // Four characters at once. Each value is 0 to 3 (larger ones are dropped
   // first), so two pixels share a byte: the second 16 in bits 2 and 3. The
   // pixels of each 8 are reversed, so that the first lands in bit 7, and
   // each plane's bit moved to the top of its byte and gathered by movemask.
   const __m128i small_bits = _mm_set1_epi8(char(0xFC));
+  // Eight characters at once the same way: four pixels a byte, the pixels
+  // 16 apart, so that one reversal serves them all.
+  for (; i + 64 <= count; i += 64, byte += 8 * stride) {
+    __m128i v[4];
+    for (size_t g = 0; g < 4; ++g) v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 16 * g));
+    if constexpr (!below_4) {
+      uint64_t small = 0;
+      for (size_t g = 0; g < 4; ++g) {
+        const __m128i is_small = _mm_cmpeq_epi8(_mm_and_si128(v[g], small_bits), _mm_setzero_si128());
+        small |= uint64_t(unsigned(_mm_movemask_epi8(is_small))) << (16 * g);
+        v[g] = _mm_and_si128(v[g], is_small);  // a value of 4 or more is not drawn
+      }
+      undrawn += 64 - unsigned(std::popcount(small));
+    }
+    __m128i w = _mm_or_si128(_mm_or_si128(v[0], _mm_slli_epi16(v[1], 2)),
+                             _mm_or_si128(_mm_slli_epi16(v[2], 4), _mm_slli_epi16(v[3], 6)));
+    w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0x1B), 0x1B);
+    w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+    // Group g's plane 0 is bit 2g of each byte, its plane 1 bit 2g + 1. Each
+    // character's 8 bytes are doubled; a multiply moves the last group's
+    // plane 0 bit to the top of the first copy and its plane 1 bit to the
+    // top of the second, and each shift by 2 then brings up the group before.
+    const __m128i last_to_top = _mm_set_epi16(1, 1, 1, 1, 2, 2, 2, 2);
+    __m128i first = _mm_mullo_epi16(_mm_unpacklo_epi64(w, w), last_to_top);
+    __m128i second = _mm_mullo_epi16(_mm_unpackhi_epi64(w, w), last_to_top);
+    for (size_t g = 4; g-- > 0;) {
+      const uint16_t a = uint16_t(_mm_movemask_epi8(first));
+      const uint16_t b = uint16_t(_mm_movemask_epi8(second));
+      std::memcpy(byte + 2 * g * stride, &a, 2);
+      std::memcpy(byte + (2 * g + 1) * stride, &b, 2);
+      first = _mm_slli_epi16(first, 2);
+      second = _mm_slli_epi16(second, 2);
+    }
+  }
   for (; i + 32 <= count; i += 32, byte += 4 * stride) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 16));
@@ -208,8 +210,15 @@ void flush_band(RasterWalk& w) {
   const size_t bytes = 2 * std::min<size_t>(8, w.picture_height - first_row);
   uint8_t* out = w.picture + (w.band_column + w.dirty_first) * column_bytes + 2 * size_t(first_row);
   uint8_t* in = w.band.data() + w.dirty_first * band_stride;
-  for (size_t k = w.dirty_first; k < w.dirty_end; ++k, out += column_bytes, in += band_stride) {
-    if (bytes == band_stride) {
+  uint8_t* const in_end = w.band.data() + w.dirty_end * band_stride;
+  if (bytes == band_stride) {
+    for (; in < in_end; out += column_bytes, in += band_stride) {
+#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
+      const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+      const __m128i band = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(held, band));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(in), _mm_setzero_si128());
+#else
       for (size_t j = 0; j < band_stride; j += 8) {
         uint64_t held, band;
         std::memcpy(&held, out + j, 8);
@@ -217,10 +226,14 @@ void flush_band(RasterWalk& w) {
         held |= band;
         std::memcpy(out + j, &held, 8);
       }
-    } else {
-      for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
+      std::memset(in, 0, band_stride);
+#endif
     }
-    std::memset(in, 0, band_stride);
+  } else {
+    for (; in < in_end; out += column_bytes, in += band_stride) {
+      for (size_t j = 0; j < bytes; ++j) out[j] |= in[j];
+      std::memset(in, 0, band_stride);
+    }
   }
   w.dirty_first = SIZE_MAX;
   w.dirty_end = 0;
@@ -248,26 +261,15 @@ inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const ui
 
 }  // namespace
 
-void put_pixels(void* context, const uint8_t* pixels, size_t count) {
+void put_pixels(void* context, uint32_t row, uint32_t column, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
-  while (count > 0) {
-    // Once the image is complete (or has no pixels) every pixel is dropped.
-    if (!(w.x < w.width && w.y < w.height)) break;
-    const size_t run = std::min<size_t>(count, w.width - w.x);
-    const uint32_t row = w.top + w.y;
-    const uint32_t column = w.left + w.x;
-    if (row < w.picture_height && column < w.picture_width) {
-      const size_t visible = std::min<size_t>(run, w.picture_width - column);
-      if (w.used) [[unlikely]]
-        for (size_t k = 0; k < visible; ++k) w.used[pixels[k]] = 1;
-      if (w.kinds) [[unlikely]]
-        watch_kinds(w, pixels, visible);
-      if (!w.survey_only) place_visible(w, row, column, pixels, visible);
-    }
-    w.x += uint32_t(run);
-    pixels += run;
-    count -= run;
-    if (w.x == w.width) next_row(w);
-  }
-  flush_band(w);
+  const VisibleRun run = visible_run(w.rect, w.picture_width, w.picture_height, row, column, count);
+  if (run.count == 0) return;
+  if (w.used) [[unlikely]]
+    for (size_t k = 0; k < run.count; ++k) w.used[pixels[k]] = 1;
+  if (w.kinds) [[unlikely]]
+    watch_kinds(w, pixels, run.count);
+  if (!w.survey_only) place_visible(w, run.y, run.x, pixels, run.count);
 }
+
+void end_walk(RasterWalk& w) { flush_band(w); }

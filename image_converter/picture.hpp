@@ -23,11 +23,7 @@ struct RasterWalk {
   uint8_t* picture = nullptr;
   uint16_t picture_width = 0;
   uint16_t picture_height = 0;
-  uint32_t left = 0, top = 0, width = 0, height = 0;
-  bool interlaced = false;
-  uint32_t x = 0;  // column within the image
-  uint32_t y = 0;  // row within the image
-  uint8_t interlace_pass = 0;  // 0 to 3; 4 once the last pass is over
+  ImageRect rect;
   const uint8_t* shades = nullptr;  // 256 values a pixel's index stands for; null: the index
   bool below_4 = false;  // every value is known to be 0 to 3 (no shades): none to leave out
   uint64_t undrawn = 0;  // pixels inside the picture with values of 4 and more, over every image
@@ -45,9 +41,9 @@ struct RasterWalk {
   uint8_t stop_value = 0;
   // One character row of the image's columns in the picture, 16 bytes a
   // character: `put_pixels` sets bits here and ORs the band into the picture
-  // when the row changes and before it returns, so that a pixel row's
-  // writes lie side by side instead of a character column apart. It is all
-  // zero outside `put_pixels`.
+  // when the character row changes, and `end_walk` at the end, so that a
+  // pixel row's writes lie side by side instead of a character column
+  // apart. It is all zero after `end_walk`.
   std::vector<uint8_t> band;
   uint32_t band_column = 0;  // the picture's character column of the band's first
   uint32_t band_row = 0;     // the picture's character row it holds
@@ -63,12 +59,13 @@ size_t picture_size(uint16_t width, uint16_t height);
 /// A zeroed picture for W x H (its bytes null when memory runs out).
 Picture create_picture(uint16_t width, uint16_t height);
 
-/// Starts the walk over `rect` (rows in the four interlace passes when
-/// `interlaced`) at its first pixel and pass; `shades`, when given, turns
+/// Starts the walk over the image at `rect`; `shades`, when given, turns
 /// each pixel's index into its value. The undrawn count goes on.
-void start_walk(RasterWalk& walk, Picture& picture, const ImageRect& rect, bool interlaced,
-                const uint8_t* shades = nullptr);
+void start_walk(RasterWalk& walk, Picture& picture, const ImageRect& rect, const uint8_t* shades = nullptr);
 
-/// Places the next `count` pixels; `walk` is a RasterWalk (a PixelSink).
-/// They are in the picture when it returns.
-void put_pixels(void* walk, const uint8_t* pixels, size_t count);
+/// Places `count` pixels of the image's row `row` from its column `column`
+/// on; `walk` is a RasterWalk (a RowSink). Rows come top to bottom.
+void put_pixels(void* walk, uint32_t row, uint32_t column, const uint8_t* pixels, size_t count);
+
+/// Puts the pixels placed and not yet in the picture there.
+void end_walk(RasterWalk& walk);

@@ -2,8 +2,8 @@
 // file (gif_reader.cpp, png_reader.cpp) that opens a file's bytes as a
 // `PictureInput`: the size the picture takes by default, then each image
 // with its rectangle, its colours and its pixels. The converter knows no
-// format; a new one is one more file beside these and a line in the list of
-// formats (picture_input.cpp).
+// format; a new one is one more file beside these and a row in the list of
+// formats (input_formats.hpp).
 #pragma once
 
 #include <bitset>
@@ -19,9 +19,6 @@
 /// One image of the input, as the converter places it.
 struct SourceImage {
   ImageRect rect;
-  /// Indices only: the rows come in the four interlace passes, not top to
-  /// bottom.
-  bool interlaced = false;
   /// Indices: what each index stands for (none: 0 entries).
   ColourTable colours;
   /// Indices: no pixel's index is above this.
@@ -35,14 +32,14 @@ struct SourceImage {
   int channels = 0;
 };
 
-/// The indices of one image, handed over in the order of the rows.
+/// The indices of one image, handed over row by row, top to bottom.
 class ImagePixels {
  public:
   virtual ~ImagePixels() = default;
   /// Hands every pixel to `sink`, once.
-  virtual void read(PixelSink sink, void* context) = 0;
+  virtual void read(RowSink sink, void* context) = 0;
   /// Hands the same pixels before `read`, which still gives them after.
-  virtual void look_ahead(PixelSink sink, void* context) = 0;
+  virtual void look_ahead(RowSink sink, void* context) = 0;
 };
 
 /// Receives the images of an input in order; `pixels` is null for an image
@@ -74,18 +71,6 @@ class PictureInput {
   virtual InputFindings read_images(ImageSink& sink) = 0;
 };
 
-/// Bytes that tell every format apart by how a file begins.
-constexpr size_t longest_signature = 13;
-
 /// What follows the input's name in the message for bytes that no format
 /// takes: the words the converter has always used.
 constexpr const char* no_format_refusal = " not a gif-file !\n";
-
-/// True when some format takes a file that begins with `bytes`.
-bool starts_a_picture(std::span<const uint8_t> bytes);
-
-/// Opens `bytes` in the format that takes them (null when none does, or
-/// the format refuses them: `refusal` then holds what follows the input's
-/// name in the message, such as " not a png-file !\n"). The input holds on
-/// to `bytes`.
-std::unique_ptr<PictureInput> open_picture(std::vector<uint8_t>& bytes, std::string& refusal);

@@ -7,14 +7,16 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <stb_image.h>
 
+#include "png_sums.hpp"
 #include "stb_codecs.hpp"
 
 namespace {
 
-constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t signature[png_signature_length] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t chunk_overhead = 12;  // length, type, CRC
 constexpr uint8_t colour_type_indexed = 3;
 
@@ -59,19 +61,55 @@ bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette
   return true;
 }
 
+// What the walk over the chunks found.
+struct ChunkFindings {
+  bool transparency = false;     // a tRNS chunk: a transparent colour
+  bool zlib_header = true;       // no CgBI chunk, whose data is bare deflate data
+  std::vector<uint8_t> data;     // the IDAT chunks' data joined: the zlib stream
+};
+
 // Every chunk up to IEND must lie within the file: the decoder would set
 // aside a chunk's stated length before finding the bytes missing. Notes
-// whether a tRNS chunk (a transparent colour) is among them.
-bool chunks_fit(std::span<const uint8_t> bytes, bool& transparency) {
-  transparency = false;
+// what the decoding needs to know.
+bool chunks_fit(std::span<const uint8_t> bytes, ChunkFindings& found) {
   for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
     const uint32_t length = read_be32(&bytes[pos]);
     if (length > bytes.size() - pos - chunk_overhead) return false;
-    if (chunk_is(&bytes[pos], "tRNS")) transparency = true;
+    if (chunk_is(&bytes[pos], "tRNS")) found.transparency = true;
+    if (chunk_is(&bytes[pos], "CgBI")) found.zlib_header = false;
     if (chunk_is(&bytes[pos], "IEND")) return true;
     pos += chunk_overhead + length;
   }
   return false;
+}
+
+// Every chunk up to IEND (all of them lie within the file) holds the CRC of
+// its type and data; the IDAT chunks' data is joined.
+bool chunk_sums_hold(std::span<const uint8_t> bytes, ChunkFindings& found) {
+  size_t data_size = 0;
+  for (size_t pos = sizeof signature;;) {
+    const uint8_t* chunk = &bytes[pos];
+    const uint32_t length = read_be32(chunk);
+    if (crc32(chunk + 4, 4 + size_t(length)) != read_be32(chunk + 8 + length)) return false;
+    if (chunk_is(chunk, "IDAT")) data_size += length;
+    if (chunk_is(chunk, "IEND")) break;
+    pos += chunk_overhead + length;
+  }
+  found.data.reserve(data_size);
+  for (size_t pos = sizeof signature; !chunk_is(&bytes[pos], "IEND");) {
+    const uint32_t length = read_be32(&bytes[pos]);
+    if (chunk_is(&bytes[pos], "IDAT")) found.data.insert(found.data.end(), &bytes[pos + 8], &bytes[pos + 8 + length]);
+    pos += chunk_overhead + length;
+  }
+  return true;
+}
+
+// The bytes of the filtered rows (a filter byte a row) of a picture that is
+// not interlaced: what its data should inflate to.
+size_t filtered_size(const PngHeader& header) {
+  constexpr uint8_t samples_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
+  const uint64_t samples = header.colour_type < 7 ? samples_of_type[header.colour_type] : 4;
+  return size_t(uint64_t(header.height) * (1 + (uint64_t(header.width) * samples * header.bit_depth + 7) / 8));
 }
 
 // The largest block that decoding this picture needs: its filtered rows
@@ -123,9 +161,21 @@ PngStatus read_png_header(std::span<const uint8_t> bytes, PngHeader& header) {
 
 PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   if (bytes.size() > size_t(INT_MAX)) return PngStatus::too_large;
-  bool transparency = false;
-  if (!chunks_fit(bytes, transparency)) return PngStatus::damaged;
+  ChunkFindings chunks;
+  if (!chunks_fit(bytes, chunks)) return PngStatus::damaged;
+  const bool transparency = chunks.transparency;
   if (!decoder_can_hold(png.header, transparency)) return PngStatus::too_large;
+  if (!chunk_sums_hold(bytes, chunks)) return PngStatus::damaged;
+  // The decoder checks no sum: the data's Adler-32 is checked here, the
+  // data inflated as the decoder will inflate it.
+  if (chunks.zlib_header) {
+    limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
+    const InflateCheck check = check_inflated_sum(chunks.data.data(), chunks.data.size(), filtered_size(png.header));
+    limit_decoder_allocations(SIZE_MAX);
+    if (check == InflateCheck::no_memory) throw std::bad_alloc();
+    if (check == InflateCheck::damaged) return PngStatus::damaged;
+  }
+  std::vector<uint8_t>().swap(chunks.data);
   if (png.header.indexed && !replace_palettes(bytes, png.palette, png.palette_alpha)) return PngStatus::damaged;
   limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
@@ -139,11 +189,12 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   png.pixels.reset(stbi_load_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels, wanted));
   std::vector<uint8_t>().swap(bytes);
   const bool refused = decoder_allocation_refused();
+  const bool ran_out = decoder_ran_out_of_memory();
   limit_decoder_allocations(SIZE_MAX);
   if (!png.pixels) {
     const std::string_view reason = stbi_failure_reason() ? stbi_failure_reason() : "";
     if (refused) return PngStatus::damaged;  // more data than the picture can hold
-    if (reason == "outofmem") throw std::bad_alloc();
+    if (ran_out || reason == "outofmem") throw std::bad_alloc();
     return reason == "too large" ? PngStatus::too_large : PngStatus::damaged;
   }
   if (uint32_t(width) != png.header.width || uint32_t(height) != png.header.height)
@@ -156,13 +207,16 @@ namespace {
 // The indices of an indexed picture, all in memory.
 class PngIndices : public ImagePixels {
  public:
-  PngIndices(const uint8_t* pixels, size_t count) : pixels_(pixels), count_(count) {}
-  void read(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
-  void look_ahead(PixelSink sink, void* context) override { sink(context, pixels_, count_); }
+  PngIndices(const uint8_t* pixels, uint32_t width, uint32_t height)
+      : pixels_(pixels), width_(width), height_(height) {}
+  void read(RowSink sink, void* context) override {
+    for (uint32_t y = 0; y < height_; ++y) sink(context, y, 0, pixels_ + size_t(y) * width_, width_);
+  }
+  void look_ahead(RowSink sink, void* context) override { read(sink, context); }
 
  private:
   const uint8_t* pixels_;
-  size_t count_;
+  uint32_t width_, height_;
 };
 
 class PngInput : public PictureInput {
@@ -179,7 +233,7 @@ class PngInput : public PictureInput {
     if (png_.header.indexed) {
       image.colours = ColourTable{png_.palette.data(), png_.palette.size(), png_.palette.size() / 3};
       for (size_t i = 0; i < png_.palette_alpha.size(); ++i) image.clear[i] = png_.palette_alpha[i] == 0;
-      PngIndices indices(png_.pixels.get(), size_t(width) * height);
+      PngIndices indices(png_.pixels.get(), width, height);
       sink.take_image(image, &indices);
     } else {
       image.samples = png_.pixels.get();

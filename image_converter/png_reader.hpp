@@ -43,6 +43,9 @@ struct DecodedPng {
   std::unique_ptr<uint8_t[], FreePixels> pixels;
 };
 
+/// Bytes of the PNG signature.
+constexpr size_t png_signature_length = 8;
+
 /// True when `bytes` begin with the 8-byte PNG signature.
 bool is_png(std::span<const uint8_t> bytes);
 

@@ -39,15 +39,20 @@ std::string padded(const std::string& name) {
   return name.size() < name_field ? name + std::string(name_field - name.size(), ' ') : name;
 }
 
-// The first line: what made the file, from which output (its file name
-// alone, a control byte shown as '?' so that the comment stays one line).
-std::string first_line(std::string_view open, std::string_view close, const std::string& output_name,
-                       size_t size) {
-  std::string name = output_name.substr(files::file_name_start(output_name));
+// A file's name alone as a comment shows it: each control byte '?', so
+// that the comment stays one line.
+std::string shown_name(const std::string& path) {
+  std::string name = path.substr(files::file_name_start(path));
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+// The first line: what made the file, from which output.
+std::string first_line(std::string_view open, std::string_view close, const std::string& output_name,
+                       size_t size) {
   std::string line(open);
-  line += "PELTRA: " + name + ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
+  line += "PELTRA: " + shown_name(output_name) + ", " + std::to_string(size) + (size == 1 ? " byte" : " bytes");
   line += close;
   line += '\n';
   return line;
@@ -75,91 +80,130 @@ void append_data(std::string& text, std::span<const uint8_t> bytes, const DataFo
   }
 }
 
+// Where each frame of a metasprites output starts: its count byte, then 4
+// bytes an object. A count that runs past the end ends the walk.
+std::vector<uint32_t> frame_offsets(std::span<const uint8_t> bytes) {
+  std::vector<uint32_t> offsets;
+  for (size_t at = 0; at < bytes.size(); at += 1 + 4 * size_t(bytes[at])) offsets.push_back(uint32_t(at));
+  return offsets;
+}
+
 struct Names {
-  std::string label;  // <stem>_<kind>
-  std::vector<SourceConstant> constants;  // full names: the size first
+  std::string label;         // <stem>_<kind>
+  std::string size;          // <STEM>_<KIND>_SIZE
+  std::string include;       // the constants file's name alone
+  std::string frames;        // <stem>_frames, for the metasprites
+  std::string frame_count;   // <STEM>_FRAMES
+  std::vector<uint32_t> frame_offsets;
+  bool indexed = false;      // the metasprites: <stem>_frames follows the data
 };
 
-Names names_of(const std::string& output_name, const std::string& kind, size_t size,
-               const std::vector<SourceConstant>& constants) {
+Names names_of(SourceSyntax syntax, const std::string& output_name, const std::string& kind,
+               std::span<const uint8_t> bytes) {
   const std::string stem = source_stem(output_name);
   Names names;
   names.label = stem + "_" + symbol_part(kind);
-  const std::string prefix = upper(stem) + "_";
-  // No output comes near 2^32 bytes (a map of 65,528 x 65,528 pixels holds 2^26).
-  names.constants.push_back({upper(names.label) + "_SIZE", uint32_t(size)});
-  for (const SourceConstant& constant : constants)
-    names.constants.push_back({prefix + upper(symbol_part(constant.name)), constant.value});
+  names.size = upper(names.label) + "_SIZE";
+  const std::string constants = source_constants_name(syntax, output_name);
+  names.include = constants.substr(files::file_name_start(constants));
+  if (kind == "metasprites") {
+    names.indexed = true;
+    names.frames = stem + "_frames";
+    names.frame_count = upper(stem) + "_FRAMES";
+    names.frame_offsets = frame_offsets(bytes);
+  }
   return names;
 }
 
-// Room for the whole text at once: about five characters a byte.
-std::string text_for(size_t size, size_t constants) {
+// Room for the whole text at once: about five characters a byte, a line a
+// frame.
+std::string text_for(size_t size, size_t lines) {
   std::string text;
-  text.reserve(5 * size + 16 * (size / bytes_per_line + 1) + 96 * (constants + 1) + 256);
+  text.reserve(5 * size + 16 * (size / bytes_per_line + 1) + 48 * lines + 512);
   return text;
 }
 
+// The index of the frames in an assembler: a word a frame, the address of
+// its count byte.
+void append_frames(std::string& text, const Names& names, std::string_view label, std::string_view data,
+                   std::string_view directive, std::string_view hex) {
+  text += label;
+  for (uint32_t offset : names.frame_offsets)
+    text += std::string(directive) + std::string(data) + " + " + std::string(hex) + hex_value(offset) + "\n";
+}
+
 std::string rgbasm_text(const std::string& output_name, const Names& names, std::span<const uint8_t> bytes) {
-  std::string text = text_for(bytes.size(), names.constants.size());
+  std::string text = text_for(bytes.size(), names.frame_offsets.size());
   text += first_line("; ", "", output_name, bytes.size());
-  for (const SourceConstant& constant : names.constants) {
-    text += "IF !DEF(" + constant.name + ")\n";
-    text += "DEF " + padded(constant.name) + " EQU $" + hex_value(constant.value) + "\n";
-    text += "ENDC\n";
-  }
+  text += "; INCLUDE \"" + shown_name(output_name) + ".asm\" inside a SECTION. It INCLUDEs \"" + names.include +
+          "\",\n; the constants: run rgbasm in this folder, or give it -I and this folder.\n";
+  text += "INCLUDE \"" + names.include + "\"\n";
   // Exported, so that code in other files reaches the bytes.
   text += names.label + "::\n";
   append_data(text, bytes, {"\tDB ", "$", false});
+  if (names.indexed) append_frames(text, names, names.frames + "::\n", names.label, "\tDW ", "$");
   return text;
 }
 
 std::string wla_text(const std::string& output_name, const Names& names, std::span<const uint8_t> bytes) {
-  std::string text = text_for(bytes.size(), names.constants.size());
+  std::string text = text_for(bytes.size(), names.frame_offsets.size());
   text += first_line("; ", "", output_name, bytes.size());
-  for (const SourceConstant& constant : names.constants) {
-    text += ".IFNDEF " + constant.name + "\n";
-    text += ".DEFINE " + padded(constant.name) + " $" + hex_value(constant.value) + "\n";
-    text += ".ENDIF\n";
-  }
+  text += "; .INCLUDE \"" + shown_name(output_name) + ".s\" inside a .SECTION. It .INCLUDEs \"" + names.include +
+          "\",\n; the constants: run wla-gb in this folder, or give it -I and this folder.\n";
+  text += ".INCLUDE \"" + names.include + "\"\n";
   text += names.label + ":\n";
   append_data(text, bytes, {"\t.db ", "$", false});
+  if (names.indexed) append_frames(text, names, names.frames + ":\n", names.label, "\t.dw ", "$");
   return text;
 }
 
-// A module of its own. sdas has no test for a defined symbol; its global
-// constants may be defined again with the same value, in one file and
-// across the modules that the linker joins (a different value is refused
-// there), which is what the other syntaxes' guards give.
+// A module of its own, which sdas assembles alone or .include-d into
+// another file. Given the twin, sdas finds the constants file beside it;
+// included, in the folder it runs in or its -I folders.
 std::string sdas_text(const std::string& output_name, const Names& names, std::span<const uint8_t> bytes) {
-  std::string text = text_for(bytes.size(), names.constants.size());
+  std::string text = text_for(bytes.size(), names.frame_offsets.size());
   text += first_line("; ", "", output_name, bytes.size());
+  text += "; A module: assemble it alone, or .include it. It .includes \"" + names.include +
+          "\",\n; the constants, which sdasgb finds beside it; included into another file,\n"
+          "; run sdasgb in this folder, or give it -I and this folder.\n";
   text += "\t.module " + names.label + "\n";
-  for (const SourceConstant& constant : names.constants)
-    text += padded(constant.name) + " == 0x" + hex_value(constant.value) + "\n";
+  text += "\t.include \"" + names.include + "\"\n";
   text += "\t.area _CODE\n";
   text += "_" + names.label + "::\n";
   append_data(text, bytes, {"\t.db ", "0x", false});
+  if (names.indexed) append_frames(text, names, "_" + names.frames + "::\n", "_" + names.label, "\t.dw ", "0x");
   return text;
 }
 
-// A C array cannot be empty: an empty output gives one zero byte, and its
-// size constant says 0.
-std::string c_array_size(const Names& names, size_t size, bool in_header) {
-  if (size == 0) return "1";
-  return in_header ? names.constants.front().name : "0x" + hex_value(uint32_t(size));
+// A C array cannot be empty: an empty output gives one zero byte (and no
+// frames one null pointer), and its constant says 0.
+std::string c_array_size(size_t count, const std::string& constant, bool in_header) {
+  if (count == 0) return "1";
+  return in_header ? constant : "0x" + hex_value(uint32_t(count));
 }
 
 std::string c_text(const std::string& output_name, const Names& names, std::span<const uint8_t> bytes) {
-  std::string text = text_for(bytes.size(), 0);
+  std::string text = text_for(bytes.size(), names.frame_offsets.size());
   text += first_line("/* ", " */", output_name, bytes.size());
-  text += "const unsigned char " + names.label + "[" + c_array_size(names, bytes.size(), false) + "] = {";
+  text += "#include \"" + shown_name(output_name) + ".h\"\n\n";
+  text += "const unsigned char " + names.label + "[" + c_array_size(bytes.size(), names.size, false) + "] = {";
   if (bytes.empty()) {
     text += "0x00};  /* the output is empty; an array holds at least one byte */\n";
+  } else {
+    text += "\n";
+    append_data(text, bytes, {"    ", "0x", true});
+    text += "};\n";
+  }
+  if (!names.indexed) return text;
+  const size_t frames = names.frame_offsets.size();
+  text += "\nconst unsigned char* const " + names.frames + "[" + c_array_size(frames, names.frame_count, false) +
+          "] = {";
+  if (frames == 0) {
+    text += "0};  /* no frames; an array holds at least one pointer */\n";
     return text;
   }
   text += "\n";
-  append_data(text, bytes, {"    ", "0x", true});
+  for (uint32_t offset : names.frame_offsets) text += "    " + names.label + " + 0x" + hex_value(offset) + ",\n";
   text += "};\n";
   return text;
 }
@@ -167,14 +211,70 @@ std::string c_text(const std::string& output_name, const Names& names, std::span
 std::string c_header_text(const std::string& output_name, const Names& names, size_t size) {
   const std::string guard = upper(names.label) + "_H";
   std::string text = first_line("/* ", " */", output_name, size);
+  text += "/* #include \"" + shown_name(output_name) + ".h\" for " + names.label +
+          (names.indexed ? " and " + names.frames : "") + "; it includes \"" + names.include +
+          "\",\n   the constants, from beside it. */\n";
   text += "#ifndef " + guard + "\n#define " + guard + "\n\n";
-  for (const SourceConstant& constant : names.constants) {
-    text += "#ifndef " + constant.name + "\n";
-    text += "#define " + padded(constant.name) + " 0x" + hex_value(constant.value) + "\n";
-    text += "#endif\n";
-  }
-  text += "\nextern const unsigned char " + names.label + "[" + c_array_size(names, size, true) + "];\n";
+  text += "#include \"" + names.include + "\"\n\n";
+  text += "extern const unsigned char " + names.label + "[" + c_array_size(size, names.size, true) + "];\n";
+  if (names.indexed)
+    text += "extern const unsigned char* const " + names.frames + "[" +
+            c_array_size(names.frame_offsets.size(), names.frame_count, true) + "];\n";
   text += "\n#endif\n";
+  return text;
+}
+
+// ---- the constants file ----
+
+std::string constants_text(SourceSyntax syntax, const SourceConstantsFile& file) {
+  std::string outputs;
+  for (const std::string& output : file.outputs) outputs += (outputs.empty() ? "" : ", ") + shown_name(output);
+  const std::string name = file.name.substr(files::file_name_start(file.name));
+  std::string text;
+  text.reserve(64 * (file.constants.size() + 4));
+  switch (syntax) {
+    case SourceSyntax::rgbasm:
+      text += "; PELTRA: the constants of " + outputs + "\n";
+      text += "; INCLUDE \"" + name + "\" to test them before the data; its twins INCLUDE\n"
+              "; it too, and each constant is defined once.\n";
+      for (const SourceConstant& constant : file.constants) {
+        text += "IF !DEF(" + constant.name + ")\n";
+        text += "DEF " + padded(constant.name) + " EQU $" + hex_value(constant.value) + "\n";
+        text += "ENDC\n";
+      }
+      break;
+    case SourceSyntax::wla:
+      text += "; PELTRA: the constants of " + outputs + "\n";
+      text += "; .INCLUDE \"" + name + "\" to test them before the data; its twins\n"
+              "; .INCLUDE it too, and each constant is defined once.\n";
+      for (const SourceConstant& constant : file.constants) {
+        text += ".IFNDEF " + constant.name + "\n";
+        text += ".DEFINE " + padded(constant.name) + " $" + hex_value(constant.value) + "\n";
+        text += ".ENDIF\n";
+      }
+      break;
+    // sdas has no test for a defined symbol; its global constants may be
+    // defined again with the same value, in one file and across the
+    // modules that the linker joins (a different value is refused there),
+    // which is what the other syntaxes' guards give.
+    case SourceSyntax::sdas:
+      text += "; PELTRA: the constants of " + outputs + "\n";
+      text += "; .include \"" + name + "\" to use them before the data; its twins\n"
+              "; .include it too, and a global may be defined again with its value.\n";
+      for (const SourceConstant& constant : file.constants)
+        text += padded(constant.name) + " == 0x" + hex_value(constant.value) + "\n";
+      break;
+    case SourceSyntax::c:
+      text += "/* PELTRA: the constants of " + outputs + " */\n";
+      text += "/* #include \"" + name + "\" to test them before the data; its twins' headers\n"
+              "   include it too, and each constant is defined once. */\n";
+      for (const SourceConstant& constant : file.constants) {
+        text += "#ifndef " + constant.name + "\n";
+        text += "#define " + padded(constant.name) + " 0x" + hex_value(constant.value) + "\n";
+        text += "#endif\n";
+      }
+      break;
+  }
   return text;
 }
 
@@ -206,10 +306,52 @@ std::string source_stem(const std::string& output_name) {
   return stem;
 }
 
-std::vector<SourceTwin> make_source_twins(SourceSyntax syntax, const std::string& output_name,
-                                          const std::string& kind, std::span<const uint8_t> bytes,
+std::string source_constants_name(SourceSyntax syntax, const std::string& output_name) {
+  const size_t start = files::file_name_start(output_name);
+  const size_t dot = output_name.rfind('.');
+  const std::string base = dot != std::string::npos && dot >= start ? output_name.substr(0, dot) : output_name;
+  return base + (syntax == SourceSyntax::c ? ".h" : ".inc");
+}
+
+bool source_can_include(const std::string& output_name) {
+  for (size_t k = files::file_name_start(output_name); k < output_name.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(output_name[k]);
+    if (c == '"' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+SourceConstantsFile& add_source_constants(std::vector<SourceConstantsFile>& files, SourceSyntax syntax,
+                                          const std::string& output_name, const std::string& kind, size_t size,
                                           const std::vector<SourceConstant>& constants) {
-  const Names names = names_of(output_name, kind, bytes.size(), constants);
+  const std::string name = source_constants_name(syntax, output_name);
+  auto file = std::find_if(files.begin(), files.end(), [&](const SourceConstantsFile& f) { return f.name == name; });
+  if (file == files.end()) file = files.insert(files.end(), SourceConstantsFile{name, {}, {}});
+  file->outputs.push_back(output_name);
+  const auto add = [&](std::string full_name, uint32_t value) {
+    for (const SourceConstant& there : file->constants)
+      if (there.name == full_name) return;
+    file->constants.push_back({std::move(full_name), value});
+  };
+  const std::string stem = source_stem(output_name);
+  // No output comes near 2^32 bytes (a map of 65,528 x 65,528 pixels holds 2^26).
+  add(upper(stem + "_" + symbol_part(kind)) + "_SIZE", uint32_t(size));
+  for (const SourceConstant& constant : constants)
+    add(upper(stem) + "_" + upper(symbol_part(constant.name)), constant.value);
+  return *file;
+}
+
+SourceTwin make_source_constants(SourceSyntax syntax, const SourceConstantsFile& file) {
+  return {file.name, constants_text(syntax, file)};
+}
+
+bool is_source_text(SourceSyntax syntax, std::string_view start) {
+  return start.starts_with(syntax == SourceSyntax::c ? "/* PELTRA: " : "; PELTRA: ");
+}
+
+std::vector<SourceTwin> make_source_twins(SourceSyntax syntax, const std::string& output_name,
+                                          const std::string& kind, std::span<const uint8_t> bytes) {
+  const Names names = names_of(syntax, output_name, kind, bytes);
   std::vector<SourceTwin> twins;
   switch (syntax) {
     case SourceSyntax::rgbasm: twins.push_back({output_name + ".asm", rgbasm_text(output_name, names, bytes)}); break;

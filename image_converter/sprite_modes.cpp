@@ -23,8 +23,10 @@ bool refuse(const PeltraOptions& options, std::FILE* messages) {
 void tell_nothing(const PeltraRun&, std::FILE*) {}
 
 // The options that choose sprites, as given, for the run's own.
-SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset) {
+SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset,
+                             const HardwareTarget& hardware) {
   SpriteOptions sprite;
+  sprite.hardware = &hardware;
   sprite.frame_width = options.frame_width;
   sprite.frame_height = options.frame_height;
   sprite.tall = options.tall_objects;
@@ -96,12 +98,13 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const Ha
 }
 
 Made make_grey(PeltraRun& run, std::FILE* messages) {
-  run.sprites = make_grey_sprites(run.picture, sprite_options(run.options, run.tileset));
+  run.sprites = make_grey_sprites(run.picture, sprite_options(run.options, run.tileset, grey_sprites_mode.hardware));
   return tell_sprites(run.sprites, run.options, grey_sprites_mode.hardware, messages) ? Made::ready : Made::refused;
 }
 
 Made make_colour(PeltraRun& run, std::FILE* messages) {
-  run.sprites = make_colour_sprites(run.colour_picture, sprite_options(run.options, run.tileset));
+  run.sprites =
+      make_colour_sprites(run.colour_picture, sprite_options(run.options, run.tileset, colour_sprites_mode.hardware));
   return tell_sprites(run.sprites, run.options, colour_sprites_mode.hardware, messages) ? Made::ready
                                                                                         : Made::refused;
 }

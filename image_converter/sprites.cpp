@@ -48,8 +48,9 @@ void for_each_cell(Sprites& sprites, uint32_t width, uint32_t height, const Spri
 
 // Places an object of the unit at `cell` in its frame; false when it lies
 // too far from the pivot or the frame has too many objects.
-bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options, const Cell& cell,
-                  const Unit& unit, uint8_t palette_bits, bool colour) {
+bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options,
+                  const HardwareTarget& hardware, const Cell& cell, const Unit& unit, uint8_t palette_bits,
+                  bool colour) {
   SpriteFrame& frame = sprites.frames[cell.frame];
   const int32_t dx = int32_t(cell.left - frame.left) - int32_t(options.pivot_x);
   const int32_t dy = int32_t(cell.top - frame.top) - int32_t(options.pivot_y);
@@ -67,23 +68,16 @@ bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOp
   }
   const auto [number, mirror] = characters.add(unit);
   const uint32_t placed = uint32_t(colour ? options.base : 0) + number;
-  const uint8_t bank = colour && placed >= 256 ? 0x08 : 0;
-  frame.objects.push_back(SpriteObject{dy, dx, uint8_t(placed & 0xFF), uint8_t(palette_bits | bank | mirror)});
+  const uint32_t per_bank = hardware.characters_per_bank;
+  const uint8_t bank = placed >= per_bank ? hardware.attributes.bank : 0;
+  frame.objects.push_back(SpriteObject{dy, dx, uint8_t(placed % per_bank), uint8_t(palette_bits | bank | mirror)});
   ++sprites.objects;
   return true;
 }
 
 // The busiest line of each frame, and the font's count against its room.
 void finish(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options, size_t room) {
-  const uint32_t object_height = options.tall ? 16 : 8;
-  for (SpriteFrame& frame : sprites.frames) {
-    std::vector<uint32_t> lines(options.frame_height, 0);
-    for (const SpriteObject& object : frame.objects) {
-      const int32_t top = object.dy + int32_t(options.pivot_y);
-      for (uint32_t y = 0; y < object_height; ++y) ++lines[size_t(top) + y];
-    }
-    for (uint32_t n : lines) frame.most_on_a_line = std::max(frame.most_on_a_line, n);
-  }
+  for (SpriteFrame& frame : sprites.frames) frame.most_on_a_line = most_on_a_line(frame.objects, options.tall);
   sprites.font = std::move(characters.font());
   sprites.characters = sprites.font.size() / character_bytes;
   sprites.room = room;
@@ -95,9 +89,25 @@ void finish(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions&
 
 }  // namespace
 
+uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall) {
+  // A line for each place from the pivot that a signed byte holds, and
+  // those that a tall object reaching from the last place covers.
+  std::array<uint32_t, 256 + 15> lines{};
+  const uint32_t object_height = tall ? 16 : 8;
+  uint32_t most = 0;
+  for (const SpriteObject& object : objects) {
+    if (object.dy < -128 || object.dy > 127) continue;  // no object is placed there
+    const size_t top = size_t(object.dy + 128);
+    for (uint32_t y = 0; y < object_height; ++y) most = std::max(most, ++lines[top + y]);
+  }
+  return most;
+}
+
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   Sprites sprites;
-  CharacterNumbers characters(options.tall, options.flip, options.tileset);
+  const HardwareTarget& hardware = options.hardware ? *options.hardware : hardware::grey_objects;
+  const CharacterRoom room = room_of(hardware);
+  CharacterNumbers characters(options.tall, options.flip, options.tileset, room.numbers, hardware.attributes);
   const size_t column_bytes = 2 * size_t(picture.height);
   bool placing = true;
   for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
@@ -107,14 +117,15 @@ Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) 
     std::memcpy(unit.data(), picture.bytes.get() + (cell.left / 8) * column_bytes + 2 * size_t(cell.top),
                 count * character_bytes);
     if (std::all_of(unit.begin(), unit.end(), [](uint8_t b) { return b == 0; })) return;  // all clear
-    placing = place_object(sprites, characters, options, cell, unit, 0, false);
+    placing = place_object(sprites, characters, options, hardware, cell, unit, 0, false);
   });
-  if (placing) finish(sprites, characters, options, 256);
+  if (placing) finish(sprites, characters, options, room.numbers);
   return sprites;
 }
 
 Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& options) {
   Sprites sprites;
+  const HardwareTarget& hardware = options.hardware ? *options.hardware : hardware::colour_objects;
   const uint32_t object_height = options.tall ? 16 : 8;
   // Each object's colours besides clear; a cell with none makes no object.
   struct Found {
@@ -133,7 +144,7 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
         if (std::find(seen.begin(), seen.begin() + distinct, colour) == seen.begin() + distinct) seen[distinct++] = colour;
       }
     if (distinct == 0) return;
-    if (distinct > 3) {
+    if (distinct > hardware.colours_per_cell()) {
       if (sprites.crowded.size() < 10) sprites.crowded.push_back(ObjectPlace{cell.left, cell.top, 8, object_height, distinct});
       ++sprites.crowded_count;
       return;
@@ -159,7 +170,7 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
     insert_in_order(set, clear);
     sets.push_back(set);
   }
-  sprites.packing = pack_palettes(sets, options.max_palettes);
+  sprites.packing = pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette);
   if (!sprites.packing.fits()) {
     for (size_t k : sprites.packing.past_limit)
       sprites.past_limit.push_back(ObjectPlace{found[k].cell.left, found[k].cell.top, 8, object_height, 0});
@@ -176,7 +187,9 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
       if (palette.colours[k] != clear) ordered.colours[ordered.count++] = palette.colours[k];
     palette = ordered;
   }
-  CharacterNumbers characters(options.tall, options.flip, options.tileset);
+  const CharacterRoom room = room_of(hardware);
+  CharacterNumbers characters(options.tall, options.flip, options.tileset, room.numbers - options.base,
+                              hardware.attributes);
   for (size_t k = 0; k < found.size(); ++k) {
     const Cell& cell = found[k].cell;
     const uint32_t number = sprites.packing.cell_palette[k];
@@ -197,8 +210,8 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
       unit[2 * y] = low;
       unit[2 * y + 1] = high;
     }
-    if (!place_object(sprites, characters, options, cell, unit, uint8_t(number), true)) return sprites;
+    if (!place_object(sprites, characters, options, hardware, cell, unit, uint8_t(number), true)) return sprites;
   }
-  finish(sprites, characters, options, 512 - options.base);
+  finish(sprites, characters, options, room.numbers - options.base);
   return sprites;
 }

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "character_numbers.hpp"
 #include "colour_conversion.hpp"
 #include "palette_packing.hpp"
 #include "picture.hpp"
@@ -26,6 +28,9 @@ struct SpriteOptions {
   uint16_t base = 0;             // colour mode: the first character's number
   uint32_t max_palettes = 8;     // colour mode
   std::span<const uint8_t> tileset;  // characters that come first
+  /// The objects' hardware: banks, attribute bits, colours a palette
+  /// holds; null: the mode's own (grey or colour objects).
+  const HardwareTarget* hardware = nullptr;
 };
 
 /// One object: its place from the pivot, character (the top one, even, of
@@ -65,6 +70,10 @@ struct Sprites {
   uint32_t frame = 0;             // too far or too many objects: the frame
   int32_t far_dx = 0, far_dy = 0;  // too far: the object's place
 };
+
+/// The most objects that share one line of pixels, from their places
+/// (dy, -128 to 127): 8 lines an object, or 16 when `tall`.
+uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall);
 
 /// The sprites of a grey picture: value 0 is clear.
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options);

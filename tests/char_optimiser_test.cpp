@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ostream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "picture.hpp"
@@ -191,6 +194,66 @@ TEST(CharOptimiser, DistinctCharactersAreCountedPastTheFont) {
   EXPECT_EQ(count_distinct_chars(picture.picture.data(), picture.width, picture.height), 3000u);
   EXPECT_FALSE(picture.optimise());
 }
+
+// Cells drawn from a pool of characters, counted beside a set of them.
+struct CountCase {
+  const char* name;
+  uint16_t width, height;
+  size_t pool;      // distinct characters the cells are drawn from
+  size_t expected;  // the count's starting room
+  size_t tileset_from_pool, tileset_new, tileset_repeats;
+};
+
+const CountCase count_cases[] = {
+    // From a table of 16 slots, doubled again and again.
+    {"GrowsFromTheSmallestTable", 256, 256, 700, 0, 0, 0, 0},
+    {"RoomForAll", 256, 256, 700, 1024, 0, 0, 0},
+    {"EveryCellNew", 256, 256, 100000, 1024, 0, 0, 0},
+    // Columns of 2 x 45 bytes: the cells of a column are not those of the
+    // next one's start.
+    {"HeightNotAMultipleOfEight", 200, 45, 300, 0, 0, 0, 0},
+    {"WidthNotAMultipleOfEight", 203, 64, 300, 0, 0, 0, 0},
+    {"TilesetPartlyAmongTheCells", 128, 128, 260, 0, 5, 7, 3},
+    {"TilesetAllAmongTheCells", 128, 128, 260, 64, 9, 0, 2},
+    {"TilesetOnly", 7, 7, 1, 0, 1, 250, 3},
+};
+
+class DistinctCount : public ::testing::TestWithParam<CountCase> {};
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(DistinctCount, IsTheSizeOfTheSetOfCellsAndTilesetCharacters) {
+  const CountCase& c = GetParam();
+  uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  std::vector<Character> pool(c.pool);
+  for (Character& p : pool)
+    for (uint8_t& b : p) b = uint8_t(next() >> 16);
+  Cells picture(c.width, c.height);
+  std::set<Character> model;
+  for (size_t i = 0; i < c.width / 8u; ++i)
+    for (size_t j = 0; j < c.height / 8u; ++j) {
+      const Character& cell = pool[(next() >> 8) % pool.size()];
+      picture.set_cell(i, j, cell);
+      model.insert(cell);
+    }
+  std::vector<uint8_t> tileset;
+  const auto add = [&](const Character& t) {
+    tileset.insert(tileset.end(), t.begin(), t.end());
+    model.insert(t);
+  };
+  for (size_t k = 0; k < c.tileset_from_pool; ++k) add(pool[k]);
+  for (size_t k = 0; k < c.tileset_new; ++k) add(character(uint8_t(k)));
+  for (size_t k = 0; k < c.tileset_repeats; ++k) {
+    Character again;
+    std::copy_n(tileset.begin() + std::ptrdiff_t(16 * k), 16, again.begin());
+    add(again);
+  }
+  EXPECT_EQ(count_distinct_chars(picture.picture.data(), c.width, c.height, tileset, c.expected), model.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(CharOptimiser, DistinctCount, ::testing::ValuesIn(count_cases),
+                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 TEST(CharOptimiser, DistinctCountOfEmptyAndPartialPictures) {
   Cells empty(160, 144);

@@ -3,6 +3,7 @@
 // made from the colour picture (sharing, mirroring, banks, refusals).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -18,15 +19,19 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t white = 0x7FFF, black = 0x0000, red = 0x001F, green = 0x03E0, blue = 0x7C00;
 
-// Indices handed over as they are given.
+// Indices handed over as they are given, row by row.
 class GivenIndices : public ImagePixels {
  public:
-  explicit GivenIndices(Bytes indices) : indices_(std::move(indices)) {}
-  void read(PixelSink sink, void* context) override { sink(context, indices_.data(), indices_.size()); }
-  void look_ahead(PixelSink sink, void* context) override { read(sink, context); }
+  GivenIndices(Bytes indices, uint32_t width) : indices_(std::move(indices)), width_(width) {}
+  void read(RowSink sink, void* context) override {
+    for (size_t k = 0; width_ > 0 && k < indices_.size(); k += width_)
+      sink(context, uint32_t(k / width_), 0, indices_.data() + k, std::min<size_t>(width_, indices_.size() - k));
+  }
+  void look_ahead(RowSink sink, void* context) override { read(sink, context); }
 
  private:
   Bytes indices_;
+  uint32_t width_;
 };
 
 // An input of images given whole: indices with a table, or samples.
@@ -51,7 +56,7 @@ class GivenInput : public PictureInput {
         sink.take_image(image, nullptr);
       } else {
         image.colours = ColourTable{given.table.data(), given.table.size(), given.table.size() / 3};
-        GivenIndices pixels(given.indices);
+        GivenIndices pixels(given.indices, image.rect.width);
         sink.take_image(image, &pixels);
       }
     }
@@ -90,18 +95,14 @@ TEST(ColourConversion, ImagesDrawOverEachOtherAndTheClearIndexLeavesThePixelBelo
   EXPECT_EQ(got, (std::vector<uint16_t>{red, blue, green, white, white, white, white, white}));
 }
 
-TEST(ColourConversion, InterlacedRowsClippingAndIndicesPastTheTable) {
-  // 1 x 5 interlaced: the rows come as 0, 4, 2, 1, 3; the image reaches
-  // past the picture's bottom and its last column lies outside.
+TEST(ColourConversion, RowsClippingAndIndicesPastTheTable) {
+  // 2 x 5: the image reaches past the picture's bottom and its last column
+  // lies outside; pixels past its last row are dropped.
   const Bytes table{255, 0, 0, 0, 255};  // one whole colour, then bytes cut short
   const std::vector<uint16_t> got =
-      draw(1, 4, {[&] {
-             GivenImage g = indexed({0, 0, 2, 5}, table, {0, 0, 1, 1, 0, 1, 1, 0, 0, 0});
-             g.image.interlaced = true;
-             return g;
-           }()});
-  // Pass by pass: row 0 red (index 0), row 4 outside, row 2 red, row 1
-  // black (index 1 has no whole colour), row 3 red.
+      draw(1, 4, {indexed({0, 0, 2, 5}, table, {0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1})});
+  // Row 0 red (index 0), row 1 black (index 1 has no whole colour), rows 2
+  // and 3 red, row 4 outside.
   EXPECT_EQ(got, (std::vector<uint16_t>{red, black, red, red}));
 }
 
@@ -110,12 +111,12 @@ TEST(ColourConversion, InterlacedRowsClippingAndIndicesPastTheTable) {
 class WatchedPixels : public ImagePixels {
  public:
   bool was_read = false;
-  void read(PixelSink sink, void* context) override {
+  void read(RowSink sink, void* context) override {
     was_read = true;
     const uint8_t indices[4] = {1, 1, 1, 1};
-    sink(context, indices, sizeof indices);
+    sink(context, 0, 0, indices, sizeof indices);  // past the image: dropped
   }
-  void look_ahead(PixelSink, void*) override {}
+  void look_ahead(RowSink, void*) override {}
 };
 
 class EmptyImageInput : public PictureInput {

@@ -1,4 +1,5 @@
 #include "gif_reader.hpp"
+#include "input_formats.hpp"
 
 #include "conversion.hpp"
 #include "options.hpp"
@@ -12,6 +13,7 @@
 #include <string>
 #include <memory>
 #include <vector>
+#include <string_view>
 
 namespace {
 
@@ -380,7 +382,7 @@ TEST(GifReader, RealFilesCutAndDamagedAreSafe) {
 }  // namespace
 namespace {
 
-void collect(void* context, const uint8_t* pixels, size_t count) {
+void collect(void* context, uint32_t, uint32_t, const uint8_t* pixels, size_t count) {
   auto& out = *static_cast<Bytes*>(context);
   out.insert(out.end(), pixels, pixels + count);
 }
@@ -405,7 +407,7 @@ class SeamRecorder : public ImageSink {
 };
 
 // Through the picture input a GIF's images come as indices with their
-// rectangles, row order, tables and the largest index any may hold; a look
+// rectangles, tables and the largest index any may hold; a look
 // ahead leaves the decoder as it was; an image whose codes would pass 12
 // bits is counted but not handed over.
 TEST(GifReader, PictureInputHandsOverImagesOfIndices) {
@@ -433,7 +435,6 @@ TEST(GifReader, PictureInputHandsOverImagesOfIndices) {
   EXPECT_EQ(a.image.rect.top, 2u);
   EXPECT_EQ(a.image.rect.width, 3u);
   EXPECT_EQ(a.image.rect.height, 1u);
-  EXPECT_TRUE(a.image.interlaced);
   EXPECT_EQ(a.image.colours.entries, 4u);
   EXPECT_EQ(a.image.largest_index, 3);
   EXPECT_EQ(a.image.samples, nullptr);
@@ -442,7 +443,6 @@ TEST(GifReader, PictureInputHandsOverImagesOfIndices) {
   const auto& b = recorder.images[1];
   EXPECT_EQ(b.image.colours.entries, 8u);
   EXPECT_EQ(b.image.largest_index, 7);
-  EXPECT_FALSE(b.image.interlaced);
   EXPECT_EQ(b.read, (Bytes{5}));
   EXPECT_EQ(b.looked, b.read);
 }
@@ -455,6 +455,116 @@ TEST(GifReader, PictureInputRefusesBytesThatAreNoGif) {
   EXPECT_TRUE(starts_a_picture(png));  // a PNG's start is taken by its own format
   EXPECT_FALSE(starts_a_picture(Bytes{'G', 'I', 'X', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}));
   EXPECT_TRUE(starts_a_picture(header("gif", 1, 1, 0)));
+}
+
+// The converter reads `longest_signature` bytes before it asks whether a
+// file is a picture: each format must tell its files from that many bytes,
+// and no fewer than its own signature's length may do.
+TEST(InputFormats, EachFormatTellsItsFilesFromItsSignatureLength) {
+  const Bytes png_start{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const Bytes gif_start = header("gif", 1, 1, 0);
+  for (const InputFormat& format : input_formats) {
+    SCOPED_TRACE(format.name);
+    Bytes start = std::string_view(format.name) == "png" ? png_start : gif_start;
+    ASSERT_EQ(start.size(), format.signature_length);
+    EXPECT_LE(format.signature_length, longest_signature);
+    EXPECT_TRUE(format.takes(start));
+    start.pop_back();
+    EXPECT_FALSE(format.takes(start));
+  }
+  static_assert(longest_signature == 13, "a GIF's whole header tells it");
+}
+
+}  // namespace
+
+namespace {
+
+// Each run a GifRows hands on: its row, its column and its pixels.
+struct HandedRun {
+  uint32_t row, column;
+  Bytes pixels;
+  bool operator==(const HandedRun&) const = default;
+};
+
+void record_run(void* context, uint32_t row, uint32_t column, const uint8_t* pixels, size_t count) {
+  static_cast<std::vector<HandedRun>*>(context)->push_back({row, column, Bytes(pixels, pixels + count)});
+}
+
+// The runs a GifRows hands on for an image of width x height given
+// `count` pixels 0, 1, 2, ... in the file's order, split into strings of
+// `string` pixels as the decoder may hand them.
+std::vector<HandedRun> rows_of(uint32_t width, uint32_t height, bool interlaced, size_t count, size_t string) {
+  Bytes pixels(count);
+  for (size_t k = 0; k < count; ++k) pixels[k] = uint8_t(k);
+  std::vector<HandedRun> runs;
+  std::vector<uint8_t> held{9, 9, 9};  // left from an image before
+  GifRows rows(width, height, interlaced, record_run, &runs, held);
+  for (size_t k = 0; k < count; k += string) GifRows::take(&rows, pixels.data() + k, std::min(string, count - k));
+  rows.finish();
+  return runs;
+}
+
+// The rows a one-column image's pixels land in, -1 for a pixel not handed.
+std::vector<int> landing_rows(const std::vector<HandedRun>& runs, size_t count) {
+  std::vector<int> rows(count, -1);
+  for (const HandedRun& run : runs)
+    for (uint8_t p : run.pixels) rows[p] = int(run.row);
+  return rows;
+}
+
+struct InterlaceCase {
+  const char* name;
+  uint32_t height;
+  size_t pixels;  // handed in, one column
+  std::vector<int> rows;  // where each lands
+};
+
+const InterlaceCase kInterlaced[] = {
+    {"Height10", 10, 10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}},
+    {"Height5PastTheEnd", 5, 6, {0, 4, 2, 1, 3, -1}},
+    {"Height4", 4, 4, {0, 2, 1, 3}},
+    {"Height3", 3, 3, {0, 2, 1}},
+    {"Height2PastTheEnd", 2, 3, {0, 1, -1}},
+    {"Height1PastTheEnd", 1, 2, {0, -1}},
+    // The data ends in the first, the second, the third and the last pass.
+    {"Height10CutInPass1", 10, 1, {0}},
+    {"Height10CutInPass2", 10, 3, {0, 8, 4}},
+    {"Height10CutInPass3", 10, 4, {0, 8, 4, 2}},
+    {"Height10CutInPass4", 10, 7, {0, 8, 4, 2, 6, 1, 3}},
+};
+
+class InterlacedRows : public testing::TestWithParam<InterlaceCase> {};
+
+// An interlaced image's rows are handed top to bottom, each once, whatever
+// the strings the decoder hands; rows the data never reached are left out.
+TEST_P(InterlacedRows, ComeTopToBottom) {
+  const InterlaceCase& c = GetParam();
+  for (size_t string : {size_t(1), size_t(2), size_t(64)}) {
+    SCOPED_TRACE(string);
+    const std::vector<HandedRun> runs = rows_of(1, c.height, true, c.pixels, string);
+    EXPECT_EQ(landing_rows(runs, c.pixels), c.rows);
+    for (size_t k = 1; k < runs.size(); ++k) EXPECT_LT(runs[k - 1].row, runs[k].row);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GifRows, InterlacedRows, testing::ValuesIn(kInterlaced),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows are split where a string crosses their end; a row cut short by the
+// end of the data is handed as far as it goes; an image of no pixels hands
+// none.
+TEST(GifRows, RunsStopAtRowEndsAndPartRowsAreHanded) {
+  EXPECT_EQ(rows_of(3, 2, false, 5, 4),
+            (std::vector<HandedRun>{{0, 0, {0, 1, 2}}, {1, 0, {3}}, {1, 1, {4}}}));
+  // 2 x 5 interlaced, cut inside row 2 (the third pass): rows 0 and 4
+  // whole, row 2 in part, the odd rows not reached.
+  EXPECT_EQ(rows_of(2, 5, true, 5, 3),
+            (std::vector<HandedRun>{{0, 0, {0, 1}}, {2, 0, {4}}, {4, 0, {2, 3}}}));
+  // Cut inside row 3 (the last pass): the even rows come whole, in order.
+  EXPECT_EQ(rows_of(2, 5, true, 9, 9),
+            (std::vector<HandedRun>{{0, 0, {0, 1}}, {1, 0, {6, 7}}, {2, 0, {4, 5}}, {3, 0, {8}}, {4, 0, {2, 3}}}));
+  EXPECT_TRUE(rows_of(0, 4, true, 6, 3).empty());
+  EXPECT_TRUE(rows_of(4, 0, false, 6, 3).empty());
 }
 
 }  // namespace

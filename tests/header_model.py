@@ -99,4 +99,5 @@ def verdict(file):
     lines = problems(file)
     if not lines:
         return "checksums match\n", 0
-    return "".join(lines) + f"header has {len(lines)} problems !\n", 1
+    count = "1 problem" if len(lines) == 1 else f"{len(lines)} problems"
+    return "".join(lines) + f"header has {count} !\n", 1

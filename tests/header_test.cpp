@@ -7,6 +7,7 @@
 
 #include "boot_logo.hpp"
 #include "cartridge_types.hpp"
+#include "dorn_vik_options.hpp"
 #include "header_check.hpp"
 #include "header_fields.hpp"
 #include "padding.hpp"
@@ -144,9 +145,10 @@ class FieldOptions : public testing::TestWithParam<FieldCase> {};
 TEST_P(FieldOptions, SetTheirBytesOnly) {
   const FieldCase& c = GetParam();
   std::FILE* messages = std::tmpfile();
-  HeaderFields fields;
+  DornVikOptions options;
   for (const std::string& argument : c.arguments)
-    ASSERT_EQ(read_field_option(argument, fields, messages), FieldOption::read) << argument;
+    ASSERT_EQ(read_option(argument, options, messages), OptionRead::read) << argument;
+  const HeaderFields& fields = options.fields;
   ASSERT_TRUE(fields_agree(fields, messages));
   EXPECT_TRUE(fields.sets_bytes());
   std::vector<uint8_t> bank(0x4000, 0);
@@ -215,9 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
     name_of);
 
 TEST(FieldOptions, JapaneseOnItsOwn) {
-  HeaderFields fields;
+  DornVikOptions options;
   std::FILE* messages = std::tmpfile();
-  ASSERT_EQ(read_field_option("--japanese", fields, messages), FieldOption::read);
+  ASSERT_EQ(read_option("--japanese", options, messages), OptionRead::read);
+  const HeaderFields& fields = options.fields;
   ASSERT_TRUE(fields_agree(fields, messages));
   std::vector<uint8_t> bank(0x4000, 0xEE);
   ASSERT_TRUE(apply_fields(fields, bank.data(), "game.gb", messages));
@@ -227,25 +230,15 @@ TEST(FieldOptions, JapaneseOnItsOwn) {
   std::fclose(messages);
 }
 
-TEST(FieldOptions, OthersAreNotFields) {
-  HeaderFields fields;
-  std::FILE* messages = std::tmpfile();
-  for (const char* argument : {"--fix-header", "--check", "--version", "--help", "--sgb=1", "--fixx", "--titles=A",
-                               "--in-place=x", "--pad-value=1"})
-    EXPECT_EQ(read_field_option(argument, fields, messages), FieldOption::not_a_field) << argument;
-  EXPECT_FALSE(fields.sets_bytes());
-  EXPECT_EQ(text_of(messages), "");
-  std::fclose(messages);
-}
-
 TEST(FieldOptions, PadAndInPlaceSetNoField) {
-  HeaderFields fields;
+  DornVikOptions options;
+  const HeaderFields& fields = options.fields;
   std::FILE* messages = std::tmpfile();
-  ASSERT_EQ(read_field_option("--pad", fields, messages), FieldOption::read);
+  ASSERT_EQ(read_option("--pad", options, messages), OptionRead::read);
   EXPECT_EQ(fields.pad, 0xFF);
-  ASSERT_EQ(read_field_option("--pad=0", fields, messages), FieldOption::read);
+  ASSERT_EQ(read_option("--pad=0", options, messages), OptionRead::read);
   EXPECT_EQ(fields.pad, 0x00);
-  ASSERT_EQ(read_field_option("--in-place", fields, messages), FieldOption::read);
+  ASSERT_EQ(read_option("--in-place", options, messages), OptionRead::read);
   EXPECT_TRUE(fields.in_place);
   EXPECT_FALSE(fields.sets_bytes());
   std::fclose(messages);
@@ -255,29 +248,26 @@ TEST(FieldOptions, PadAndInPlaceSetNoField) {
 struct RefusedCase {
   const char* name;
   std::vector<std::string> arguments;
-  const char* message;
+  std::string message;
 };
+
+// An unknown option's line, and the usage line after it.
+std::string unknown(const char* line) { return std::string(line) + usage_line; }
 
 std::string refused_name(const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; }
 
 class RefusedOptions : public testing::TestWithParam<RefusedCase> {};
 
+// The whole command line is read, as the run reads it: the first refusal
+// is told and ends the reading.
 TEST_P(RefusedOptions, SayWhy) {
   const RefusedCase& c = GetParam();
   std::FILE* messages = std::tmpfile();
-  HeaderFields fields;
-  bool refused = false;
-  for (const std::string& argument : c.arguments) {
-    const FieldOption read = read_field_option(argument, fields, messages);
-    ASSERT_NE(read, FieldOption::not_a_field) << argument;
-    if (read == FieldOption::refused) {
-      refused = true;
-      break;
-    }
-  }
-  if (!refused) {
-    EXPECT_FALSE(fields_agree(fields, messages));
-  }
+  std::vector<std::string> arguments = {"dorn_vik"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  DornVikOptions options;
+  std::vector<std::string> names;
+  EXPECT_FALSE(read_command_line(arguments, options, names, messages));
   EXPECT_EQ(text_of(messages), c.message);
   std::fclose(messages);
 }
@@ -327,13 +317,40 @@ INSTANTIATE_TEST_SUITE_P(
          "  1C MBC5+RUMBLE\n  1D MBC5+RUMBLE+RAM\n  1E MBC5+RUMBLE+RAM+BATTERY\n  20 MBC6\n"
          "  22 MBC7+SENSOR+RUMBLE+RAM+BATTERY\n  FC POCKET_CAMERA\n  FD BANDAI_TAMA5 (or TAMA5)\n  FE HUC3\n"
          "  FF HUC1+RAM+BATTERY\n"},
+        // The title's room is that beside the flags given, wherever they stand.
+        {"TitleOf17BeforeCgb", {"--title=ABCDEFGHIJKLMNOPQ", "--cgb=compatible"},
+         "--title=ABCDEFGHIJKLMNOPQ is 17 characters, more than the 15 that fit beside --cgb !\n"},
+        {"TitleOf17BeforeMaker", {"--title=ABCDEFGHIJKLMNOPQ", "--cgb=only", "--maker=ABCD"},
+         "--title=ABCDEFGHIJKLMNOPQ is 17 characters, more than the 11 that fit beside --maker !\n"},
+        // An unknown option names the nearest known one, when one is near
+        // and no other is as near.
+        {"NearAnOption", {"--fixx"}, unknown("unknown option --fixx (did you mean --fix?)\n")},
+        {"NearAnOptionWithValue", {"--titel=GAME"}, unknown("unknown option --titel=GAME (did you mean --title?)\n")},
+        {"OptionInOtherCase", {"--FIX-HEADER"}, unknown("unknown option --FIX-HEADER (did you mean --fix-header?)\n")},
+        {"FlagWithValue", {"--sgb=1"}, unknown("unknown option --sgb=1 (did you mean --sgb?)\n")},
+        {"InPlaceWithValue", {"--in-place=x"}, unknown("unknown option --in-place=x (did you mean --in-place?)\n")},
+        {"FarFromAll", {"--pad-value=1"}, unknown("unknown option --pad-value=1\n")},
+        {"TwoAsNear", {"--rad"}, unknown("unknown option --rad\n")},
+        {"NoName", {"--"}, unknown("unknown option --\n")},
+        {"HelpBesideOthers", {"--fix", "--help"}, unknown("unknown option --help\n")},
+        {"VersionWithoutValue", {"--version"}, unknown("unknown option --version\n")},
+        {"OnlyTheFirstRefusal", {"--fixx", "--title=ABCDEFGHIJKLMNOPQ"},
+         unknown("unknown option --fixx (did you mean --fix?)\n")},
+        // So does a misspelt word of a fixed list.
+        {"CgbValueNear", {"--cgb=compatibel"},
+         unknown("unknown option --cgb=compatibel (did you mean --cgb=compatible?)\n")},
+        {"CgbValueTransposed", {"--cgb=onyl"}, unknown("unknown option --cgb=onyl (did you mean --cgb=only?)\n")},
+        {"MbcNameNear", {"--mbc=mbc5+ram+batery"},
+         unknown("unknown option --mbc=mbc5+ram+batery (did you mean --mbc=MBC5+RAM+BATTERY?)\n")},
+        {"MbcOtherNameNear", {"--mbc=TAMA4"}, unknown("unknown option --mbc=TAMA4 (did you mean --mbc=TAMA5?)\n")},
     }),
     refused_name);
 
 TEST(FieldOptions, UnknownMapperNameListsTheNames) {
   std::FILE* messages = std::tmpfile();
-  HeaderFields fields;
-  EXPECT_EQ(read_field_option("--mbc=MBC4", fields, messages), FieldOption::refused);
+  DornVikOptions options;
+  const HeaderFields& fields = options.fields;
+  EXPECT_EQ(read_option("--mbc=MBC4", options, messages), OptionRead::refused);
   const std::string text = text_of(messages);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),
             "--mbc=MBC4 is no cartridge type: give a number from 0 to 255 or one of these names\n");
@@ -358,8 +375,9 @@ TEST(FieldOptions, TitleFillsItsRoomWithZeros) {
   };
   for (const Case& c : cases) {
     std::FILE* messages = std::tmpfile();
-    HeaderFields fields;
-    for (const std::string& argument : c.arguments) read_field_option(argument, fields, messages);
+    DornVikOptions options;
+    const HeaderFields& fields = options.fields;
+    for (const std::string& argument : c.arguments) read_option(argument, options, messages);
     std::vector<uint8_t> bank(0x4000, 0x41);
     bank[0x143] = c.flag_before;
     ASSERT_TRUE(apply_fields(fields, bank.data(), "game.gb", messages)) << c.name;
@@ -381,8 +399,9 @@ TEST(FieldOptions, TitleFillsItsRoomWithZeros) {
 
 TEST(FieldOptions, SixteenCharactersKeepTheImagesColorFlag) {
   std::FILE* messages = std::tmpfile();
-  HeaderFields fields;
-  read_field_option("--title=ABCDEFGHIJKLMNOP", fields, messages);
+  DornVikOptions options;
+  const HeaderFields& fields = options.fields;
+  read_option("--title=ABCDEFGHIJKLMNOP", options, messages);
   ASSERT_TRUE(fields_agree(fields, messages));
   std::vector<uint8_t> bank(0x4000, 0);
   bank[0x143] = 0x80;

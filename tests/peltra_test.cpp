@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "outputs.hpp"
-#include "picture_input.hpp"
+#include "input_formats.hpp"
 #include "png_reader.hpp"
 #include "test_kit.hpp"
 
@@ -237,7 +237,7 @@ TEST(PeltraOutputs, WritersWriteWhatTheCharactersHold) {
 
 namespace {
 
-void collect_pixels(void* context, const uint8_t* pixels, size_t count) {
+void collect_pixels(void* context, uint32_t, uint32_t, const uint8_t* pixels, size_t count) {
   auto& out = *static_cast<std::vector<uint8_t>*>(context);
   out.insert(out.end(), pixels, pixels + count);
 }

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """PELTRA's source twins in the real toolchains. For pictures of random map
-and attribute bytes (0, 1, 15, 16, 17 and 1000 of each), the twins of both
-outputs of every picture go into one program: rgbasm and rgblink, wla-gb
-and wlalink (both twins INCLUDEd inside a section, which proves that their
-shared constants are guarded), sdasgb with sdldgb and makebin (each twin a
-module of its own, and all of them included into one file), and sdcc -msm83
-compiling a C file that includes every header and linking every twin. The
-bytes at each label, read back from the ROM at the address that the
-linker's symbol file gives, must be the binary output's; the constants are
-laid down as words and read back too. Each toolchain runs when its programs
-are on PATH; one that is missing is named and the test ends skipped (77).
+and attribute bytes (0, 1, 15, 16, 17 and 1000 of each) and a sheet of
+metasprite frames, the twins of every output go into one program, written
+in a folder of their own ("art"), with the constants file of each picture:
+rgbasm and rgblink, wla-gb and wlalink (run from the folder above with -I
+art; every constants file INCLUDEd before the data, then both twins of
+every picture INCLUDEd inside a section, which proves that the shared
+constants are guarded), sdasgb with sdldgb and makebin (each twin a module
+of its own assembled from the folder above, which finds its constants file
+beside it, and all of them included into one file with -Iart), and sdcc -msm83
+compiling a C file that tests the constants before it includes every
+header, and linking every twin. The bytes at each label, read back from the
+ROM at the address that the linker's symbol file gives, must be the binary
+output's; the constants are laid down as words and read back too, and so
+is the index of frames, a word a frame: the address of its count byte.
+Each toolchain runs when its programs are on PATH; one that is missing is
+named and the test ends skipped (77).
 
   run_source_peers.py SOURCE_TWINS_TOOL
 """
@@ -49,6 +55,7 @@ class Picture:
         self.constants = [(f"{upper}_MAP_SIZE", size), (f"{upper}_ATTRIBUTES_SIZE", size),
                           (f"{upper}_WIDTH", self.width), (f"{upper}_HEIGHT", self.height),
                           (f"{upper}_CHARACTERS", 301), (f"{upper}_PALETTES", 6)]
+        self.frames = []  # (index, label, offsets) of each index of frames
 
     def outputs(self):
         """(output name, kind, bytes, constants) of both outputs."""
@@ -60,6 +67,27 @@ class Picture:
         return [(self.stem + "_map", self.map), (self.stem + "_attributes", self.attributes)]
 
 
+class Sheet:
+    """A metasprites output of frames of 2, 0, 1 and 3 objects of random
+    bytes, and the offsets of its frames' count bytes."""
+
+    def __init__(self, rng):
+        self.name, self.stem, self.size = "hero", "hero", None
+        data, offsets = bytearray(), []
+        for count in (2, 0, 1, 3):
+            offsets.append(len(data))
+            data += bytes([count]) + bytes(rng.randrange(256) for _ in range(4 * count))
+        self.data = bytes(data)
+        self.constants = [("HERO_METASPRITES_SIZE", len(data)), ("HERO_FRAMES", 4)]
+        self.frames = [("hero_frames", "hero_metasprites", offsets)]
+
+    def outputs(self):
+        return [("hero.spr", "metasprites", self.data, ["FRAMES=4"])]
+
+    def labels(self):
+        return [("hero_metasprites", self.data)]
+
+
 def pictures():
     rng = random.Random(20261224)
     made = []
@@ -68,6 +96,7 @@ def pictures():
         # made a symbol.
         name, stem = ("2nd-level", "_2nd_level") if size == 17 else (f"pic{size}", f"pic{size}")
         made.append(Picture(name, stem, size, rng, index))
+    made.append(Sheet(rng))
     return made
 
 
@@ -80,10 +109,19 @@ def run(*command, cwd):
 
 
 def make_twins(tool, work, syntax, all_pictures):
+    """Every output's twins in work/art, in one run of the tool, which
+    writes each constants file after them with all of its outputs'."""
+    art = os.path.join(work, "art")
+    os.makedirs(art)
+    arguments = []
     for picture in all_pictures:
         for output, kind, data, constants in picture.outputs():
-            write(os.path.join(work, output), data)
-            run(tool, syntax, output, kind, output, *constants, cwd=work)
+            write(os.path.join(art, output), data)
+            arguments += ["+"] * bool(arguments) + [output, kind, output, *constants]
+    run(tool, syntax, *arguments, cwd=art)
+    for picture in all_pictures:
+        expect(f"{syntax}: {picture.name}'s constants file", os.path.exists(
+            os.path.join(art, picture.name + (".h" if syntax == "c" else ".inc"))), True)
 
 
 def words(data, offset, count):
@@ -95,7 +133,8 @@ def all_constants(all_pictures):
 
 
 def check_rom(group, rom, addresses, all_pictures, constants_at, prefix=""):
-    """The bytes at each label and the constants' words at `constants_at`."""
+    """The bytes at each label, the constants' words at `constants_at` and
+    each index of frames: the addresses of the frames' count bytes."""
     for picture in all_pictures:
         for label, data in picture.labels():
             name = prefix + label
@@ -103,6 +142,12 @@ def check_rom(group, rom, addresses, all_pictures, constants_at, prefix=""):
             if name in addresses:
                 start = addresses[name]
                 expect(f"{group}: the bytes at {name}", rom[start:start + len(data)], data)
+        for index, label, offsets in picture.frames:
+            index, label = prefix + index, prefix + label
+            expect(f"{group}: {index} in the symbol file", index in addresses, True)
+            if index in addresses and label in addresses:
+                expect(f"{group}: the frames' addresses at {index}", words(rom, addresses[index], len(offsets)),
+                       [addresses[label] + offset for offset in offsets])
     constants = all_constants(all_pictures)
     expect(f"{group}: the constants", words(rom, constants_at, len(constants)), [v for _, v in constants])
 
@@ -120,13 +165,16 @@ def symbol_addresses(path, pattern):
 
 def rgbds(tool, work, all_pictures):
     make_twins(tool, work, "rgbasm", all_pictures)
-    source = 'SECTION "twins", ROM0[$0200]\n'
-    for picture in all_pictures:
-        source += f'INCLUDE "{picture.name}.m.asm"\nINCLUDE "{picture.name}.a.asm"\n'
+    # The constants first, tested and laid down before any data is included.
+    source = "".join(f'INCLUDE "{picture.name}.inc"\n' for picture in all_pictures)
+    source += "IF PIC0_CHARACTERS != 301 || HERO_FRAMES != 4\n    FAIL \"the constants before the data\"\nENDC\n"
     names = ", ".join(n for n, _ in all_constants(all_pictures))
     source += f'SECTION "constants", ROM0[$0100]\n    DW {names}\n'
+    source += 'SECTION "twins", ROM0[$0200]\n'
+    for picture in all_pictures:
+        source += "".join(f'INCLUDE "{output}.asm"\n' for output, _, _, _ in picture.outputs())
     write(os.path.join(work, "twins.asm"), source)
-    run("rgbasm", "-o", "twins.o", "twins.asm", cwd=work)
+    run("rgbasm", "-I", "art", "-o", "twins.o", "twins.asm", cwd=work)
     run("rgblink", "-n", "twins.sym", "-o", "twins.gb", "twins.o", cwd=work)
     addresses = symbol_addresses(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
     check_rom("rgbds", read(os.path.join(work, "twins.gb")), addresses, all_pictures, 0x100)
@@ -135,14 +183,17 @@ def rgbds(tool, work, all_pictures):
 def wla(tool, work, all_pictures):
     make_twins(tool, work, "wla", all_pictures)
     source = (".MEMORYMAP\nDEFAULTSLOT 0\nSLOT 0 $0000 $8000\n.ENDME\n"
-              ".ROMBANKMAP\nBANKSTOTAL 1\nBANKSIZE $8000\nBANKS 1\n.ENDRO\n"
-              '.BANK 0 SLOT 0\n.ORGA $0200\n.SECTION "twins" FORCE\n')
-    for picture in all_pictures:
-        source += f'.INCLUDE "{picture.name}.m.s"\n.INCLUDE "{picture.name}.a.s"\n'
+              ".ROMBANKMAP\nBANKSTOTAL 1\nBANKSIZE $8000\nBANKS 1\n.ENDRO\n")
+    source += "".join(f'.INCLUDE "{picture.name}.inc"\n' for picture in all_pictures)
+    source += ".IF PIC0_CHARACTERS != 301\n.FAIL\n.ENDIF\n.IF HERO_FRAMES != 4\n.FAIL\n.ENDIF\n"
     names = ", ".join(n for n, _ in all_constants(all_pictures))
-    source += f'.ENDS\n.ORGA $0100\n.SECTION "constants" FORCE\n    .dw {names}\n.ENDS\n'
+    source += f'.BANK 0 SLOT 0\n.ORGA $0100\n.SECTION "constants" FORCE\n    .dw {names}\n.ENDS\n'
+    source += '.ORGA $0200\n.SECTION "twins" FORCE\n'
+    for picture in all_pictures:
+        source += "".join(f'.INCLUDE "{output}.s"\n' for output, _, _, _ in picture.outputs())
+    source += ".ENDS\n"
     write(os.path.join(work, "twins.s"), source)
-    run("wla-gb", "-o", "twins.o", "twins.s", cwd=work)
+    run("wla-gb", "-I", "art", "-o", "twins.o", "twins.s", cwd=work)
     write(os.path.join(work, "twins.link"), "[objects]\ntwins.o\n")
     run("wlalink", "-S", "twins.link", "twins.gb", cwd=work)
     addresses = symbol_addresses(os.path.join(work, "twins.sym"), r"00:(?P<address>[0-9A-Fa-f]{4}) (?P<name>\S+)")
@@ -153,32 +204,33 @@ NOI = r"DEF (?P<name>\S+) 0x(?P<address>[0-9A-Fa-f]+)"
 
 
 def sdas_constants_module(work, all_pictures):
-    """A module that lays the twins' global constants down as words."""
+    """A module that includes every constants file and lays the constants
+    down as words."""
     names = ", ".join(n for n, _ in all_constants(all_pictures))
-    write(os.path.join(work, "use.s"), f"\t.module use\n\t.globl {names}\n\t.area _CODE\n_constants::\n"
-          f"\t.dw {names}\n")
+    includes = "".join(f'\t.include "art/{picture.name}.inc"\n' for picture in all_pictures)
+    write(os.path.join(work, "use.s"), f"\t.module use\n{includes}\t.area _CODE\n_constants::\n\t.dw {names}\n")
     run("sdasgb", "-o", "use.rel", "use.s", cwd=work)
 
 
 def sdas(tool, work, all_pictures):
     make_twins(tool, work, "sdas", all_pictures)
     sdas_constants_module(work, all_pictures)
-    # Each twin assembled on its own and linked: the constants that two
-    # twins share are one global of one value.
+    # Each twin assembled on its own from the folder above and linked: the
+    # constants that two twins share are one global of one value.
     objects = []
     for picture in all_pictures:
         for output, _, _, _ in picture.outputs():
             objects.append(output.replace(".", "_") + ".rel")
-            run("sdasgb", "-o", objects[-1], output + ".asm", cwd=work)
+            run("sdasgb", "-o", objects[-1], f"art/{output}.asm", cwd=work)
     run("sdldgb", "-j", "-i", "twins.ihx", "-b", "_CODE=0x200", "use.rel", *objects, cwd=work)
     run("makebin", "-s", "32768", "twins.ihx", "twins.gb", cwd=work)
     addresses = symbol_addresses(os.path.join(work, "twins.noi"), NOI)
     check_rom("sdas, one module a twin", read(os.path.join(work, "twins.gb")), addresses, all_pictures,
               addresses.get("_constants", 0), prefix="_")
     # All of them included into one file.
-    write(os.path.join(work, "all.s"), "".join(f'\t.include "{p.name}.m.asm"\n\t.include "{p.name}.a.asm"\n'
-                                                for p in all_pictures))
-    run("sdasgb", "-o", "all.rel", "all.s", cwd=work)
+    write(os.path.join(work, "all.s"), "".join(f'\t.include "art/{output}.asm"\n' for p in all_pictures
+                                                for output, _, _, _ in p.outputs()))
+    run("sdasgb", "-Iart", "-o", "all.rel", "all.s", cwd=work)
     run("sdldgb", "-j", "-i", "all.ihx", "-b", "_CODE=0x200", "use.rel", "all.rel", cwd=work)
     run("makebin", "-s", "32768", "all.ihx", "all.gb", cwd=work)
     addresses = symbol_addresses(os.path.join(work, "all.noi"), NOI)
@@ -188,14 +240,19 @@ def sdas(tool, work, all_pictures):
 
 def c(tool, work, all_pictures):
     make_twins(tool, work, "c", all_pictures)
-    main = ""
+    # The constants tested before any data's header is included.
+    main = "".join(f'#include "art/{picture.name}.h"\n' for picture in all_pictures)
+    main += "#if PIC0_CHARACTERS != 301 || HERO_FRAMES != 4\n#error the constants before the data\n#endif\n"
     for picture in all_pictures:
-        main += f'#include "{picture.name}.m.h"\n#include "{picture.name}.a.h"\n'
-    main += f'#include "{all_pictures[0].name}.m.h"\n'  # a second time: the include guard
+        main += "".join(f'#include "art/{output}.h"\n' for output, _, _, _ in picture.outputs())
+    main += f'#include "art/{all_pictures[0].name}.m.h"\n'  # a second time: the include guard
     for picture in all_pictures:
-        if picture.size:  # an empty output's array holds one byte
+        if picture.size != 0:  # an empty output's array holds one byte
             for label, _ in picture.labels():
                 main += (f"typedef char {label}_sized[sizeof {label} == {label.upper()}_SIZE ? 1 : -1];\n")
+        for index, _, offsets in picture.frames:
+            main += (f"typedef char {index}_counted[sizeof {index} / sizeof {index}[0] == {len(offsets)} ? 1 : -1];\n"
+                     f"const unsigned char *{index}_second(void) {{ return {index}[1]; }}\n")
     main += "const unsigned int constants[] = {" + ", ".join(n for n, _ in all_constants(all_pictures)) + "};\n"
     write(os.path.join(work, "main.c"), main)
     objects = ["main.rel"]
@@ -203,7 +260,7 @@ def c(tool, work, all_pictures):
     for picture in all_pictures:
         for output, _, _, _ in picture.outputs():
             objects.append(output.replace(".", "_") + ".rel")
-            run("sdcc", "-msm83", "-c", output + ".c", "-o", objects[-1], cwd=work)
+            run("sdcc", "-msm83", "-c", f"art/{output}.c", "-o", objects[-1], cwd=work)
     run("sdldgb", "-j", "-i", "twins.ihx", "-b", "_CODE=0x200", "-b", "_DATA=0xC000", *objects, cwd=work)
     run("makebin", "-s", "32768", "twins.ihx", "twins.gb", cwd=work)
     addresses = symbol_addresses(os.path.join(work, "twins.noi"), NOI)

@@ -69,11 +69,10 @@ TEST(SourceSyntaxName, EachNameInEitherCase) {
 }
 
 const std::vector<uint8_t> kSmall = {0x0a, 0xb0, 0xff};
-const std::vector<SourceConstant> kWidth = {{"WIDTH", 20}};
 
 std::vector<SourceTwin> twins_of(SourceSyntax syntax, const std::string& output_name, const std::string& kind,
-                                 const std::vector<uint8_t>& bytes, const std::vector<SourceConstant>& constants) {
-  return make_source_twins(syntax, output_name, kind, bytes, constants);
+                                 const std::vector<uint8_t>& bytes) {
+  return make_source_twins(syntax, output_name, kind, bytes);
 }
 
 struct TwinFile {
@@ -86,40 +85,37 @@ struct TwinCase {
   std::vector<TwinFile> files;
 };
 
-// The map of "art/level.m" (3 bytes, a width of 20) in each syntax: the
-// files' names and their whole text.
+// The map of "art/level.m" (3 bytes) in each syntax: the files' names and
+// their whole text; each includes "level.inc" (C: "level.h") by its name
+// alone.
 const TwinCase kTwinCases[] = {
     {"Rgbasm",
      SourceSyntax::rgbasm,
      {{"art/level.m.asm",
        "; PELTRA: level.m, 3 bytes\n"
-       "IF !DEF(LEVEL_MAP_SIZE)\n"
-       "DEF LEVEL_MAP_SIZE   EQU $0003\n"
-       "ENDC\n"
-       "IF !DEF(LEVEL_WIDTH)\n"
-       "DEF LEVEL_WIDTH      EQU $0014\n"
-       "ENDC\n"
+       "; INCLUDE \"level.m.asm\" inside a SECTION. It INCLUDEs \"level.inc\",\n"
+       "; the constants: run rgbasm in this folder, or give it -I and this folder.\n"
+       "INCLUDE \"level.inc\"\n"
        "level_map::\n"
        "\tDB $0a,$b0,$ff\n"}}},
     {"Wla",
      SourceSyntax::wla,
      {{"art/level.m.s",
        "; PELTRA: level.m, 3 bytes\n"
-       ".IFNDEF LEVEL_MAP_SIZE\n"
-       ".DEFINE LEVEL_MAP_SIZE   $0003\n"
-       ".ENDIF\n"
-       ".IFNDEF LEVEL_WIDTH\n"
-       ".DEFINE LEVEL_WIDTH      $0014\n"
-       ".ENDIF\n"
+       "; .INCLUDE \"level.m.s\" inside a .SECTION. It .INCLUDEs \"level.inc\",\n"
+       "; the constants: run wla-gb in this folder, or give it -I and this folder.\n"
+       ".INCLUDE \"level.inc\"\n"
        "level_map:\n"
        "\t.db $0a,$b0,$ff\n"}}},
     {"Sdas",
      SourceSyntax::sdas,
      {{"art/level.m.asm",
        "; PELTRA: level.m, 3 bytes\n"
+       "; A module: assemble it alone, or .include it. It .includes \"level.inc\",\n"
+       "; the constants, which sdasgb finds beside it; included into another file,\n"
+       "; run sdasgb in this folder, or give it -I and this folder.\n"
        "\t.module level_map\n"
-       "LEVEL_MAP_SIZE   == 0x0003\n"
-       "LEVEL_WIDTH      == 0x0014\n"
+       "\t.include \"level.inc\"\n"
        "\t.area _CODE\n"
        "_level_map::\n"
        "\t.db 0x0a,0xb0,0xff\n"}}},
@@ -127,20 +123,19 @@ const TwinCase kTwinCases[] = {
      SourceSyntax::c,
      {{"art/level.m.c",
        "/* PELTRA: level.m, 3 bytes */\n"
+       "#include \"level.m.h\"\n"
+       "\n"
        "const unsigned char level_map[0x0003] = {\n"
        "    0x0a,0xb0,0xff,\n"
        "};\n"},
       {"art/level.m.h",
        "/* PELTRA: level.m, 3 bytes */\n"
+       "/* #include \"level.m.h\" for level_map; it includes \"level.h\",\n"
+       "   the constants, from beside it. */\n"
        "#ifndef LEVEL_MAP_H\n"
        "#define LEVEL_MAP_H\n"
        "\n"
-       "#ifndef LEVEL_MAP_SIZE\n"
-       "#define LEVEL_MAP_SIZE   0x0003\n"
-       "#endif\n"
-       "#ifndef LEVEL_WIDTH\n"
-       "#define LEVEL_WIDTH      0x0014\n"
-       "#endif\n"
+       "#include \"level.h\"\n"
        "\n"
        "extern const unsigned char level_map[LEVEL_MAP_SIZE];\n"
        "\n"
@@ -151,9 +146,9 @@ void PrintTo(const TwinCase& test, std::ostream* out) { *out << test.name; }
 
 class SourceTwinFiles : public testing::TestWithParam<TwinCase> {};
 
-TEST_P(SourceTwinFiles, HoldTheBytesAndConstants) {
+TEST_P(SourceTwinFiles, HoldTheBytesAndIncludeTheConstants) {
   const TwinCase& c = GetParam();
-  const auto twins = twins_of(c.syntax, "art/level.m", "map", kSmall, kWidth);
+  const auto twins = twins_of(c.syntax, "art/level.m", "map", kSmall);
   ASSERT_EQ(twins.size(), c.files.size());
   for (size_t k = 0; k < twins.size(); ++k) {
     EXPECT_EQ(twins[k].name, c.files[k].name);
@@ -164,24 +159,179 @@ TEST_P(SourceTwinFiles, HoldTheBytesAndConstants) {
 INSTANTIATE_TEST_SUITE_P(SourceTwins, SourceTwinFiles, testing::ValuesIn(kTwinCases),
                          [](const testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
-// An empty output keeps its label and size; C, which has no empty array,
-// holds one zero byte.
+// The constants of "art/level.m" (3 bytes, 20 x 18 cells) and
+// "art/level.f" (32 bytes, 2 characters) in one file, in each syntax.
+struct ConstantsCase {
+  const char* name;
+  SourceSyntax syntax;
+  std::string file_name, text;
+};
+
+const ConstantsCase kConstantsCases[] = {
+    {"Rgbasm", SourceSyntax::rgbasm, "art/level.inc",
+     "; PELTRA: the constants of level.m, level.f\n"
+     "; INCLUDE \"level.inc\" to test them before the data; its twins INCLUDE\n"
+     "; it too, and each constant is defined once.\n"
+     "IF !DEF(LEVEL_MAP_SIZE)\nDEF LEVEL_MAP_SIZE   EQU $0003\nENDC\n"
+     "IF !DEF(LEVEL_WIDTH)\nDEF LEVEL_WIDTH      EQU $0014\nENDC\n"
+     "IF !DEF(LEVEL_HEIGHT)\nDEF LEVEL_HEIGHT     EQU $0012\nENDC\n"
+     "IF !DEF(LEVEL_FONT_SIZE)\nDEF LEVEL_FONT_SIZE  EQU $0020\nENDC\n"
+     "IF !DEF(LEVEL_CHARACTERS)\nDEF LEVEL_CHARACTERS EQU $0002\nENDC\n"},
+    {"Wla", SourceSyntax::wla, "art/level.inc",
+     "; PELTRA: the constants of level.m, level.f\n"
+     "; .INCLUDE \"level.inc\" to test them before the data; its twins\n"
+     "; .INCLUDE it too, and each constant is defined once.\n"
+     ".IFNDEF LEVEL_MAP_SIZE\n.DEFINE LEVEL_MAP_SIZE   $0003\n.ENDIF\n"
+     ".IFNDEF LEVEL_WIDTH\n.DEFINE LEVEL_WIDTH      $0014\n.ENDIF\n"
+     ".IFNDEF LEVEL_HEIGHT\n.DEFINE LEVEL_HEIGHT     $0012\n.ENDIF\n"
+     ".IFNDEF LEVEL_FONT_SIZE\n.DEFINE LEVEL_FONT_SIZE  $0020\n.ENDIF\n"
+     ".IFNDEF LEVEL_CHARACTERS\n.DEFINE LEVEL_CHARACTERS $0002\n.ENDIF\n"},
+    {"Sdas", SourceSyntax::sdas, "art/level.inc",
+     "; PELTRA: the constants of level.m, level.f\n"
+     "; .include \"level.inc\" to use them before the data; its twins\n"
+     "; .include it too, and a global may be defined again with its value.\n"
+     "LEVEL_MAP_SIZE   == 0x0003\nLEVEL_WIDTH      == 0x0014\nLEVEL_HEIGHT     == 0x0012\n"
+     "LEVEL_FONT_SIZE  == 0x0020\nLEVEL_CHARACTERS == 0x0002\n"},
+    {"C", SourceSyntax::c, "art/level.h",
+     "/* PELTRA: the constants of level.m, level.f */\n"
+     "/* #include \"level.h\" to test them before the data; its twins' headers\n"
+     "   include it too, and each constant is defined once. */\n"
+     "#ifndef LEVEL_MAP_SIZE\n#define LEVEL_MAP_SIZE   0x0003\n#endif\n"
+     "#ifndef LEVEL_WIDTH\n#define LEVEL_WIDTH      0x0014\n#endif\n"
+     "#ifndef LEVEL_HEIGHT\n#define LEVEL_HEIGHT     0x0012\n#endif\n"
+     "#ifndef LEVEL_FONT_SIZE\n#define LEVEL_FONT_SIZE  0x0020\n#endif\n"
+     "#ifndef LEVEL_CHARACTERS\n#define LEVEL_CHARACTERS 0x0002\n#endif\n"},
+};
+
+void PrintTo(const ConstantsCase& test, std::ostream* out) { *out << test.name; }
+
+class SourceConstantsFiles : public testing::TestWithParam<ConstantsCase> {};
+
+// The width and height that the map gives and the font repeats are
+// defined once, with the first value.
+TEST_P(SourceConstantsFiles, HoldEveryOutputsConstantsOnce) {
+  const ConstantsCase& c = GetParam();
+  std::vector<SourceConstantsFile> files;
+  add_source_constants(files, c.syntax, "art/level.m", "map", 3, {{"WIDTH", 20}, {"HEIGHT", 18}});
+  add_source_constants(files, c.syntax, "art/level.f", "font", 32, {{"WIDTH", 99}, {"CHARACTERS", 2}});
+  ASSERT_EQ(files.size(), 1u);
+  const SourceTwin file = make_source_constants(c.syntax, files[0]);
+  EXPECT_EQ(file.name, c.file_name);
+  EXPECT_EQ(file.text, c.text);
+  EXPECT_TRUE(is_source_text(c.syntax, file.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(SourceTwins, SourceConstantsFiles, testing::ValuesIn(kConstantsCases),
+                         [](const testing::TestParamInfo<ConstantsCase>& info) { return info.param.name; });
+
+// Outputs share a constants file when their names up to the last
+// extension are one, in one folder; the stem that symbols are made from
+// may be one for two files.
+TEST(SourceConstants, OneFileForEachNameUpToItsExtension) {
+  std::vector<SourceConstantsFile> files;
+  for (const char* output : {"level.m", "level.f", "art/level.m", "level-2.m", "level_2.f", "level"})
+    add_source_constants(files, SourceSyntax::rgbasm, output, "map", 1, {});
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(file.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"level.inc", "art/level.inc", "level-2.inc", "level_2.inc"}));
+  EXPECT_EQ(files[0].outputs, (std::vector<std::string>{"level.m", "level.f", "level"}));
+  const struct {
+    const char* output;
+    SourceSyntax syntax;
+    const char* constants;
+  } cases[] = {{"art/level.m", SourceSyntax::rgbasm, "art/level.inc"},
+               {"art/level.m", SourceSyntax::c, "art/level.h"},
+               {"my.art/level", SourceSyntax::wla, "my.art/level.inc"},
+               {"a.b.c", SourceSyntax::sdas, "a.b.inc"},
+               {".m", SourceSyntax::c, ".h"}};
+  for (const auto& test : cases) EXPECT_EQ(source_constants_name(test.syntax, test.output), test.constants);
+}
+
+// An include line quotes the file's name; a name it cannot quote gives
+// no twins.
+TEST(SourceConstants, NamesAnIncludeCanQuote) {
+  EXPECT_TRUE(source_can_include("art/level 2.m"));
+  EXPECT_TRUE(source_can_include("caf\xc3\xa9.m"));
+  EXPECT_TRUE(source_can_include("a\"b/level.m"));  // the folder is not named in the include
+  EXPECT_FALSE(source_can_include("a\"b.m"));
+  EXPECT_FALSE(source_can_include("a\nb.m"));
+  EXPECT_FALSE(source_can_include("a\x7f.m"));
+#if !defined(_WIN32)
+  EXPECT_FALSE(source_can_include("a\\b.m"));
+#endif
+}
+
+TEST(SourceConstants, OwnTextIsKnownByItsFirstBytes) {
+  EXPECT_TRUE(is_source_text(SourceSyntax::rgbasm, "; PELTRA: the constants of a.m\n"));
+  EXPECT_TRUE(is_source_text(SourceSyntax::sdas, "; PELTRA: "));
+  EXPECT_TRUE(is_source_text(SourceSyntax::c, "/* PELTRA: a.m, 1 byte */"));
+  EXPECT_FALSE(is_source_text(SourceSyntax::c, "; PELTRA: a.m"));
+  EXPECT_FALSE(is_source_text(SourceSyntax::rgbasm, "; PELTRA"));
+  EXPECT_FALSE(is_source_text(SourceSyntax::wla, ""));
+  EXPECT_FALSE(is_source_text(SourceSyntax::c, "#define TITLE 1\n"));
+}
+
+// The metasprites' twin indexes its frames after the data: the address of
+// each frame's count byte. Three frames of 1, 0 and 2 objects.
+TEST(SourceTwins, MetaspritesIndexTheirFrames) {
+  const std::vector<uint8_t> frames = {1, 0xF8, 0xF8, 0, 0, 0, 2, 0, 0, 1, 0, 0, 8, 2, 0x20};
+  const std::string rgbasm = twins_of(SourceSyntax::rgbasm, "hero.spr", "metasprites", frames)[0].text;
+  EXPECT_EQ(rgbasm.substr(rgbasm.find("hero_metasprites::")),
+            "hero_metasprites::\n"
+            "\tDB $01,$f8,$f8,$00,$00,$00,$02,$00,$00,$01,$00,$00,$08,$02,$20\n"
+            "hero_frames::\n"
+            "\tDW hero_metasprites + $0000\n"
+            "\tDW hero_metasprites + $0005\n"
+            "\tDW hero_metasprites + $0006\n");
+  const std::string wla = twins_of(SourceSyntax::wla, "hero.spr", "metasprites", frames)[0].text;
+  EXPECT_EQ(wla.substr(wla.find("hero_frames")),
+            "hero_frames:\n\t.dw hero_metasprites + $0000\n\t.dw hero_metasprites + $0005\n"
+            "\t.dw hero_metasprites + $0006\n");
+  const std::string sdas = twins_of(SourceSyntax::sdas, "hero.spr", "metasprites", frames)[0].text;
+  EXPECT_EQ(sdas.substr(sdas.find("_hero_frames")),
+            "_hero_frames::\n\t.dw _hero_metasprites + 0x0000\n\t.dw _hero_metasprites + 0x0005\n"
+            "\t.dw _hero_metasprites + 0x0006\n");
+  const auto c = twins_of(SourceSyntax::c, "hero.spr", "metasprites", frames);
+  EXPECT_EQ(c[0].text.substr(c[0].text.find("};\n") + 3),
+            "\nconst unsigned char* const hero_frames[0x0003] = {\n"
+            "    hero_metasprites + 0x0000,\n    hero_metasprites + 0x0005,\n    hero_metasprites + 0x0006,\n};\n");
+  EXPECT_NE(c[1].text.find("extern const unsigned char hero_metasprites[HERO_METASPRITES_SIZE];\n"
+                           "extern const unsigned char* const hero_frames[HERO_FRAMES];\n"),
+            std::string::npos);
+  // No other kind is indexed, whatever its bytes.
+  EXPECT_EQ(twins_of(SourceSyntax::rgbasm, "hero.f", "font", frames)[0].text.find("frames"), std::string::npos);
+}
+
+// No frames: an empty index (C: one null pointer); a count past the end
+// ends the walk at that frame.
+TEST(SourceTwins, MetaspritesWithoutWholeFrames) {
+  const std::vector<uint8_t> none;
+  EXPECT_TRUE(
+      twins_of(SourceSyntax::rgbasm, "e.spr", "metasprites", none)[0].text.ends_with("e_metasprites::\ne_frames::\n"));
+  const auto c = twins_of(SourceSyntax::c, "e.spr", "metasprites", none);
+  EXPECT_TRUE(c[0].text.ends_with("const unsigned char* const e_frames[1] = {0};  "
+                                  "/* no frames; an array holds at least one pointer */\n"));
+  EXPECT_NE(c[1].text.find("extern const unsigned char* const e_frames[1];\n"), std::string::npos);
+  const std::vector<uint8_t> cut = {0, 3, 1};
+  EXPECT_TRUE(twins_of(SourceSyntax::wla, "e.spr", "metasprites", cut)[0].text.ends_with(
+      "e_frames:\n\t.dw e_metasprites + $0000\n\t.dw e_metasprites + $0001\n"));
+}
+
+// An empty output keeps its label; C, which has no empty array, holds one
+// zero byte.
 TEST(SourceTwins, EmptyOutputHasALabelAndNoData) {
   const std::vector<uint8_t> none;
-  EXPECT_EQ(twins_of(SourceSyntax::rgbasm, "e.f", "font", none, {})[0].text,
-            "; PELTRA: e.f, 0 bytes\nIF !DEF(E_FONT_SIZE)\nDEF E_FONT_SIZE      EQU $0000\nENDC\ne_font::\n");
-  EXPECT_EQ(twins_of(SourceSyntax::wla, "e.f", "font", none, {})[0].text,
-            "; PELTRA: e.f, 0 bytes\n.IFNDEF E_FONT_SIZE\n.DEFINE E_FONT_SIZE      $0000\n.ENDIF\ne_font:\n");
-  EXPECT_EQ(twins_of(SourceSyntax::sdas, "e.f", "font", none, {})[0].text,
-            "; PELTRA: e.f, 0 bytes\n\t.module e_font\nE_FONT_SIZE      == 0x0000\n\t.area _CODE\n_e_font::\n");
-  const auto c = twins_of(SourceSyntax::c, "e.f", "font", none, {});
-  EXPECT_EQ(c[0].text,
-            "/* PELTRA: e.f, 0 bytes */\n"
-            "const unsigned char e_font[1] = {0x00};  /* the output is empty; an array holds at least one byte */\n");
-  EXPECT_EQ(c[1].text,
-            "/* PELTRA: e.f, 0 bytes */\n#ifndef E_FONT_H\n#define E_FONT_H\n\n"
-            "#ifndef E_FONT_SIZE\n#define E_FONT_SIZE      0x0000\n#endif\n\n"
-            "extern const unsigned char e_font[1];\n\n#endif\n");
+  EXPECT_TRUE(twins_of(SourceSyntax::rgbasm, "e.f", "font", none)[0].text.ends_with("INCLUDE \"e.inc\"\ne_font::\n"));
+  EXPECT_TRUE(twins_of(SourceSyntax::wla, "e.f", "font", none)[0].text.ends_with(".INCLUDE \"e.inc\"\ne_font:\n"));
+  EXPECT_TRUE(twins_of(SourceSyntax::sdas, "e.f", "font", none)[0].text.ends_with("\t.area _CODE\n_e_font::\n"));
+  const auto c = twins_of(SourceSyntax::c, "e.f", "font", none);
+  EXPECT_TRUE(c[0].text.ends_with(
+      "const unsigned char e_font[1] = {0x00};  /* the output is empty; an array holds at least one byte */\n"));
+  EXPECT_NE(c[1].text.find("extern const unsigned char e_font[1];\n"), std::string::npos);
+  std::vector<SourceConstantsFile> files;
+  add_source_constants(files, SourceSyntax::rgbasm, "e.f", "font", 0, {});
+  EXPECT_TRUE(make_source_constants(SourceSyntax::rgbasm, files[0]).text.ends_with(
+      "IF !DEF(E_FONT_SIZE)\nDEF E_FONT_SIZE      EQU $0000\nENDC\n"));
 }
 
 // The data lines of every syntax: 16 bytes a line, the last one shorter.
@@ -206,7 +356,7 @@ TEST(SourceTwins, SixteenBytesALine) {
         }
         expected += form.line_end + "\n";
       }
-      const std::string text = twins_of(form.syntax, "x.m", "map", bytes, {})[0].text;
+      const std::string text = twins_of(form.syntax, "x.m", "map", bytes)[0].text;
       const size_t data = text.find(form.line_start + form.prefix);
       ASSERT_NE(data, std::string::npos) << size;
       std::string lines = text.substr(data);
@@ -221,30 +371,36 @@ TEST(SourceTwins, SixteenBytesALine) {
 TEST(SourceTwins, ConstantsNamedFromTheStem) {
   const std::vector<SourceConstant> constants = {{"zero", 0}, {"BIG", 0x12345}, {"LAST", 0xFFFFFFFF},
                                                  {"two words", 0x10000}};
-  const std::vector<uint8_t> one = {0x80};
-  EXPECT_EQ(twins_of(SourceSyntax::sdas, "2nd-level.A", "attributes", one, constants)[0].text,
-            "; PELTRA: 2nd-level.A, 1 byte\n"
-            "\t.module _2nd_level_attributes\n"
-            "_2ND_LEVEL_ATTRIBUTES_SIZE == 0x0001\n"
-            "_2ND_LEVEL_ZERO  == 0x0000\n"
-            "_2ND_LEVEL_BIG   == 0x12345\n"
-            "_2ND_LEVEL_LAST  == 0xffffffff\n"
-            "_2ND_LEVEL_TWO_WORDS == 0x10000\n"
-            "\t.area _CODE\n"
-            "__2nd_level_attributes::\n"
-            "\t.db 0x80\n");
+  std::vector<SourceConstantsFile> files;
+  add_source_constants(files, SourceSyntax::sdas, "2nd-level.A", "attributes", 1, constants);
+  EXPECT_TRUE(make_source_constants(SourceSyntax::sdas, files[0]).text.ends_with(
+      "_2ND_LEVEL_ATTRIBUTES_SIZE == 0x0001\n"
+      "_2ND_LEVEL_ZERO  == 0x0000\n"
+      "_2ND_LEVEL_BIG   == 0x12345\n"
+      "_2ND_LEVEL_LAST  == 0xffffffff\n"
+      "_2ND_LEVEL_TWO_WORDS == 0x10000\n"));
+  EXPECT_TRUE(twins_of(SourceSyntax::sdas, "2nd-level.A", "attributes", {0x80})[0].text.ends_with(
+      "\t.module _2nd_level_attributes\n"
+      "\t.include \"2nd-level.inc\"\n"
+      "\t.area _CODE\n"
+      "__2nd_level_attributes::\n"
+      "\t.db 0x80\n"));
 }
 
 // The first line names the output's file alone, each control byte shown as
 // '?' so that the comment cannot end before the line does.
 TEST(SourceTwins, FirstLineNamesTheFileOnItsOwnLine) {
   const std::vector<uint8_t> one = {0};
-  EXPECT_EQ(twins_of(SourceSyntax::rgbasm, "deep/er/a\nb\x7f.m", "map", one, {})[0].text.substr(0, 28),
-            "; PELTRA: a?b?.m, 1 byte\nIF ");
-  const auto c = twins_of(SourceSyntax::c, "deep/a\rb.m", "map", one, {});
+  EXPECT_EQ(twins_of(SourceSyntax::rgbasm, "deep/er/a\nb\x7f.m", "map", one)[0].text.substr(0, 28),
+            "; PELTRA: a?b?.m, 1 byte\n; I");
+  const auto c = twins_of(SourceSyntax::c, "deep/a\rb.m", "map", one);
   EXPECT_EQ(c[0].name, "deep/a\rb.m.c");
   EXPECT_EQ(c[0].text.substr(0, c[0].text.find('\n') + 1), "/* PELTRA: a?b.m, 1 byte */\n");
   EXPECT_EQ(c[1].text.substr(0, c[1].text.find('\n') + 1), "/* PELTRA: a?b.m, 1 byte */\n");
+  std::vector<SourceConstantsFile> files;
+  add_source_constants(files, SourceSyntax::c, "deep/a\rb.m", "map", 1, {});
+  const std::string text = make_source_constants(SourceSyntax::c, files[0]).text;
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "/* PELTRA: the constants of a?b.m */\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "char_optimiser.hpp"
@@ -83,6 +85,62 @@ TEST(Sprites, PlacesCountFromThePivotAndStopPastASignedByte) {
   EXPECT_EQ(near.frames[0].most_on_a_line, 17u);
 }
 
+// Objects' places from the pivot (dy) and how many share the busiest line.
+struct LineCase {
+  const char* name;
+  bool tall;
+  std::vector<int32_t> tops;
+  uint32_t most;
+};
+
+const LineCase line_cases[] = {
+    {"NoObjects", false, {}, 0},
+    {"OneRowOfEleven", false, std::vector<int32_t>(11, 0), 11},
+    {"SmallObjectsEightApartShareNoLine", false, {0, 8, 16, 8}, 2},
+    {"SmallObjectsOverlapOnSevenLines", false, {0, 1}, 2},
+    // A tall object covers 16 lines: one 8 below it shares its lower half.
+    {"TallObjectsEightApartShareLines", true, {0, 8}, 2},
+    {"TallObjectsOverlapOnTheirLastLine", true, {-16, -1, 14}, 2},
+    {"TallObjectsSixteenApartShareNoLine", true, {0, 16, 32}, 1},
+    {"TallObjectsStackedThreeDeep", true, {0, 5, 10, 20}, 3},
+    {"PlacesAtBothEndsOfASignedByte", true, {-128, 127, 120, -120}, 2},
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class MostOnALine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(MostOnALine, CountsEveryLineAnObjectCovers) {
+  const LineCase& c = GetParam();
+  std::vector<SpriteObject> objects;
+  for (int32_t dy : c.tops) objects.push_back(SpriteObject{dy, 0, 0, 0});
+  EXPECT_EQ(most_on_a_line(objects, c.tall), c.most);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sprites, MostOnALine, ::testing::ValuesIn(line_cases),
+                         [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(Sprites, TallObjectsOfOneRowOfAFrameShareItsSixteenLines) {
+  // Two frames of 96 x 32: the first with a row of 12 tall objects, the
+  // second with 6 and 5 in its two rows.
+  const Picture picture = grey_picture(192, 32, [](uint32_t x, uint32_t y) {
+    if (x < 96) return y < 16 ? 1u : 0u;
+    return (y < 16 && x < 96 + 48) || (y >= 16 && x < 96 + 40) ? 2u : 0u;
+  });
+  SpriteOptions options;
+  options.frame_width = 96;
+  options.frame_height = 32;
+  options.tall = true;
+  options.pivot_y = 16;
+  const Sprites sprites = make_grey_sprites(picture, options);
+  ASSERT_EQ(sprites.status, Sprites::Status::made);
+  ASSERT_EQ(sprites.frames.size(), 2u);
+  EXPECT_EQ(sprites.frames[0].objects.size(), 12u);
+  EXPECT_EQ(sprites.frames[0].most_on_a_line, 12u);
+  EXPECT_EQ(sprites.frames[1].objects.size(), 11u);
+  EXPECT_EQ(sprites.frames[1].most_on_a_line, 6u);
+}
+
 TEST(Sprites, ColourObjectsKeepClearAtIndexZeroOfEachPalette) {
   // One object: clear, red, blue, white in columns; pixels left clear stay 0.
   constexpr uint16_t red = 0x001F, blue = 0x7C00, white = 0x7FFF;
@@ -125,6 +183,28 @@ TEST(Metatiles, PastTwoHundredAndFiftySixBlocksTheMapTakesTwoBytes) {
   for (size_t k = 0; k < map.size(); ++k) map[k] = MapEntry{uint8_t(k), uint8_t(k >> 8)};
   EXPECT_EQ(make_metatiles(map.data(), 257, 1, 1, 1, true).number_size(), 2u);
   EXPECT_EQ(make_metatiles(map.data(), 256, 1, 1, 1, true).number_size(), 1u);
+}
+
+TEST(Metatiles, ABlockMapNumbersAtMost65536Blocks) {
+  // Blocks of 2 x 1 cells, block k the characters (k, k >> 8) with the
+  // attributes (k >> 16, 0): all different.
+  const auto blocks = [](size_t count) {
+    std::vector<MapEntry> map;
+    for (size_t k = 0; k < count; ++k) {
+      map.push_back(MapEntry{uint8_t(k), uint8_t(k >> 16)});
+      map.push_back(MapEntry{uint8_t(k >> 8), 0});
+    }
+    return map;
+  };
+  const std::vector<MapEntry> all = blocks(65536), over = blocks(65537);
+  const Metatiles fits = make_metatiles(all.data(), all.size(), 1, 2, 1, true);
+  EXPECT_EQ(fits.status, Metatiles::Status::made);
+  EXPECT_EQ(fits.count, 65536u);
+  EXPECT_EQ(fits.block_map.back(), 65535u);
+  EXPECT_EQ(fits.definitions.size(), 4u * 65536);
+  const Metatiles refused = make_metatiles(over.data(), over.size(), 1, 2, 1, true);
+  EXPECT_EQ(refused.status, Metatiles::Status::too_many);
+  EXPECT_EQ(refused.count, 65537u);
 }
 
 TEST(Tileset, ItsCharactersKeepTheirNumbersAndTheFirstOfARepeatIsFound) {

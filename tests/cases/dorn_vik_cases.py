@@ -232,7 +232,7 @@ def bytes_past_the_banks(d):
         # match.
         ("past_banks_check", ["--check", "game.gb"], game(good_long),
          report(good_long, check=True).replace("header", line("game.gb", 4096, 32768, 0) + "header")
-         + "size code 0 at 0x148 gives 32768 bytes, the image holds 36864\nheader has 1 problems !\n", {}),
+         + "size code 0 at 0x148 gives 32768 bytes, the image holds 36864\nheader has 1 problem !\n", {}),
         ("past_banks_fix_header", ["--fix-header", "game.gb", "out.gb"], game(long),
          report(long, fix_header=True).replace("header", line("game.gb", 32768, 32768, 0) + "header")
          + "CRC patched !\n", {"out.gb": patched(long, fix_header=True)}),
@@ -303,7 +303,7 @@ def manual_examples(d):
       files={"game.gb": game}, expect={"game_ok.gb": game_ok})
     # The header checksum alone leaves the boot logo out: the ROM does not
     # start, and --check says so; --fix writes the logo too.
-    no_logo = "boot logo at 0x104: 42 of its 48 bytes differ, the cartridge does not start\nheader has 1 problems !\n"
+    no_logo = "boot logo at 0x104: 42 of its 48 bytes differ, the cartridge does not start\nheader has 1 problem !\n"
     assert verdict(game_ok) == (no_logo, 1)
     d("manual_check", ["--check", "game_ok.gb"], check + no_logo, files={"game_ok.gb": game_ok}, status=1)
     logo_fixed = "new CRC:8304 Complement:08\nold CRC:1234 Complement:AB\nheader checksum new:39 old:AB\n"
@@ -311,6 +311,11 @@ def manual_examples(d):
     assert report(with_logo(game), fix_header=True) == logo_fixed and verdict(game_fixed) == ("checksums match\n", 0)
     d("manual_fix", ["--fix", "game.gb", "game_ok.gb"], logo_fixed + "CRC patched !\n", files={"game.gb": game},
       expect={"game_ok.gb": game_fixed})
+    d("manual_fix_after_the_names", ["game.gb", "game_ok.gb", "--fix"], logo_fixed + "CRC patched !\n",
+      files={"game.gb": game}, expect={"game_ok.gb": game_fixed})
+    d("manual_typo", ["game.gb", "game_ok.gb", "--fix-hedaer"],
+      "unknown option --fix-hedaer (did you mean --fix-header?)\ndorn_vik <infile> [<outfile>]\n",
+      files={"game.gb": game}, status=1)
     d("manual_check_fixed", ["--check", "game_ok.gb"],
       "new CRC:8304 Complement:08\nold CRC:8304 Complement:39\nheader checksum new:39 old:39\nchecksums match\n",
       files={"game_ok.gb": game_fixed})
@@ -461,6 +466,51 @@ def header_fields(d):
          None),
     ])
 
+    # Options stand anywhere among the names: before, between or after
+    # them. A third name is ignored, as ever; an option after it is not.
+    want = changed(fix=True)
+    fixed = report(want, fix_header=True) + "CRC patched !\n"
+    for name, args in (("option_after_the_names", ["game.gb", "out.gb", "--fix"]),
+                       ("option_between_the_names", ["game.gb", "--fix", "out.gb"]),
+                       ("option_after_a_third_name", ["game.gb", "out.gb", "extra", "--fix"])):
+        d(name, args, fixed, files={"game.gb": base}, expect={"out.gb": patched(want, fix_header=True)})
+    d("options_on_both_sides", ["--title=HELLO", "game.gb", "out.gb", "--cgb=compatible"],
+      report(changed(at(0x134, b"HELLO"), at(0x143, b"\x80"))) + "CRC patched !\n", files={"game.gb": base},
+      expect={"out.gb": patched(changed(at(0x134, b"HELLO"), at(0x143, b"\x80")))})
+    d("check_after_the_name", ["game.gb", "--check"], report(base, check=True) + verdict(base)[0],
+      files={"game.gb": base}, status=1)
+    # A mistyped option or listed value is refused, naming the nearest known
+    # one when one is near; nothing is written, and a copy there before
+    # stays as it was.
+    old = {"out.gb": b"old copy"}
+    usage = "dorn_vik <infile> [<outfile>]\n"
+    error_cases("dorn_vik", [
+        (name, args, {"game.gb": base, **old}, line + usage, 1, old, None) for name, args, line in (
+            ("unknown_option_near_fix_header", ["game.gb", "out.gb", "--fix-heder"],
+             "unknown option --fix-heder (did you mean --fix-header?)\n"),
+            ("unknown_option_near_title", ["--titel=HELLO", "game.gb", "out.gb"],
+             "unknown option --titel=HELLO (did you mean --title?)\n"),
+            ("unknown_option_in_capitals", ["game.gb", "--FIX", "out.gb"],
+             "unknown option --FIX (did you mean --fix?)\n"),
+            ("unknown_option_flag_with_value", ["--sgb=yes", "game.gb", "out.gb"],
+             "unknown option --sgb=yes (did you mean --sgb?)\n"),
+            ("unknown_option_two_as_near", ["--rad", "game.gb", "out.gb"], "unknown option --rad\n"),
+            ("unknown_option_far_from_all", ["game.gb", "out.gb", "--zebra"], "unknown option --zebra\n"),
+            ("misspelt_cgb_value", ["game.gb", "out.gb", "--cgb=compatibel"],
+             "unknown option --cgb=compatibel (did you mean --cgb=compatible?)\n"),
+            ("misspelt_mbc_name", ["--mbc=mbc5+ram+batery", "game.gb", "out.gb"],
+             "unknown option --mbc=mbc5+ram+batery (did you mean --mbc=MBC5+RAM+BATTERY?)\n"),
+        )
+    ] + [
+        # The title's room is that beside the flags given, wherever they stand.
+        ("field_title_of_17_before_cgb", ["--title=ABCDEFGHIJKLMNOPQ", "game.gb", "out.gb", "--cgb=compatible"],
+         {"game.gb": base, **old},
+         "--title=ABCDEFGHIJKLMNOPQ is 17 characters, more than the 15 that fit beside --cgb !\n", 1, old, None),
+        ("field_title_of_16_before_cgb", ["--title=ABCDEFGHIJKLMNOP", "--cgb=compatible", "game.gb", "out.gb"],
+         {"game.gb": base, **old},
+         "--title=ABCDEFGHIJKLMNOP is 16 characters, more than the 15 that fit beside --cgb !\n", 1, old, None),
+    ])
+
 
 def damaged_headers(d):
     """--check on headers each damaged in one way, the checksums made right
@@ -510,11 +560,17 @@ def damaged_headers(d):
          "Super Game Boy flag at 0x146 beside old licensee 01 at 0x14B: the Super Game Boy needs 33\n"),
     ]
     for name, data, line in rows:
-        assert verdict(data) == (line + "header has 1 problems !\n", 1), name
+        assert verdict(data) == (line + "header has 1 problem !\n", 1), name
         # An unknown size code keeps bank 0 alone: the bytes past it are told.
         told = report(data, check=True).replace("header", left_out("game.gb", data) + "header", 1)
-        d(f"check_damaged_{name}", ["--check", "game.gb"], told + line + "header has 1 problems !\n",
+        d(f"check_damaged_{name}", ["--check", "game.gb"], told + line + "header has 1 problem !\n",
           files={"game.gb": data}, status=1)
+    # Two problems at once: the count in the plural.
+    data = damaged(lambda data: data.__setitem__(slice(0x147, 0x14A), b"\x04\x00\x07"))
+    lines = "cartridge type 04 at 0x147: no known mapper\nRAM size code 07 at 0x149: no known size\n"
+    assert verdict(data) == (lines + "header has 2 problems !\n", 1)
+    d("check_damaged_twice", ["--check", "game.gb"], report(data, check=True) + lines + "header has 2 problems !\n",
+      files={"game.gb": data}, status=1)
     # Good headers with the fields set: nothing to find.
     for name, change in (("cgb_flag", put(0x143, 0xC0)), ("sgb_with_33", lambda data: data.__setitem__(
             slice(0x146, 0x14C), b"\x03\x00\x00\x00\x00\x33")), ("mbc5_with_128k", lambda data: data.__setitem__(

@@ -100,15 +100,104 @@ PELTRA_HELP = USAGE + (
     "  --help       show this text;  --version  show the version\n")
 
 
-def rgbasm_twin(output, kind, data, constants):
-    """The rgbasm twin of an output's bytes, written from the format: a
-    guarded constant a line, then the label and DB lines of 16 bytes."""
-    stem = output.split(".")[0].upper()
-    lines = [f"; PELTRA: {output}, {len(data)} byte" + ("s" if len(data) != 1 else "")]
-    for name, value in [(f"{stem}_{kind.upper()}_SIZE", len(data))] + [(f"{stem}_{n}", v) for n, v in constants]:
-        lines += [f"IF !DEF({name})", f"DEF {name:<16} EQU ${value:04x}", "ENDC"]
-    lines.append(f"{output.split('.')[0]}_{kind}::")
+def twin_stem(output):
+    """The symbols' stem of an output: its file name up to the last '.',
+    each byte that is no letter, digit or '_' made '_'."""
+    base = output.rsplit("/", 1)[-1]
+    base = base.rsplit(".", 1)[0] if "." in base else base
+    stem = "".join(c if c.isascii() and (c.isalnum() or c == "_") else "_" for c in base)
+    return "_" + stem if not stem or stem[0].isdigit() else stem
+
+
+def constants_file(output, extension):
+    """The constants file of an output: its name up to the last '.' of its
+    file name, plus the extension."""
+    folder, _, base = output.rpartition("/")
+    base = base.rsplit(".", 1)[0] if "." in base else base
+    return (folder + "/" if folder else "") + base + extension
+
+
+def byte_count(data):
+    return f"{len(data)} byte" + ("s" if len(data) != 1 else "")
+
+
+def frame_starts(data):
+    """Where each metasprite frame starts: a count byte, then 4 bytes an object."""
+    starts, at = [], 0
+    while at < len(data):
+        starts.append(at)
+        at += 1 + 4 * data[at]
+    return starts
+
+
+def rgbasm_twin(output, kind, data):
+    """The rgbasm twin of an output's bytes, written from the format: two
+    lines on how to include it, the INCLUDE of its constants file, the
+    label and DB lines of 16 bytes; the metasprites then index their
+    frames, a DW a frame."""
+    name, include = output.rsplit("/", 1)[-1], constants_file(output, ".inc").rsplit("/", 1)[-1]
+    label = f"{twin_stem(output)}_{kind}"
+    lines = [f"; PELTRA: {name}, {byte_count(data)}",
+             f'; INCLUDE "{name}.asm" inside a SECTION. It INCLUDEs "{include}",',
+             "; the constants: run rgbasm in this folder, or give it -I and this folder.",
+             f'INCLUDE "{include}"', f"{label}::"]
     lines += ["\tDB " + ",".join(f"${b:02x}" for b in data[k:k + 16]) for k in range(0, len(data), 16)]
+    if kind == "metasprites":
+        lines.append(f"{twin_stem(output)}_frames::")
+        lines += [f"\tDW {label} + ${start:04x}" for start in frame_starts(data)]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def constant_names(outputs):
+    """The constants of the outputs that share a file, in their order, each
+    name once with its first value: an output's size, then its own."""
+    names = {}
+    for output, kind, data, constants in outputs:
+        stem = twin_stem(output).upper()
+        for name, value in [(f"{stem}_{kind.upper()}_SIZE", len(data))] + [(f"{stem}_{n}", v) for n, v in constants]:
+            names.setdefault(name, value)
+    return names.items()
+
+
+def rgbasm_constants(outputs):
+    """The rgbasm constants file of outputs (output, kind, bytes, constants)
+    that share it: every constant guarded."""
+    include = constants_file(outputs[0][0], ".inc").rsplit("/", 1)[-1]
+    lines = ["; PELTRA: the constants of " + ", ".join(o[0].rsplit("/", 1)[-1] for o in outputs),
+             f'; INCLUDE "{include}" to test them before the data; its twins INCLUDE',
+             "; it too, and each constant is defined once."]
+    for name, value in constant_names(outputs):
+        lines += [f"IF !DEF({name})", f"DEF {name:<16} EQU ${value:04x}", "ENDC"]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def c_twin(output, kind, data, count_constant=None):
+    """The C twin of an output, its .c and .h, written from the format."""
+    name, include = output.rsplit("/", 1)[-1], constants_file(output, ".h").rsplit("/", 1)[-1]
+    label = f"{twin_stem(output)}_{kind}"
+    size = f"0x{len(data):04x}" if data else "1"
+    c = [f"/* PELTRA: {name}, {byte_count(data)} */", f'#include "{name}.h"', "",
+         f"const unsigned char {label}[{size}] = {{"]
+    if data:
+        c += ["    " + ",".join(f"0x{b:02x}" for b in data[k:k + 16]) + "," for k in range(0, len(data), 16)]
+        c.append("};")
+    else:
+        c[-1] += "0x00};  /* the output is empty; an array holds at least one byte */"
+    h = [f"/* PELTRA: {name}, {byte_count(data)} */",
+         f'/* #include "{name}.h" for {label}; it includes "{include}",', "   the constants, from beside it. */",
+         f"#ifndef {label.upper()}_H", f"#define {label.upper()}_H", "", f'#include "{include}"', "",
+         f"extern const unsigned char {label}[{label.upper() + '_SIZE' if data else '1'}];", "", "#endif"]
+    return ("\n".join(c) + "\n").encode(), ("\n".join(h) + "\n").encode()
+
+
+def c_constants(outputs):
+    """The C constants header of outputs that share it."""
+    include = constants_file(outputs[0][0], ".h").rsplit("/", 1)[-1]
+    lines = ["/* PELTRA: the constants of " + ", ".join(o[0].rsplit("/", 1)[-1] for o in outputs) + " */",
+             f'/* #include "{include}" to test them before the data; its twins\' headers',
+             "   include it too, and each constant is defined once. */"]
+    for name, value in constant_names(outputs):
+        lines += [f"#ifndef {name}", f"#define {name:<16} 0x{value:04x}", "#endif"]
     return ("\n".join(lines) + "\n").encode()
 
 
@@ -174,14 +263,89 @@ def peltra_cases():
     p("only_input", ["tiny.gif"], conv("tiny.gif", 8, 8), files=tiny)
     p("all_outputs", ["tiny.gif", "-p", "-m", "-f"], conv("tiny.gif", 8, 8) + all_lines,
       files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123})
-    # Each binary output with its source twin, after it; the constants are
-    # the picture's size in cells and its characters, worked out by hand.
+    # Each binary output with its source twin, after it, and after the last
+    # output of a stem the constants file that every twin includes; the
+    # constants are the picture's size in cells and its characters, worked
+    # out by hand.
+    tiny_map = ("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)])
+    tiny_font = ("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])
     p("source_twins_rgbasm", ["tiny.gif", "-m", "-f", "--source=rgbasm"],
       conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
-      "writing font tiny.f ...\nwriting source tiny.f.asm ...\n",
+      "writing font tiny.f ...\nwriting source tiny.f.asm ...\nwriting source tiny.inc ...\n",
       files=tiny, expect={"tiny.m": b"\x00", "tiny.f": CHAR_0123,
-                          "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)]),
-                          "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123, [("CHARACTERS", 1)])})
+                          "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00"),
+                          "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123),
+                          "tiny.inc": rgbasm_constants([tiny_map, tiny_font])})
+    # The screen file is written before the characters are made: the
+    # constants file follows it, and follows the font again with every
+    # constant of the run.
+    tiny_screen = ("tiny.p", "screen", SCREEN_0123, [])
+    p("source_twins_screen_first", ["tiny.gif", "-p", "-m", "-f", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + "writing screen tiny.p ...\nwriting source tiny.p.asm ...\nwriting source tiny.inc ...\n"
+      "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
+      "writing font tiny.f ...\nwriting source tiny.f.asm ...\nwriting source tiny.inc ...\n",
+      files=tiny, expect={"tiny.p": SCREEN_0123, "tiny.m": b"\x00", "tiny.f": CHAR_0123,
+                          "tiny.p.asm": rgbasm_twin("tiny.p", "screen", SCREEN_0123),
+                          "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00"),
+                          "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123),
+                          "tiny.inc": rgbasm_constants([tiny_screen, tiny_map, tiny_font])})
+    # Outputs of other names' stems, or in other folders, have constants
+    # files of their own, each after its last output; one PELTRA wrote
+    # before is replaced.
+    level_map = ("art/level.m", "map", b"\x00", [("WIDTH", 1), ("HEIGHT", 1)])
+    font_2 = ("2nd-font.bin", "font", CHAR_0123, [("CHARACTERS", 1)])
+    p("source_twins_stems_apart", ["tiny.gif", "-m=art/level.m", "-f=2nd-font.bin", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map art/level.m ...\n"
+      "writing source art/level.m.asm ...\nwriting source art/level.inc ...\n"
+      "writing font 2nd-font.bin ...\nwriting source 2nd-font.bin.asm ...\nwriting source 2nd-font.inc ...\n",
+      files={**tiny, "art/level.inc": b"; PELTRA: the constants of an older run\n"},
+      expect={"art/level.m": b"\x00", "2nd-font.bin": CHAR_0123,
+              "art/level.m.asm": rgbasm_twin("art/level.m", "map", b"\x00"),
+              "art/level.inc": rgbasm_constants([level_map]),
+              "2nd-font.bin.asm": rgbasm_twin("2nd-font.bin", "font", CHAR_0123),
+              "2nd-font.inc": rgbasm_constants([font_2])})
+    # The last output of a stem that cannot be written still brings the
+    # constants file of those that were.
+    p("source_constants_after_a_failed_output", ["tiny.gif", "-m", "-f", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.asm ...\n"
+      "writing font tiny.f ...\nerror writing tiny.f !\nwriting source tiny.inc ...\n",
+      status=1, files={**tiny, "tiny.f/keep": b""},
+      expect={"tiny.m": b"\x00", "tiny.m.asm": rgbasm_twin("tiny.m", "map", b"\x00"),
+              "tiny.inc": rgbasm_constants([tiny_map])})
+    c_map, c_map_h = c_twin("tiny.m", "map", b"\x00")
+    c_font, c_font_h = c_twin("tiny.f", "font", CHAR_0123)
+    p("source_twins_c", ["tiny.gif", "-m", "-f", "--source=c"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.c ...\n"
+      "writing source tiny.m.h ...\nwriting font tiny.f ...\nwriting source tiny.f.c ...\n"
+      "writing source tiny.f.h ...\nwriting source tiny.h ...\n",
+      files=tiny, expect={"tiny.m": b"\x00", "tiny.f": CHAR_0123, "tiny.m.c": c_map, "tiny.m.h": c_map_h,
+                          "tiny.f.c": c_font, "tiny.f.h": c_font_h, "tiny.h": c_constants([tiny_map, tiny_font])})
+    # A file of the constants file's name that PELTRA did not write is the
+    # program's own: it stays, and the run says so.
+    own = b"#define TINY_LEVEL 3\n"
+    p("source_constants_keep_own_header", ["tiny.gif", "-m", "--source=c"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny.m ...\nwriting source tiny.m.c ...\n"
+      "writing source tiny.m.h ...\nwriting source tiny.h ...\n"
+      "error writing tiny.h: PELTRA did not write the file there, so it stays !\n",
+      status=1, files={**tiny, "tiny.h": own},
+      expect={"tiny.m": b"\x00", "tiny.m.c": c_map, "tiny.m.h": c_map_h})
+    # An output without an extension: its C header has the constants
+    # file's name, and is not written over.
+    bare, bare_h = c_twin("tiny", "map", b"\x00")
+    p("source_constants_name_taken", ["tiny.gif", "-m=tiny", "--source=c"],
+      conv("tiny.gif", 8, 8) + "optimized using 1 chars\nwriting map tiny ...\nwriting source tiny.c ...\n"
+      "writing source tiny.h ...\nwriting source tiny.h ...\n"
+      "error writing tiny.h: an output of this run has that name !\n",
+      status=1, files=tiny, expect={"tiny": b"\x00", "tiny.c": bare, "tiny.h": bare_h})
+    # A name that an include line cannot quote gets no twins; the output
+    # is written.
+    p("source_of_unquotable_name", ["tiny.gif", '-m=a"b.m', "-f", "--source=rgbasm"],
+      conv("tiny.gif", 8, 8) + 'optimized using 1 chars\nwriting map a"b.m ...\n'
+      'no source for a"b.m: an include cannot name it (a \'"\', \'\\\' or control byte) !\n'
+      "writing font tiny.f ...\nwriting source tiny.f.asm ...\nwriting source tiny.inc ...\n",
+      status=1, files=tiny, only="posix",
+      expect={'a"b.m': b"\x00", "tiny.f": CHAR_0123, "tiny.f.asm": rgbasm_twin("tiny.f", "font", CHAR_0123),
+              "tiny.inc": rgbasm_constants([tiny_font])})
     p("source_of_no_assembler", ["tiny.gif", "-m", "--source=z80"],
       'syntax error "--source=z80"\n--source takes rgbasm, wla, sdas or c, not z80\n' + conv("tiny.gif", 8, 8)
       + "nothing written\n", status=1, files=tiny)

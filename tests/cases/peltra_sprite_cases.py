@@ -18,7 +18,7 @@ import sprite_model  # noqa: E402
 import testdata  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import mirrored  # noqa: E402
-from peltra_cases import rgbasm_twin  # noqa: E402
+from peltra_cases import rgbasm_constants, rgbasm_twin  # noqa: E402
 from peltra_cgb_cases import EVEN_HIGH, EVEN_LOW, gif_image, palette_set  # noqa: E402
 
 W, K = (255, 255, 255), (0, 0, 0)
@@ -179,6 +179,9 @@ def mirror_cases():
              lines=["optimized using 3 chars\n", "15 objects in 6 frames\n"])
     modelled("sprite_flip_off", data, ["--SPRITES=16X16", "--metasprites=out.spr", "-f=out.f"],
              lines=["optimized using 12 chars\n"])
+    # The metasprites' twin indexes the frames, the empty one too.
+    twinned("metasprites_source_twins", data, ["--sprites=16x16", "--flip", "--pivot=8,16", "--metasprites", "-f"],
+            "gif", {"pic.spr": ("metasprites", [("FRAMES", 6)]), "pic.f": ("font", [("CHARACTERS", 3)])})
 
 
 def tall_cases():
@@ -400,22 +403,68 @@ def metatile_cases():
         modelled(f"metatile_cgb_{name}", rgba_png(sheet), ["--cgb", "--flip", *base, "--metatiles=16x16", "-m",
                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
                  kind="png", lines=["optimized using 4 chars\n", "optimized using 3 metatiles\n"])
-    # Their source twins: each output's bytes under its label, with the
-    # constants of its own kind, written from the model's outputs.
+    # Their source twins: each output's bytes under its label, and the
+    # constants of every output in one file.
     args = ["--cgb", "--flip", "--metatiles=16x16", "-m", "--attributes", "--metatile-defs", "-f", "--palettes"]
-    data = rgba_png(sheet)
-    stdout, outputs, status = sprite_model.convert("pic.png", data, args, {"pic.png": data})
-    assert status == 0, stdout
-    kinds = {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
+    twinned("metatile_cgb_source_twins", rgba_png(sheet), args, "png",
+            {"pic.m": ("map", [("WIDTH", 8), ("HEIGHT", 2), ("METATILES_WIDE", 4), ("METATILES_HIGH", 1)]),
              "pic.atr": ("attributes", [("WIDTH", 8), ("HEIGHT", 2)]),
              "pic.mtd": ("metatiles", [("METATILES", 3)]), "pic.f": ("font", [("CHARACTERS", 4)]),
-             "pic.pal": ("palettes", [("PALETTES", len(outputs["pic.pal"]) // 8)])}
-    twins = {f"{name}.asm": rgbasm_twin(name, kind, outputs[name], constants)
-             for name, (kind, constants) in kinds.items()}
+             "pic.pal": ("palettes", [("PALETTES", lambda outputs: len(outputs["pic.pal"]) // 8)])})
+
+
+def twinned(name, data, args, kind, kinds):
+    """A case of rgbasm source twins, written from the model's outputs:
+    each output's twin after it, then the constants file of them all.
+    `kinds` gives each output's kind and constants (a value may be worked
+    out from the outputs)."""
+    picture = f"pic.{kind}"
+    stdout, outputs, status = sprite_model.convert(picture, data, args, {picture: data})
+    assert status == 0, stdout
+    constants = {output: [(n, v(outputs) if callable(v) else v) for n, v in pairs]
+                 for output, (_, pairs) in kinds.items()}
+    twins = {f"{output}.asm": rgbasm_twin(output, twin_kind, outputs[output])
+             for output, (twin_kind, _) in kinds.items()}
+    written = [line.split()[-2] for line in stdout.splitlines() if line.startswith("writing")]
+    assert sorted(written) == sorted(kinds), written
+    twins["pic.inc"] = rgbasm_constants([(o, kinds[o][0], outputs[o], constants[o]) for o in written])
     lines = "".join(line + (f"writing source {line.split()[-2]}.asm ...\n" if line.startswith("writing") else "")
-                    for line in stdout.splitlines(keepends=True))
-    case("peltra", "metatile_cgb_source_twins", ["pic.png", *args, "--source=rgbasm"], lines,
-         files={"pic.png": data}, expect={**outputs, **twins})
+                    for line in stdout.splitlines(keepends=True)) + "writing source pic.inc ...\n"
+    case("peltra", name, [picture, *args, "--source=rgbasm"], lines, files={picture: data},
+         expect={**outputs, **twins})
+
+
+def metatile_shape_cases():
+    """Blocks of other shapes: taller than wide, wider than tall, as large
+    as the picture, partial both ways; a few characters picked by a rule,
+    so that some blocks repeat, far apart as well as side by side."""
+    chars = [pattern(300 + k) for k in range(5)]
+    for size, (columns, rows) in (("8x16", (4, 5)), ("8x24", (3, 7)), ("24x16", (7, 5)), ("32x32", (8, 4)),
+                                  ("64x32", (8, 4))):
+        sheet = Sheet(8 * columns, 8 * rows)
+        for i in range(columns):
+            for j in range(rows):
+                sheet.put(8 * i, 8 * j, chars[(i * i + 2 * j + (i * j) % 3) % 5])
+        modelled(f"metatile_shape_{size}", grey_file(sheet), [f"--metatiles={size}", "-m", "--metatile-defs", "-f"])
+    # Colour: tall blocks of characters numbered across the two banks, in
+    # two palettes and mirrored; 8 x 8 blocks of 130 characters in two
+    # palettes are 260 blocks, two bytes a block.
+    s1, s2 = lightest_first([W, R, G, B]), lightest_first([Y, C, M, K])
+    p = [pattern(320 + k) for k in range(3)]
+    sheet = Sheet(48, 32)
+    for i in range(6):
+        for j in range(4):
+            colours = [s1, s2][(i // 2 + j) % 2]
+            sheet.put(8 * i, 8 * j, [colours[v] for v in mirrored(p[(i + j * j) % 3], (i * j) % 2, 0)])
+    modelled("metatile_cgb_8x16_base_255", rgba_png(sheet), ["--cgb", "--flip", "--base=255", "--metatiles=8x16", "-m",
+                                                             "--attributes", "--metatile-defs", "-f", "--palettes"],
+             kind="png", lines=["optimized using 3 chars\n"])
+    many = [pattern(400 + k) for k in range(130)]
+    sheet = Sheet(160, 104)
+    for k in range(260):
+        sheet.put(8 * (k % 20), 8 * (k // 20), [[s1, s2][k // 130][v] for v in many[k % 130]])
+    modelled("metatile_cgb_260_blocks", rgba_png(sheet), ["--cgb", "--metatiles=8x8", "-m", "--metatile-defs"],
+             kind="png", lines=["260 metatiles: the block map takes 2 bytes a block\n"])
 
 
 def tileset_cases():
@@ -481,6 +530,35 @@ def tileset_cases():
                  lines=[line])
 
 
+def distinct_count_cases():
+    """Too many characters for a font: the count told is of the picture's
+    distinct cells and the tileset's characters together, each once, as a
+    set of the cells read back from the GIF counts them (a tileset
+    character that a cell has is one character)."""
+    cells = [pattern(200 + k) for k in range(280)]
+    sheet = Sheet(144, 128)
+    for k in range(18 * 16):
+        sheet.put(8 * (k // 16), 8 * (k % 16), cells[k % len(cells)])  # columns of 16; 8 cells again
+    data = grey_file(sheet)
+    w, h, values = sprite_model.grey_picture(data)
+    in_picture = {sprite_model.cell_of(values, w, 8 * i, 8 * j) for i in range(w // 8) for j in range(h // 8)}
+    assert len(in_picture) == 280
+    new = [pattern(600 + k) for k in range(3)]
+    for name, tiles in (("no_tileset", None),
+                        ("tileset_partly_in_picture", [cells[3], new[0], cells[200], new[0], new[1]]),
+                        ("tileset_all_in_picture", [cells[9], cells[9], cells[279]]),
+                        ("tileset_of_256_new", [pattern(700 + k) for k in range(256)])):
+        args = ["-m", "-f"] + ([] if tiles is None else ["--tileset=t.f"])
+        files = {"pic.gif": data, **({} if tiles is None else {"t.f": font(tiles)})}
+        count = len(in_picture | set(tiles or []))
+        case("peltra", f"distinct_count_{name}", ["pic.gif", *args],
+             f"converting gif pic.gif with the size {w}*{h}\n"
+             "gif too komplex to optimize it !\n"
+             f"the picture has {count} distinct characters; a font holds 256\n"
+             + ("--cgb holds 512\n" if count <= 512 else ""),
+             files={**files, "pic.m": b"old\n"}, status=1)
+
+
 def refusal_cases():
     sheet = Sheet(16, 16)
     sheet.put(0, 0, pattern(99))
@@ -532,7 +610,9 @@ def peltra_sprite_cases():
     unfinished_input_cases()
     colour_cases()
     metatile_cases()
+    metatile_shape_cases()
     tileset_cases()
+    distinct_count_cases()
     refusal_cases()
 
 

@@ -8,13 +8,16 @@ with -m -f goes into four ROMs: its rgbasm twins INCLUDEd inside a SECTION
 of the ROM; its sdas twins and then its C twins linked with a C main built
 by sdcc; its WLA-DX twins .INCLUDEd inside a section. Each ROM copies the
 font and the map with the twins' labels, and its loops take their counts
-from the twins' constants (_FONT_SIZE, _WIDTH, _HEIGHT); the picture is
+from the constants file that the twins include (_WIDTH, _HEIGHT, and the
+font's _FONT_SIZE, or _CHARACTERS where the rgbasm and C programs include
+the constants first and test them before any data); the picture is
 smaller than the screen and the ROM clears the screen map first, so a
 wrong constant shows as a wrong screen. A sheet of sprite frames converted with
 --sprites=16x16 --flip --metasprites -f (8 x 8 objects, then 8 x 16) goes
-into an rgbasm ROM that walks the metasprites' frames (_FRAMES of them),
-copies each object to OAM with y + 16 and x + 8 at its frame's place, and
-shows them over a white screen.
+into an rgbasm ROM and a C ROM built by sdcc, each of which reaches every
+frame f (_FRAMES of them) through the index <stem>_frames (C:
+hero_frames[f]), copies each of its objects to OAM with y + 16 and x + 8
+at its frame's place, and shows them over a white screen.
 
 Every ROM gets its global checksum from the checksum tool and runs headless
 in mGBA's core (gb_screen). Each value must show as one brightness,
@@ -132,16 +135,17 @@ def sprites_shown(sheet):
 # ---- the ROMs' sources ----
 
 # The header up to 0x150 is zeros; the checksum tool fills in the global
-# checksum.
-RGBASM_BACKGROUND = """SECTION "picture", ROM0
-; The font after the map, in each ROM: rows copied past the map's end show.
-INCLUDE "{stem}.m.asm"
-INCLUDE "{stem}.f.asm"
+# checksum. The constants come first, tested before any data is included;
+# the font is copied by its count of characters.
+RGBASM_BACKGROUND = """INCLUDE "{stem}.inc"
+IF {STEM}_CHARACTERS > 255
+    FAIL "{stem}: character 255 is the ROM's clear one"
+ENDC
 
 SECTION "start", ROM0[$100]
 """ + rom_tools.RGBDS_ORIGIN + rom_tools.RGBDS_SCREEN_OFF + """    ld hl, {stem}_font
     ld de, $8000
-    ld bc, {STEM}_FONT_SIZE
+    ld bc, {STEM}_CHARACTERS * 16
     call copy
     ld hl, $8FF0                ; character 255 clear, in every cell
     ld bc, 16
@@ -181,6 +185,11 @@ SECTION "start", ROM0[$100]
     or c
     jr nz, fill
     ret
+
+SECTION "picture", ROM0
+; The font after the map, in each ROM: rows copied past the map's end show.
+INCLUDE "{stem}.m.asm"
+INCLUDE "{stem}.f.asm"
 """
 
 RGBASM_SPRITES = """SECTION "sprites", ROM0
@@ -199,11 +208,15 @@ SECTION "start", ROM0[$100]
     ld [hl+], a
     dec b
     jr nz, .clear
-    ld hl, {stem}_metasprites
+    ld hl, {stem}_frames        ; the address of each frame, a word each
     ld de, $FE00
     ld c, {x} + 8               ; the frame's pivot, in OAM's x
     ld b, {STEM}_FRAMES
 .frame
+    push hl
+    ld a, [hl+]
+    ld h, [hl]
+    ld l, a
     ld a, [hl+]                 ; the frame's count of objects
     ldh [$FF80], a
     and a
@@ -228,6 +241,9 @@ SECTION "start", ROM0[$100]
     ldh [$FF80], a
     jr nz, .object
 .next_frame
+    pop hl
+    inc hl
+    inc hl
     ld a, c
     add a, {step}
     ld c, a
@@ -361,9 +377,14 @@ _map_height::
 
 C_MAIN = """#define REG(a) (*(volatile unsigned char *)(a))
 #ifdef C_TWINS
+/* The constants first, tested before any data's header. */
+#include "{stem}.h"
+#if {STEM}_CHARACTERS > 255
+#error character 255 is the ROM's clear one
+#endif
 #include "{stem}.f.h"
 #include "{stem}.m.h"
-#define FONT_SIZE {STEM}_FONT_SIZE
+#define FONT_SIZE ({STEM}_CHARACTERS * 16)
 #define MAP_WIDTH {STEM}_WIDTH
 #define MAP_HEIGHT {STEM}_HEIGHT
 #else
@@ -387,6 +408,37 @@ void main(void) {{
     for (unsigned int x = 0; x < MAP_WIDTH; ++x) row[x] = *cell++;
   REG(0xFF47) = 0xE4;
   REG(0xFF40) = 0x91;
+}}
+"""
+
+# The C sprite ROM: each frame f reached through hero_frames[f].
+C_SPRITES = """#define REG(a) (*(volatile unsigned char *)(a))
+#include "{stem}.h"
+#if {STEM}_FRAMES != 3
+#error three frames in the sheet
+#endif
+#include "{stem}.spr.h"
+#include "{stem}.f.h"
+
+void main(void) {{
+  volatile unsigned char *oam = (volatile unsigned char *)0xFE00;
+  volatile unsigned char *font = (volatile unsigned char *)0x8000;
+  while (REG(0xFF44) < 144) {{}}
+  REG(0xFF40) = 0;
+  for (unsigned int k = 0; k < {STEM}_FONT_SIZE; ++k) font[k] = {stem}_font[k];
+  for (unsigned char k = 0; k < 160; ++k) oam[k] = 0;
+  for (unsigned char f = 0; f < {STEM}_FRAMES; ++f) {{
+    const unsigned char *object = {stem}_frames[f];
+    for (unsigned char n = *object++; n; --n, object += 4, oam += 4) {{
+      oam[0] = (unsigned char)(object[0] + {y} + 16);
+      oam[1] = (unsigned char)(object[1] + {x} + 8 + {step} * f);
+      oam[2] = object[2];
+      oam[3] = object[3];
+    }}
+  }}
+  REG(0xFF48) = 0xE4;
+  REG(0xFF47) = 0xE4;
+  REG(0xFF40) = {lcdc};
 }}
 """
 
@@ -449,7 +501,8 @@ class Work(rom_tools.Toolchain):
         folder = self.folder_for("rgbasm")
         out = self.convert(folder, picture, "level", "-m", "-f", "--source=rgbasm")
         self.checks.expect("rgbasm: the twins written", [line for line in out.splitlines() if "source" in line],
-                           ["writing source level.m.asm ...", "writing source level.f.asm ..."])
+                           ["writing source level.m.asm ...", "writing source level.f.asm ...",
+                            "writing source level.inc ..."])
         self.rgbds("rom", RGBASM_BACKGROUND.format(stem="level", STEM="LEVEL"), cwd=folder)
         self.compare("rgbasm, the twins INCLUDEd", self.screen(folder, "rom.raw"), visible(picture))
 
@@ -503,6 +556,27 @@ class Work(rom_tools.Toolchain):
                                                     lcdc=lcdc), cwd=folder)
             self.compare(f"sprites {name}, the metasprites INCLUDEd", self.screen(folder, "rom.raw"), shown)
 
+    def sprites_c(self, sheet):
+        """The sheet's C twins linked with a C main that reaches each frame
+        through hero_frames[f]."""
+        shown = sprites_shown(sheet)
+        for name, options, lcdc in (("8x8", [], "0x82"), ("8x16", ["--obj16"], "0x86")):
+            folder = self.folder_for("sprites_c_" + name)
+            out = self.convert(folder, sheet, "hero", "--sprites=16x16", *options, "--flip",
+                               f"--pivot={PIVOT[0]},{PIVOT[1]}", "--metasprites", "-f", "--source=c")
+            self.checks.expect(f"sprites in C {name}: the constants file written last", out.splitlines()[-1],
+                               "writing source hero.h ...")
+            self.write("start.s", SDAS_START.format(header=rom_tools.header_lines(), globals="", sizes=""), folder)
+            self.write("main.c", C_SPRITES.format(stem="hero", STEM="HERO", x=SPRITE_X, y=SPRITE_Y, step=SPRITE_STEP,
+                                                  lcdc=lcdc), folder)
+            self.run("sdasgb", "-o", "start.rel", "start.s", cwd=folder)
+            objects = ["start.rel", "main.rel", "hero_spr.rel", "hero_f.rel"]
+            for source, rel in (("main.c", "main.rel"), ("hero.spr.c", "hero_spr.rel"), ("hero.f.c", "hero_f.rel")):
+                self.run("sdcc", "-msm83", "-c", source, "-o", rel, cwd=folder)
+            self.run("sdldgb", "-i", "rom.ihx", "-b", "_CODE=0x200", "-b", "_DATA=0xC000", *objects, cwd=folder)
+            self.run("makebin", "-s", "32768", "rom.ihx", "rom.raw", cwd=folder)
+            self.compare(f"sprites {name}, frames through hero_frames[f] in C", self.screen(folder, "rom.raw"), shown)
+
 
 def visible(picture):
     """The values of the screen's 160 x 144 pixels: the picture at the top
@@ -525,7 +599,7 @@ def main():
             if missing:
                 skipped.append(f"{group} ({', '.join(missing)} not on PATH)")
                 continue
-            runs = [getattr(work, group)] + ([work.sprites] if group == "rgbasm" else [])
+            runs = [getattr(work, group)] + {"rgbasm": [work.sprites], "sdcc": [work.sprites_c]}.get(group, [])
             for run, data in zip(runs, (picture, sheet)):
                 try:
                     run(data)

@@ -1,12 +1,6 @@
 ; PELTRA: pic.atr, 16 bytes
-IF !DEF(PIC_ATTRIBUTES_SIZE)
-DEF PIC_ATTRIBUTES_SIZE EQU $0010
-ENDC
-IF !DEF(PIC_WIDTH)
-DEF PIC_WIDTH        EQU $0008
-ENDC
-IF !DEF(PIC_HEIGHT)
-DEF PIC_HEIGHT       EQU $0002
-ENDC
+; INCLUDE "pic.atr.asm" inside a SECTION. It INCLUDEs "pic.inc",
+; the constants: run rgbasm in this folder, or give it -I and this folder.
+INCLUDE "pic.inc"
 pic_attributes::
 	DB $00,$00,$01,$01,$00,$00,$20,$00,$01,$01,$00,$00,$01,$01,$01,$01

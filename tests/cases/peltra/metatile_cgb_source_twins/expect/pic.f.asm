@@ -1,10 +1,7 @@
 ; PELTRA: pic.f, 64 bytes
-IF !DEF(PIC_FONT_SIZE)
-DEF PIC_FONT_SIZE    EQU $0040
-ENDC
-IF !DEF(PIC_CHARACTERS)
-DEF PIC_CHARACTERS   EQU $0004
-ENDC
+; INCLUDE "pic.f.asm" inside a SECTION. It INCLUDEs "pic.inc",
+; the constants: run rgbasm in this folder, or give it -I and this folder.
+INCLUDE "pic.inc"
 pic_font::
 	DB $5f,$3b,$f5,$8a,$5e,$b5,$79,$71,$bf,$92,$30,$51,$16,$38,$ae,$50
 	DB $52,$39,$10,$e4,$a9,$bc,$18,$56,$8d,$90,$e0,$ee,$08,$83,$58,$f6

@@ -1,18 +1,6 @@
 ; PELTRA: pic.m, 4 bytes
-IF !DEF(PIC_MAP_SIZE)
-DEF PIC_MAP_SIZE     EQU $0004
-ENDC
-IF !DEF(PIC_WIDTH)
-DEF PIC_WIDTH        EQU $0008
-ENDC
-IF !DEF(PIC_HEIGHT)
-DEF PIC_HEIGHT       EQU $0002
-ENDC
-IF !DEF(PIC_METATILES_WIDE)
-DEF PIC_METATILES_WIDE EQU $0004
-ENDC
-IF !DEF(PIC_METATILES_HIGH)
-DEF PIC_METATILES_HIGH EQU $0001
-ENDC
+; INCLUDE "pic.m.asm" inside a SECTION. It INCLUDEs "pic.inc",
+; the constants: run rgbasm in this folder, or give it -I and this folder.
+INCLUDE "pic.inc"
 pic_map::
 	DB $00,$01,$00,$02

@@ -1,9 +1,6 @@
 ; PELTRA: tiny.f, 16 bytes
-IF !DEF(TINY_FONT_SIZE)
-DEF TINY_FONT_SIZE   EQU $0010
-ENDC
-IF !DEF(TINY_CHARACTERS)
-DEF TINY_CHARACTERS  EQU $0001
-ENDC
+; INCLUDE "tiny.f.asm" inside a SECTION. It INCLUDEs "tiny.inc",
+; the constants: run rgbasm in this folder, or give it -I and this folder.
+INCLUDE "tiny.inc"
 tiny_font::
 	DB $50,$30,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00,$00

@@ -1,12 +1,6 @@
 ; PELTRA: tiny.m, 1 byte
-IF !DEF(TINY_MAP_SIZE)
-DEF TINY_MAP_SIZE    EQU $0001
-ENDC
-IF !DEF(TINY_WIDTH)
-DEF TINY_WIDTH       EQU $0001
-ENDC
-IF !DEF(TINY_HEIGHT)
-DEF TINY_HEIGHT      EQU $0001
-ENDC
+; INCLUDE "tiny.m.asm" inside a SECTION. It INCLUDEs "tiny.inc",
+; the constants: run rgbasm in this folder, or give it -I and this folder.
+INCLUDE "tiny.inc"
 tiny_map::
 	DB $00

@@ -1,0 +1,1 @@
+#define TINY_LEVEL 3
