@@ -2,8 +2,9 @@
 // include file, checked against a plain model of the format: CR dropped,
 // Ctrl-Z ends the list, words split at the six white-space bytes (or, for a
 // symbol file, lines split at line feeds), one definition line for each
-// complete pair or symbol between the banner and the closing lines, and the
-// first bad value or line reported. A symbol file is rgblink's, WLA-DX's or
+// complete pair or symbol between the banner and the closing lines, the
+// first reserved name, bad value or line reported, and a last word without
+// a value given back. A symbol file is rgblink's, WLA-DX's or
 // sdcc's, as its first line says, and with --banks each bank follows its
 // symbol. The first input byte chooses the options: its low three bits the
 // syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks; bit
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "dos.hpp"
 #include "fuzz_check.hpp"
 #include "orvaq.hpp"
+#include "reserved_words.hpp"
 
 namespace {
 
@@ -47,6 +50,16 @@ bool name_ok(Syntax syntax, const std::string& n) {
     if (!letter(c) && !(c >= '0' && c <= '9') && !extra) return false;
   }
   return true;
+}
+
+// The table's words, searched one by one.
+bool reserved(Syntax syntax, const std::string& n) {
+  const ReservedWords words = reserved_words(syntax);
+  for (std::string_view w : words.any_case)
+    if (dos::equal_ignoring_case(w, n)) return true;
+  for (std::string_view w : words.exact)
+    if (w == n) return true;
+  return false;
 }
 
 std::string line_of(Syntax syntax, std::string name, const std::string& value) {
@@ -86,9 +99,17 @@ ConversionResult model(const std::string& text, const OrvaqOptions& options, std
         result.status = ConversionResult::read_failed;
         return result;
       }
-      if (k + 1 == words.size()) break;  // a word left over
+      if (k + 1 == words.size()) {  // a word left over
+        result.last_name = words[k];
+        break;
+      }
       std::string value = words[k + 1];
       if (options.syntax != Syntax::classic) {
+        if (reserved(options.syntax, words[k])) {
+          result.status = ConversionResult::reserved_name;
+          result.bad_name = words[k];
+          return result;
+        }
         value = digits_of(value);
         if (value.empty()) {
           result.status = ConversionResult::value_not_hex;
@@ -226,6 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ConversionResult want = model(text_of(data, size), options, lines);
   FUZZ_CHECK(got.status == want.status);
   FUZZ_CHECK(got.bad_value == want.bad_value);
+  FUZZ_CHECK(got.bad_name == want.bad_name);
+  FUZZ_CHECK(got.last_name == want.last_name);
   FUZZ_CHECK(got.bad_line == want.bad_line);
   FUZZ_CHECK(got.left_out == want.left_out);
   if (got.status == ConversionResult::converted) {

@@ -1,12 +1,15 @@
 #include "orvaq.hpp"
 
+#include <array>
 #include <string_view>
 
 #include "block_writer.hpp"
 #include "command_line.hpp"
 #include "dos.hpp"
 #include "files.hpp"
+#include "nearest_word.hpp"
 #include "output_file.hpp"
+#include "reserved_words.hpp"
 #include "symbol_file.hpp"
 #include "symbol_reader.hpp"
 #include "syntax.hpp"
@@ -24,15 +27,23 @@ constexpr std::string_view closing =
 template <Syntax syntax>
 ConversionResult convert_pairs(dos::TextReader& reader, BlockWriter& writer) {
   ConversionResult result;
-  // One definition; false (the result says why) when the value is no
-  // hexadecimal number that the syntax needs. With `spare`, the words are
-  // ones from `pairs_in_buffer`, followed by bytes that can be read.
+  // One definition; false (the result says why) when the name is one that
+  // the syntax's assembler reserves, or the value is no hexadecimal number
+  // that the syntax needs. With `spare`, the words are ones from
+  // `pairs_in_buffer`, followed by bytes that can be read.
   auto define = [&]<bool spare>(std::string_view name, std::string_view value) {
     std::string_view digits = value;
-    if (syntax != Syntax::classic && !hex_digits(value, digits)) {
-      result.status = ConversionResult::value_not_hex;
-      result.bad_value = value;
-      return false;
+    if constexpr (syntax != Syntax::classic) {
+      if (is_reserved(syntax, name)) {
+        result.status = ConversionResult::reserved_name;
+        result.bad_name = name;
+        return false;
+      }
+      if (!hex_digits(value, digits)) {
+        result.status = ConversionResult::value_not_hex;
+        result.bad_value = value;
+        return false;
+      }
     }
     write_line<syntax, spare>(writer, name, digits);
     return true;
@@ -45,7 +56,11 @@ ConversionResult convert_pairs(dos::TextReader& reader, BlockWriter& writer) {
       return define.template operator()<true>(name, value);
     });
     if (result.status != ConversionResult::converted) return result;
-    if (!words.next(symbol_name) || !words.next(symbol_value, &symbol_name)) break;
+    if (!words.next(symbol_name)) break;
+    if (!words.next(symbol_value, &symbol_name)) {
+      if (!reader.failed() && !words.too_long()) result.last_name = symbol_name;
+      break;
+    }
     if (!define.template operator()<false>(symbol_name, symbol_value)) return result;
   }
   if (reader.failed() || words.too_long()) result.status = ConversionResult::read_failed;
@@ -180,6 +195,10 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
         std::fprintf(messages, "Error in %s: value %s is not hexadecimal !\n", list_name.c_str(),
                      result.bad_value.c_str());
         break;
+      case ConversionResult::reserved_name:
+        std::fprintf(messages, "%s: %s is a word %s reserves !\n", list_name.c_str(), result.bad_name.c_str(),
+                     syntax_name(options.syntax));
+        break;
       case ConversionResult::not_a_symbol:
         std::fprintf(messages, "Error in %s: line %u is not a symbol !\n", list_name.c_str(), result.bad_line);
         break;
@@ -194,7 +213,48 @@ int convert(const OrvaqOptions& options, const std::string& list_name, const std
   if (result.left_out > 0)
     std::fprintf(messages, "symbols left out (names that %s cannot define): %u\n", syntax_name(options.syntax),
                  result.left_out);
+  // The words did not pair up: a value is missing somewhere, and every
+  // pair after that place holds a value where its name should be. The
+  // include file is there, without the word, but the run fails, so that a
+  // build does not go on from it unseen.
+  if (options.syntax_given && !result.last_name.empty()) {
+    std::fprintf(messages, "%s: the last name ", list_name.c_str());
+    std::fwrite(result.last_name.data(), 1, result.last_name.size(), messages);
+    std::fputs(" has no value !\n", messages);
+    return 1;
+  }
   return 0;
+}
+
+// The long options by name, for the one nearest to a word that is none.
+constexpr std::string_view option_names[] = {"syntax", "sym", "banks", "help", "version"};
+
+// The syntax nearest to a name that is none: empty when none is near.
+std::string_view nearest_syntax(std::string_view name) {
+  std::array<std::string_view, forms.size()> names;
+  for (size_t k = 0; k < forms.size(); ++k) names[k] = forms[k].name;
+  return nearest_word(name, names);
+}
+
+// The option nearest to `argument` (an unknown one), written as it would
+// be typed: --syntax with the value given, or the syntax nearest to it, or
+// NAME. Empty when none is near, or the nearest is the argument itself (a
+// --help among other arguments).
+std::string nearest_option(std::string_view argument) {
+  const std::string_view word = argument.substr(2);
+  const size_t equals = word.find('=');
+  const std::string_view near = nearest_word(word.substr(0, equals), option_names);
+  if (near.empty()) return {};
+  std::string option = "--";
+  option += near;
+  if (near == "syntax") {
+    const std::string_view value = equals == std::string_view::npos ? "" : word.substr(equals + 1);
+    Syntax syntax;
+    const std::string_view near_value = find_syntax(value, syntax) ? value : nearest_syntax(value);
+    option += '=';
+    option += near_value.empty() ? "NAME" : near_value;
+  }
+  return option == argument ? std::string() : option;
 }
 
 // Options come first and begin with "--"; false (reported) for any other.
@@ -211,12 +271,20 @@ bool read_options(const std::vector<std::string>& arguments, size_t& first_name,
     } else if (argument.substr(0, syntax_option.size()) == syntax_option) {
       const std::string_view name = argument.substr(syntax_option.size());
       if (!find_syntax(name, options.syntax)) {
-        std::fprintf(messages, "unknown syntax %.*s: classic, rgbasm, wla, sdas or asmotor\n", int(name.size()),
-                     name.data());
+        if (const std::string_view near = nearest_syntax(name); !near.empty())
+          std::fprintf(messages, "unknown option %s (did you mean --syntax=%.*s?)\n", arguments[first_name].c_str(),
+                       int(near.size()), near.data());
+        else
+          std::fprintf(messages, "unknown syntax %.*s: classic, rgbasm, wla, sdas or asmotor\n", int(name.size()),
+                       name.data());
         return false;
       }
+      options.syntax_given = true;
     } else {
-      std::fprintf(messages, "unknown option %s\n", arguments[first_name].c_str());
+      if (const std::string near = nearest_option(argument); !near.empty())
+        std::fprintf(messages, "unknown option %s (did you mean %s?)\n", arguments[first_name].c_str(), near.c_str());
+      else
+        std::fprintf(messages, "unknown option %s\n", arguments[first_name].c_str());
       std::fputs(usage_line, messages);
       return false;
     }

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "block_writer.hpp"
+#include "dos.hpp"
+#include "reserved_words.hpp"
 #include "symbol_reader.hpp"
 
 namespace {
@@ -205,18 +208,151 @@ ConversionResult convert_status(const std::string& list, Syntax syntax) {
 // to hold ends the reading where it stands.
 TEST(Orvaq, FirstBadValueOrLongWordWherePairsCrossBuffers) {
   std::string pairs;
-  while (pairs.size() < 65536 - 30) pairs += "A $1F\n";
+  while (pairs.size() < 65536 - 30) pairs += "N $1F\n";
   for (size_t cut = 0; cut < 24; ++cut) {
     const std::string before = std::string(cut, ' ') + pairs;
-    const ConversionResult bad = convert_status(before + " B 12G4 C xyz", Syntax::rgbasm);
+    const ConversionResult bad = convert_status(before + " P 12G4 Q xyz", Syntax::rgbasm);
     EXPECT_EQ(bad.status, ConversionResult::value_not_hex) << cut;
     EXPECT_EQ(bad.bad_value, "12G4") << cut;
     const std::string too_long(longest_word + 1, 'L');
-    EXPECT_EQ(convert_status(before + " " + too_long + " 1 C xyz", Syntax::rgbasm).status,
+    EXPECT_EQ(convert_status(before + " " + too_long + " 1 Q xyz", Syntax::rgbasm).status,
               ConversionResult::read_failed) << cut;
-    EXPECT_EQ(convert_status(before + " B 1 C " + std::string(longest_word, 'L') + "\n", Syntax::classic).status,
+    EXPECT_EQ(convert_status(before + " P 1 Q " + std::string(longest_word, 'L') + "\n", Syntax::classic).status,
               ConversionResult::converted) << cut;
   }
+}
+
+// A pair's name that the assembler reserves stops the conversion, whether
+// the pair lies whole in a buffer or is gathered across two; classic
+// writes it like any other.
+TEST(Orvaq, ReservedNameWherePairsCrossBuffers) {
+  std::string pairs;
+  while (pairs.size() < 65536 - 30) pairs += "N $1F\n";
+  for (size_t cut = 0; cut < 24; ++cut) {
+    const std::string list = std::string(cut, ' ') + pairs + " Start 1 vRaM 8000 HL 1";
+    const ConversionResult refused = convert_status(list, Syntax::rgbasm);
+    EXPECT_EQ(refused.status, ConversionResult::reserved_name) << cut;
+    EXPECT_EQ(refused.bad_name, "vRaM") << cut;
+    EXPECT_EQ(convert_status(list, Syntax::classic).status, ConversionResult::converted) << cut;
+  }
+}
+
+// A name is checked before its value: a reserved name with a bad value is
+// told as the name.
+TEST(Orvaq, ReservedNameToldBeforeItsValue) {
+  const ConversionResult result = convert_status("Start 1 ld xyz", Syntax::rgbasm);
+  EXPECT_EQ(result.status, ConversionResult::reserved_name);
+  EXPECT_EQ(result.bad_name, "ld");
+}
+
+struct LastWord {
+  const char* name;
+  std::string list;
+  std::string last_name;  // empty: the words pair up
+};
+
+const std::string long_last(30000, 'W');  // begins in one buffer, ends in the next
+
+const LastWord kLastWords[] = {
+    {"Even", "START 0150 VBLANK 40\n", ""},
+    {"Odd", "START 0150\nDEAD\nBEEF 20\n", "20"},
+    {"OddWithoutLineEnd", "START 0150 LONELY", "LONELY"},
+    {"OneWordAlone", "  ONLY  ", "ONLY"},
+    {"Empty", "", ""},
+    {"CtrlZAfterAName", "N 1 NAME\x1A" "1234 P 2", "NAME"},
+    {"CtrlZAfterAPair", "N 1\x1A" "P", ""},
+    {"LastWordAcrossBuffers", std::string(65530, ' ') + "N 1 " + long_last, long_last},
+    {"LastWordAfterBuffers", std::string(3 * 65536, ' ') + "X", "X"},
+};
+
+void PrintTo(const LastWord& last, std::ostream* out) { *out << last.name; }
+
+class LastWords : public testing::TestWithParam<LastWord> {};
+
+// The word left over at the end of a list of pairs is given back, the
+// include file still written without it.
+TEST_P(LastWords, AreGivenBack) {
+  for (Syntax syntax : {Syntax::classic, Syntax::rgbasm}) {
+    const ConversionResult result = convert_status(GetParam().list, syntax);
+    EXPECT_EQ(result.status, ConversionResult::converted);
+    EXPECT_EQ(result.last_name, GetParam().last_name);
+  }
+  EXPECT_EQ(convert(GetParam().list), model_include(GetParam().list));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orvaq, LastWords, testing::ValuesIn(kLastWords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A last word too long to hold is a read error, not a name without value.
+TEST(Orvaq, LastWordTooLongIsAReadError) {
+  const ConversionResult result = convert_status("N 1 " + std::string(longest_word + 1, 'L'), Syntax::rgbasm);
+  EXPECT_EQ(result.status, ConversionResult::read_failed);
+  EXPECT_EQ(result.last_name, "");
+}
+
+// The reserved words found by a plain search through the table, for the
+// lookup to be held against.
+bool plainly_reserved(Syntax syntax, std::string_view name) {
+  const ReservedWords words = reserved_words(syntax);
+  for (std::string_view word : words.any_case)
+    if (dos::equal_ignoring_case(word, name)) return true;
+  for (std::string_view word : words.exact)
+    if (word == name) return true;
+  return false;
+}
+
+// Each reserved word in other cases and with a letter more, less or
+// changed, against every syntax's table: the lookup finds what a plain
+// search finds.
+TEST(ReservedWords, LookupAgreesWithAPlainSearch) {
+  const Syntax syntaxes[] = {Syntax::classic, Syntax::rgbasm, Syntax::wla, Syntax::sdas, Syntax::asmotor};
+  std::vector<std::string> names = {"", "Start", "VBlank", "wCounter", "_", "__", std::string(40, 'A')};
+  for (Syntax syntax : syntaxes) {
+    const ReservedWords words = reserved_words(syntax);
+    for (auto list : {words.any_case, words.exact}) {
+      for (std::string_view word : list) {
+        std::string lower(word), mixed(word);
+        for (size_t k = 0; k < lower.size(); ++k) {
+          lower[k] = dos::to_lower(lower[k]);
+          if (k % 2) mixed[k] = lower[k];
+        }
+        for (const std::string& name : {std::string(word), lower, mixed}) {
+          names.push_back(name);
+          names.push_back(name + "_");
+          names.push_back("_" + name);
+          names.push_back(name.substr(0, name.size() - 1));
+          names.push_back(name.substr(1));
+          std::string changed = name;
+          changed.back() = changed.back() == 'Q' ? 'X' : 'Q';
+          names.push_back(changed);
+        }
+      }
+    }
+  }
+  size_t found = 0;
+  for (Syntax syntax : syntaxes) {
+    for (const std::string& name : names) {
+      const bool expected = plainly_reserved(syntax, name);
+      EXPECT_EQ(is_reserved(syntax, name), expected) << syntax_name(syntax) << " " << name;
+      found += expected;
+    }
+  }
+  EXPECT_GT(found, 500u);  // the lists held reserved words
+}
+
+// A few words whose place is known: keywords in any case, built-in
+// symbols only as they stand, and each assembler with its own words.
+TEST(ReservedWords, KnownWords) {
+  EXPECT_TRUE(is_reserved(Syntax::rgbasm, "VRAM"));
+  EXPECT_TRUE(is_reserved(Syntax::rgbasm, "vram"));
+  EXPECT_TRUE(is_reserved(Syntax::rgbasm, "_NARG"));
+  EXPECT_FALSE(is_reserved(Syntax::rgbasm, "_narg"));
+  EXPECT_FALSE(is_reserved(Syntax::rgbasm, "Start"));
+  EXPECT_TRUE(is_reserved(Syntax::wla, "NARGS"));
+  EXPECT_FALSE(is_reserved(Syntax::wla, "LD"));
+  EXPECT_TRUE(is_reserved(Syntax::sdas, "nz"));
+  EXPECT_FALSE(is_reserved(Syntax::sdas, "ld"));
+  EXPECT_FALSE(is_reserved(Syntax::classic, "A"));
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ def orvaq_cases():
          {"list.txt": "A 1\nB " + "7" * (LONGEST_WORD + 1) + "\n", "out.inc": "old include\n"},
          "Error reading list.txt !", 1, {}, None),
         ("old_include_kept_after_bad_value", ["--syntax=sdas", "list.txt", "out.inc"],
-         {"list.txt": "A 1\nB 1G\n", "out.inc": "old include\n"},
+         {"list.txt": "N 1\nP 1G\n", "out.inc": "old include\n"},
          "Error in list.txt: value 1G is not hexadecimal !\n", 1, {}, None),
     ])
     # Options: the syntax of the lines, and symbol files.
@@ -151,9 +151,9 @@ def orvaq_cases():
         ("option_after_names", ["list.txt", "out.inc", "--sym"], one, usage, 1, {}, None),
         ("options_without_names", ["--sym", "list.txt"], one, usage, 1, {}, None),
         ("value_not_hexadecimal", ["--syntax=rgbasm", "list.txt", "out.inc"],
-         {"list.txt": "A $0150\nB 12G4\nC 1\n"}, "Error in list.txt: value 12G4 is not hexadecimal !\n", 1, {},
+         {"list.txt": "N $0150\nP 12G4\nQ 1\n"}, "Error in list.txt: value 12G4 is not hexadecimal !\n", 1, {},
          None),
-        ("value_with_two_forms", ["--syntax=wla", "list.txt", "out.inc"], {"list.txt": "A $0150h\n"},
+        ("value_with_two_forms", ["--syntax=wla", "list.txt", "out.inc"], {"list.txt": "N $0150h\n"},
          "Error in list.txt: value $0150h is not hexadecimal !\n", 1, {}, None),
         ("sym_line_not_a_symbol", ["--sym", "game.sym", "game.inc"],
          {"game.sym": "; ok\n00:0150 Start\n\n0150 Start\n"}, "Error in game.sym: line 4 is not a symbol !\n", 1,
@@ -199,3 +199,63 @@ def orvaq_cases():
     o("include_replaced", ["list.txt", "out.inc"], "",
       files={"list.txt": "A 1\n", "out.inc": "old content that is longer than the new file" * 20},
       expect={"out.inc": include("A                EQU 01h")})
+    # A long option that is none, or a value that is none, is refused before
+    # anything is read or written; the nearest option or value is named.
+    old = {**one, "out.inc": "old include\n"}
+    near_options = [
+        ("unknown_option_near_sym", "--sim", "--sym"),
+        ("unknown_option_in_capitals", "--SYM", "--sym"),
+        ("unknown_option_near_banks", "--bank", "--banks"),
+        ("unknown_option_given_a_value", "--banks=yes", "--banks"),
+        ("unknown_option_near_syntax", "--syntx=wla", "--syntax=wla"),
+        ("unknown_option_near_syntax_and_value", "--syntx=rgbds", "--syntax=rgbasm"),
+        ("unknown_option_near_syntax_far_value", "--syntx=masm", "--syntax=NAME"),
+        ("syntax_without_a_value", "--syntax", "--syntax=NAME"),
+    ]
+    error_cases("orvaq", [
+        (name, [typed, "list.txt", "out.inc"], old, f"unknown option {typed} (did you mean {near}?)\n" + usage, 1, {},
+         None) for name, typed, near in near_options] + [
+        ("misspelt_help_alone", ["--hepl"], {}, "unknown option --hepl (did you mean --help?)\n" + usage, 1, {}, None),
+        # --help answers only alone; among file names it is no option, and
+        # naming itself would not help.
+        ("help_among_names", ["--help", "list.txt", "out.inc"], old, "unknown option --help\n" + usage, 1, {}, None),
+    ] + [
+        (name, [f"--syntax={typed}", "list.txt", "out.inc"], old,
+         f"unknown option --syntax={typed} (did you mean --syntax={near}?)\n", 1, {}, None)
+        for name, typed, near in (("misspelt_syntax", "rgbds", "rgbasm"), ("syntax_in_capitals", "WLA", "wla"),
+                                  ("syntax_named_after_the_program", "sdasgb", "sdas"))])
+    # With --syntax, a list whose words do not pair up is told: a value is
+    # missing somewhere. The include file is written without the last word
+    # (over the one that was there), and the run fails.
+    for name, syntax, text, lines in (
+            ("last_name_without_value", "rgbasm", "START 0150\nDEAD\nBEEF 20\n",
+             ("DEF START            EQU $0150", "DEF DEAD             EQU $BEEF")),
+            ("last_name_without_value_classic", "classic", "START 0150\nLONELY\n", ("START            EQU 00150h",)),
+            ("last_name_before_ctrl_z", "wla", "Start 0150 VBlank\x1a 40\n", (".DEFINE Start            $0150",))):
+        last = text.split("\x1a")[0].split()[-1]
+        o(name, [f"--syntax={syntax}", "list.txt", "out.inc"], f"list.txt: the last name {last} has no value !\n",
+          files={"list.txt": text, "out.inc": "old include\n"}, expect={"out.inc": include(*lines)}, status=1)
+    # A name that the assembler reserves is refused, and nothing is written:
+    # keywords in any case, built-in symbols as they stand, registers and
+    # conditions.
+    error_cases("orvaq", [
+        (name, [f"--syntax={syntax}", "list.txt", "out.inc"], {**old, "list.txt": f"Start 0150\n{word} 8000\n"},
+         f"list.txt: {word} is a word {syntax} reserves !\n", 1, {}, None)
+        for name, syntax, word in (("reserved_keyword_rgbasm", "rgbasm", "VRAM"),
+                                   ("reserved_keyword_in_lower_case", "rgbasm", "ld"),
+                                   ("reserved_symbol_rgbasm", "rgbasm", "_NARG"),
+                                   ("reserved_definition_wla", "wla", "NARGS"),
+                                   ("reserved_register_wla", "wla", "b"),
+                                   ("reserved_condition_sdas", "sdas", "nz"),
+                                   ("reserved_register_asmotor", "asmotor", "HL"))])
+    # Each assembler has its own words: what one reserves, another takes;
+    # a built-in symbol's name in other case is a name like any other.
+    for syntax, text, lines in (
+            ("rgbasm", "_narg 1\nNARGS 2\nVRAM_START 8000\n",
+             ("DEF _narg            EQU $1", "DEF NARGS            EQU $2", "DEF VRAM_START       EQU $8000")),
+            ("wla", "ld 1\nNZ 2\nVRAM 3\n", (".DEFINE ld               $1", ".DEFINE NZ               $2",
+                                           ".DEFINE VRAM             $3")),
+            ("sdas", "ld 1\nVRAM 2\nNARGS 3\n", ("ld               = 0x1", "VRAM             = 0x2",
+                                                 "NARGS            = 0x3"))):
+        o(f"words_another_assembler_reserves_{syntax}", [f"--syntax={syntax}", "list.txt", "out.inc"], "",
+          files={"list.txt": text}, expect={"out.inc": include(*lines)})
