@@ -7,10 +7,11 @@
 // a value given back. A symbol file is rgblink's, WLA-DX's or
 // sdcc's, as its first line says, and with --banks each bank follows its
 // symbol. The first input byte chooses the options: its low three bits the
-// syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks; bit
-// 5 puts the list behind line feeds that fill all but the last 0 to 127
-// bytes (the second input byte's low seven bits) of the reader's first
-// buffer, so that the list crosses from one buffer to the next.
+// syntax (modulo 5), bit 3 a symbol file, bit 4 (with bit 3) --banks; bits
+// 5 to 7 all set (one input in eight, since such a list costs some 64 KiB
+// more to read) put the list behind line feeds that fill all but the last
+// 0 to 127 bytes (the second input byte's low seven bits) of the reader's
+// first buffer, so that the list crosses from one buffer to the next.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -220,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.symbol_file = (data[0] & 8) != 0;
   options.banks = options.symbol_file && (data[0] & 16) != 0;
   std::string input;
-  if ((data[0] & 32) != 0 && size > 1) {
+  if ((data[0] & 0xE0) == 0xE0 && size > 1) {
     input.assign(65536 - (data[1] & 127), '\n');
     ++data;
     --size;
