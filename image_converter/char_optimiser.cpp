@@ -105,6 +105,9 @@ Characters make_characters(const Picture& picture, std::span<const uint8_t> tile
   characters.font_length = uint16_t(numbers.font().size());
   if (numbered < characters.map_size) {
     characters.status = Characters::Status::too_many;
+    // No output takes the map of characters that do not fit: its memory
+    // goes back before the count takes its own.
+    characters.map.reset();
     // The count's index is sized for as many characters as the cells so
     // far promise: all the cells times the share of new ones among those
     // numbered, squared. Noise, where every cell is new, keeps all of them
