@@ -105,12 +105,20 @@ Characters make_characters(const Picture& picture, std::span<const uint8_t> tile
   characters.font_length = uint16_t(numbers.font().size());
   if (numbered < characters.map_size) {
     characters.status = Characters::Status::too_many;
+    // No output takes the map of characters that do not fit: its memory
+    // goes back before the count takes its own.
+    characters.map.reset();
     // The count's index is sized for as many characters as the cells so
-    // far promise: the new ones among the cells numbered, spread over all
-    // the cells (all of them, for noise, where every cell is new).
-    const size_t seen = room + 1 - tileset.size() / character_size;
+    // far promise: all the cells times the share of new ones among those
+    // numbered, squared. Noise, where every cell is new, keeps all of them
+    // and needs no doubling; a picture that repeats its characters from the
+    // start repeats them more further on (a drawing's first 728 cells hold
+    // 257 characters, all 65,536 of them 5,591), and a table sized by the
+    // share alone would be four times too large, its memory all touched.
+    const uint64_t seen = room + 1 - tileset.size() / character_size;
+    const uint64_t cells = numbered + 1;
     const size_t expected =
-        size_t(std::min<uint64_t>(characters.map_size, uint64_t(characters.map_size) * seen / (numbered + 1)));
+        size_t(std::min<uint64_t>(characters.map_size, characters.map_size * seen * seen / (cells * cells)));
     characters.distinct = count_distinct_chars(picture.bytes.get(), picture.width, picture.height, tileset, expected);
     return characters;
   }

@@ -59,7 +59,7 @@ size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t hei
 struct Characters {
   enum class Status { not_made, made, too_many, no_memory };
   Status status = Status::not_made;
-  MapEntries map;      // (W / 8) x (H / 8) entries, row by row
+  MapEntries map;      // (W / 8) x (H / 8) entries, row by row; none with too many
   size_t map_size = 0;
   HeapBytes font;      // `font_length` bytes in use
   uint16_t font_length = 0;

@@ -206,7 +206,9 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
 }  // namespace
 
 int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {
-  const std::string help = help_text();
+  // The help lines come from the option tables: put together only when
+  // asked for, not on every start.
+  const std::string help = command_line::asks_for_help(arguments) ? help_text() : std::string();
   if (command_line::answer_help_or_version({"PELTRA", usage_line, help.c_str()}, arguments, messages)) return 0;
   if (arguments.size() < 2) {
     std::fputs(usage_line, messages);

@@ -17,13 +17,19 @@ struct Tool {
   const char* help;   // a line for each file and option
 };
 
+/// True when --help is the only argument: for a tool whose help lines are
+/// put together at run time, so that it builds them only then.
+inline bool asks_for_help(const std::vector<std::string>& arguments) {
+  return arguments.size() == 2 && arguments[1] == "--help";
+}
+
 /// Answers --help (the usage line and the help lines) or --version (name
 /// and version) when it is the only argument; false for any other command
 /// line, so a file of that name stays reachable as ./--help.
 inline bool answer_help_or_version(const Tool& tool, const std::vector<std::string>& arguments,
                                    std::FILE* messages) {
   if (arguments.size() != 2) return false;
-  if (arguments[1] == "--help") {
+  if (asks_for_help(arguments)) {
     std::fputs(tool.usage, messages);
     std::fputs(tool.help, messages);
     return true;

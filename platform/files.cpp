@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(_WIN32)
 #include <filesystem>
 #include <system_error>
+#endif
 
 namespace files {
 
+#if defined(_WIN32)
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error;
   bool same = std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error);
@@ -21,6 +24,27 @@ bool names_special_file(const std::string& name) {
   return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
          !std::filesystem::is_directory(status);
 }
+#else
+// Elsewhere stat says the same without std::filesystem, whose library
+// brings streams, locales and character conversions into every program
+// (and their pages into every run's memory).
+namespace {
+bool is_file_or_folder(const struct stat& status) { return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode); }
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  // A FIFO or a device is no file to compare, as std::filesystem has it.
+  if (!is_file_or_folder(first) || !is_file_or_folder(second)) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool names_special_file(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) == 0 && !is_file_or_folder(status);
+}
+#endif
 
 int64_t regular_file_size(std::FILE* file) {
 #if defined(_WIN32)

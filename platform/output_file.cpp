@@ -14,18 +14,22 @@
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
+#include <utility>
+#if defined(_WIN32)
 #include <filesystem>
 #include <system_error>
+#endif
 
 namespace files {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Links are followed as the system follows them when it opens a name;
 // deeper than this is a loop, which opening would refuse too.
 constexpr int deepest_link_chain = 40;
+
+#if defined(_WIN32)
+namespace fs = std::filesystem;
 
 // The file that `name` leads to through any symbolic links, relative
 // targets taken from each link's folder; empty for a loop of links.
@@ -40,6 +44,54 @@ std::string follow_links(const std::string& name) {
   }
   return std::string();
 }
+
+// The folder part of `path` and its last name.
+std::string folder_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+std::string own_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+std::string joined(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
+#else
+// Here by the system's calls: std::filesystem's library brings streams,
+// locales and character conversions into the program, and their pages
+// into every run's memory. Names split at their last slash.
+
+// The folder part of `path` with its slash ("" for a name alone), and its
+// last name; joined again, they give `path`.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string own_name_of(const std::string& path) { return path.substr(folder_of(path).size()); }
+std::string joined(const std::string& folder, const std::string& name) { return folder + name; }
+
+// The text of the link `path`, false when it is no link or cannot be read.
+bool read_link(const std::string& path, std::string& target) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return false;
+    if (size_t(length) < text.size()) {
+      text.resize(size_t(length));
+      target = std::move(text);
+      return true;
+    }
+    text.resize(2 * text.size());
+  }
+}
+
+// The file that `name` leads to through any symbolic links, relative
+// targets taken from each link's folder; empty for a loop of links.
+std::string follow_links(const std::string& name) {
+  std::string path = name;
+  for (int depth = 0; depth <= deepest_link_chain; ++depth) {
+    std::string target;
+    if (!read_link(path, target)) return path;
+    path = !target.empty() && target[0] == '/' ? target : folder_of(path) + target;
+  }
+  return std::string();
+}
+#endif
 
 // The longest name of a file that the common file systems take, in bytes.
 constexpr size_t longest_file_name = 255;
@@ -59,9 +111,8 @@ std::string cut_name(const std::string& name, size_t limit) {
 // whole to stay a name that the file system takes. The file is created
 // here, empty, by this run alone.
 std::FILE* create_beside(const std::string& target, std::string& temporary) {
-  const fs::path path(target);
-  const fs::path folder = path.parent_path();
-  const std::string own_name = path.filename().string();
+  const std::string folder = folder_of(target);
+  const std::string own_name = own_name_of(target);
   static std::atomic<unsigned> counter{0};
 #if defined(_WIN32)
   const unsigned long process = GetCurrentProcessId();
@@ -76,7 +127,7 @@ std::FILE* create_beside(const std::string& target, std::string& temporary) {
     // The two dots and the suffix first; the borrowed name gets the rest.
     const size_t room = longest_file_name - 2 - size_t(suffix_length);
     const std::string name = '.' + cut_name(own_name, room) + '.' + suffix;
-    temporary = (folder / name).string();
+    temporary = joined(folder, name);
 #if defined(_WIN32)
     const int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
@@ -114,6 +165,23 @@ std::FILE* create_beside(const std::string& target, std::string& temporary) {
   return nullptr;
 }
 
+// What is at an output's name: nothing (or nothing that can be looked
+// at) or a regular file is replaced; a folder is refused; anything else is
+// written directly.
+enum class Found { nothing_or_file, folder, other };
+Found found_at(const std::string& name) {
+#if defined(_WIN32)
+  std::error_code error;
+  const fs::file_status status = fs::status(fs::path(name), error);
+  if (!fs::exists(status) || fs::is_regular_file(status)) return Found::nothing_or_file;
+  return fs::is_directory(status) ? Found::folder : Found::other;
+#else
+  struct stat status;
+  if (::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return Found::nothing_or_file;
+  return S_ISDIR(status.st_mode) ? Found::folder : Found::other;
+#endif
+}
+
 bool rename_over(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -139,10 +207,9 @@ OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   }
   target_ = follow_links(name);
   if (target_.empty()) return OutputStatus::failed;
-  std::error_code error;
-  const fs::file_status status = fs::status(fs::path(target_), error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    if (fs::is_directory(status)) return OutputStatus::failed;
+  const Found found = found_at(target_);
+  if (found != Found::nothing_or_file) {
+    if (found == Found::folder) return OutputStatus::failed;
     // A device or a FIFO: written directly, as it has no file to replace.
     stream_ = std::fopen(target_.c_str(), "wb");
     return stream_ ? OutputStatus::opened : OutputStatus::failed;

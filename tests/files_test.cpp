@@ -179,6 +179,37 @@ TEST(Files, SpecialFilesAreToldByName) {
   for (const auto& c : cases) EXPECT_EQ(files::names_special_file(c.name), c.special) << c.name;
 }
 
+// Two names are the same file when both lead to one regular file or
+// folder: the same name, another path, a link. A FIFO or a device is no
+// file to compare, even with itself; a missing name is the same as nothing.
+TEST(Files, SameFileByWhatTheNamesLeadTo) {
+  const std::string folder = fresh_folder("same_files");
+  std::filesystem::create_directories(folder + "/sub");
+  put(folder + "/file.bin", counting(3));
+  put(folder + "/other.bin", counting(3));
+  ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("file.bin", folder + "/file_link");
+  std::filesystem::create_symlink("/dev/null", folder + "/null_link");
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {folder + "/file.bin", folder + "/file.bin", true},
+      {folder + "/file.bin", folder + "/sub/../file.bin", true},
+      {folder + "/file.bin", folder + "//file.bin", true},
+      {folder + "/file_link", folder + "/file.bin", true},
+      {folder + "/sub", folder + "/sub/", true},
+      {folder + "/file.bin", folder + "/other.bin", false},
+      {folder + "/file.bin", folder + "/absent", false},
+      {folder + "/absent", folder + "/absent", false},
+      {folder + "/file.bin/deeper", folder + "/file.bin", false},
+      {folder + "/fifo", folder + "/fifo", false},
+      {"/dev/null", folder + "/null_link", false},
+      {"/dev/null", folder + "/file.bin", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
+}
+
 // Room set aside and not written is given back: the file holds what was
 // written and takes no more blocks than that needs. Writing past the room
 // set aside is fine.
