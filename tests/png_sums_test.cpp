@@ -118,21 +118,36 @@ struct ChunkOrderCase {
   const char* name;
   uint8_t colour_type;  // 0 grey, 2 RGB, 3 indexed
   std::vector<CaseChunk> chunks;
+  uint32_t width = 5, height = 3;
 };
 
-// A 5 x 3 picture's rows, each a filter byte (sub, up, average and Paeth
-// for colours; none for indices, which must stay within the palette) and
-// its samples.
-std::vector<uint8_t> filtered_rows(uint8_t colour_type) {
+// A picture's rows, each a filter byte (sub, up, average and Paeth in
+// turn for colours; none for indices, which must stay within the palette)
+// and its samples.
+std::vector<uint8_t> filtered_rows(uint8_t colour_type, uint32_t width, uint32_t height) {
   const size_t samples = colour_type == 2 ? 3 : 1;
   std::vector<uint8_t> rows;
-  for (uint8_t y = 0; y < 3; ++y) {
-    rows.push_back(colour_type == 3 ? 0 : uint8_t(y + 2));
-    for (size_t x = 0; x < 5 * samples; ++x)
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.push_back(colour_type == 3 ? 0 : uint8_t(1 + y % 4));
+    for (size_t x = 0; x < width * samples; ++x)
       rows.push_back(colour_type == 3 ? uint8_t((x + y) % 3) : uint8_t(x * 37 + y * 11));
   }
-  if (colour_type != 3) rows[0] = 1;
   return rows;
+}
+
+// A zlib stream of stored blocks of at most 65,535 bytes holding `data`.
+std::vector<uint8_t> stored_blocks(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> z{0x78, 0x01};
+  for (size_t done = 0; done < data.size();) {
+    const size_t n = std::min<size_t>(data.size() - done, 65535);
+    const bool final = done + n == data.size();
+    z.insert(z.end(), {uint8_t(final), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    z.insert(z.end(), data.begin() + std::ptrdiff_t(done), data.begin() + std::ptrdiff_t(done + n));
+    done += n;
+  }
+  const uint32_t sum = adler32(data.data(), data.size());
+  for (int shift = 24; shift >= 0; shift -= 8) z.push_back(uint8_t(sum >> shift));
+  return z;
 }
 
 // The picture data is read once here and handed to the decoder ready, its
@@ -151,13 +166,15 @@ TEST(PngReader, DecodesAsTheDecoderAloneWhateverTheChunkOrder) {
       {"indexed_palette_after_data", 3, {{"PLTE"}, {"IDAT", 0, 5}, {"PLTE"}, {"IDAT", 5, 0}}},
       {"indexed_empty_data_before_palette", 3, {{"IDAT", 0, 0, true}, {"PLTE"}, {"IDAT"}}},
       {"no_data", 2, {{"tEXt"}}},
+      // More than one stored block's worth (72,120 bytes), the chunks split inside a block.
+      {"data_past_one_stored_block", 2, {{"IDAT", 0, 40000}, {"IDAT", 40000, 0}}, 200, 120},
   };
   const std::vector<uint8_t> text{'a', 0, 'b'};
   for (const ChunkOrderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> stream = stored_stream(filtered_rows(c.colour_type));
+    const std::vector<uint8_t> stream = stored_blocks(filtered_rows(c.colour_type, c.width, c.height));
     PngBuilder png;
-    png.header(5, 3, c.colour_type);
+    png.header(c.width, c.height, c.colour_type);
     int palettes = 0;
     for (const CaseChunk& part : c.chunks) {
       const std::string type = part.type;
@@ -189,7 +206,9 @@ TEST(PngReader, DecodesAsTheDecoderAloneWhateverTheChunkOrder) {
         stbi_load_from_memory(png.bytes.data(), int(png.bytes.size()), &width, &height, &channels, wanted));
     ASSERT_EQ(status == PngStatus::read, alone != nullptr);
     if (!alone) continue;
-    for (size_t i = 0; i < 5 * 3; ++i) {
+    ASSERT_EQ(uint32_t(width), c.width);
+    ASSERT_EQ(uint32_t(height), c.height);
+    for (size_t i = 0; i < size_t(c.width) * c.height; ++i) {
       for (int k = 0; k < wanted; ++k) {
         const uint8_t got = c.colour_type == 3 ? decoded.palette.at(3 * decoded.pixels[i] + size_t(k))
                                                : decoded.pixels[i * size_t(wanted) + size_t(k)];
