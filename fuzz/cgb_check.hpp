@@ -1,5 +1,6 @@
 // Runs the whole converter with --cgb on a file, with every output of the
-// colour mode asked for, in a folder of the process's own, and checks what
+// colour mode asked for, in a folder of the process's own (its messages
+// gathered in memory), and checks what
 // it did against the colour picture of the input (cgb_colours.hpp):
 // - written outputs draw each whole cell exactly (mirror bits, bank, base,
 //   palette), with palettes in their order, each cell on the lowest palette
@@ -22,12 +23,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -78,7 +81,7 @@ inline bool write_file(const std::string& name, const uint8_t* bytes, size_t siz
 }
 
 /// A folder of the process's own (under /dev/shm, else /tmp), made once and
-/// removed at its end, with the input, the messages and the outputs in it.
+/// removed at its end, with the input and the outputs in it.
 class Runner {
  public:
   Runner() {
@@ -109,7 +112,10 @@ class Runner {
 
   Outputs run(const Options& options) const {
     static const char* const outputs[] = {"out.m", "out.atr", "out.f", "out.pal", "out.png"};
-    for (const char* file : outputs) std::remove(name(file).c_str());
+    // The folder held the last run's names and nothing else (a check fails
+    // on any other): its outputs go, the input stays.
+    for (const std::string& file : left_)
+      if (file.compare(0, 4, "out.") == 0) std::remove(name(file.c_str()).c_str());
     std::vector<std::string> arguments{"PELTRA", name(input_.c_str()), "--cgb"};
     arguments.push_back("--max-palettes=" + std::to_string(options.max_palettes));
     if (options.flip) arguments.push_back("--flip");
@@ -122,28 +128,35 @@ class Runner {
     if (options.preview) arguments.push_back("-v=" + name("out.png"));
 
     Outputs out;
-    const std::string messages_name = name("messages");
-    std::FILE* messages = std::fopen(messages_name.c_str(), "w+b");
+    // The messages are gathered in memory, as a stream of no file.
+    char* text = nullptr;
+    size_t length = 0;
+    std::FILE* messages = open_memstream(&text, &length);
     if (!messages) std::abort();
     out.status = run_peltra(arguments, messages);
-    std::fflush(messages);
-    std::rewind(messages);
-    char block[4096];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, messages)) > 0;) out.messages.append(block, got);
     std::fclose(messages);
+    out.messages.assign(text, length);
+    std::free(text);
     std::optional<Bytes>* slots[] = {&out.map, &out.attributes, &out.font, &out.palettes, &out.preview};
     for (size_t k = 0; k < 5; ++k) {
       Bytes bytes;
       if (read_file(name(outputs[k]), bytes)) *slots[k] = std::move(bytes);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) out.left.push_back(entry.path().filename());
+    DIR* folder = opendir(path_.c_str());
+    if (!folder) std::abort();
+    while (const dirent* entry = readdir(folder))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        out.left.emplace_back(entry->d_name);
+    closedir(folder);
     std::sort(out.left.begin(), out.left.end());
+    left_ = out.left;
     return out;
   }
 
  private:
   std::string path_;
   std::string input_ = "in";
+  mutable std::vector<std::string> left_;  // the folder's names after the last run
 };
 
 // ------------------------------------------------------ the cells' colours
@@ -387,7 +400,7 @@ class Check {
   // No temporary file or other stray name is left in the folder.
   std::string check_left() const {
     for (const std::string& name : out_.left)
-      if (name != "in" && name != "messages" && name.compare(0, 4, "out.") != 0) return "left in the folder: " + name;
+      if (name != "in" && name.compare(0, 4, "out.") != 0) return "left in the folder: " + name;
     return {};
   }
 
@@ -586,16 +599,19 @@ class Check {
     // Each cell: its palette and character draw it exactly.
     std::vector<uint8_t> palette_used(count, 0);
     uint32_t numbered = 0;  // palettes met so far, row by row
+    std::vector<ColourSet> palette_sets;
+    for (size_t q = 0; q < count; ++q) palette_sets.push_back(colours_without_fill(palettes[q]));
     for (size_t k = 0; k < cells; ++k) {
       const uint8_t a = attributes[k];
-      const std::string where = cell_head(cells_, k);
-      if (a & 0x90) return where + format(": attributes %.2X use bit 4 or 7", a);
-      if (!options_.flip && (a & 0x60)) return where + format(": attributes %.2X mirror without --flip", a);
+      // The cell named only for a fault, as most cells hold.
+      const auto where = [&] { return cell_head(cells_, k); };
+      if (a & 0x90) return where() + format(": attributes %.2X use bit 4 or 7", a);
+      if (!options_.flip && (a & 0x60)) return where() + format(": attributes %.2X mirror without --flip", a);
       const uint32_t p = a & 7u;
-      if (p >= count) return where + format(": palette %u of %u", p, unsigned(count));
+      if (p >= count) return where() + format(": palette %u of %u", p, unsigned(count));
       const uint32_t number = (a & 8u ? 256u : 0u) + map[k];
       if (number < options_.base || number - options_.base >= characters)
-        return where + format(": character %u, the font holds %u from %u", number, unsigned(characters), options_.base);
+        return where() + format(": character %u, the font holds %u from %u", number, unsigned(characters), options_.base);
       const uint8_t* character = &font[16 * size_t(number - options_.base)];
       const uint32_t i = uint32_t(k % cells_.columns), j = uint32_t(k / cells_.columns);
       for (uint32_t y = 0; y < 8; ++y)
@@ -604,14 +620,14 @@ class Check {
           const uint16_t shown = palettes[p][value_at(character, cx, cy)];
           const uint16_t colour = picture_.at(8 * i + x, 8 * j + y);
           if (shown != colour)
-            return where + format(": pixel %u,%u shows %.4X, the picture has %.4X", 8 * i + x, 8 * j + y, shown, colour);
+            return where() + format(": pixel %u,%u shows %.4X, the picture has %.4X", 8 * i + x, 8 * j + y, shown, colour);
         }
       // The lowest palette that holds its colours; palettes numbered as
       // the cells meet them.
       for (uint32_t q = 0; q < p; ++q)
-        if (holds(colours_without_fill(palettes[q]), cells_.sets[k]))
-          return where + format(": palette %u, yet palette %u holds its colours", p, q);
-      if (p > numbered) return where + format(": palette %u before palette %u is met", p, numbered);
+        if (holds(palette_sets[q], cells_.sets[k]))
+          return where() + format(": palette %u, yet palette %u holds its colours", p, q);
+      if (p > numbered) return where() + format(": palette %u before palette %u is met", p, numbered);
       if (p == numbered) ++numbered;
       palette_used[p] = 1;
     }

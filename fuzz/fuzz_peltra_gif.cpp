@@ -84,11 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cgb_check::Options options = size >= 3 ? cgb_check::options_from(data[size - 3], data[size - 2]) : cgb_check::Options{};
   cgb_check::shrink(options, w, h);
   options.set_size = options.width != round_up_to_8(input->width()) || options.height != round_up_to_8(input->height());
-  static cgb_check::Runner runner;
-  FUZZ_CHECK(runner.put_input("in", data, size));
   const cgb_model::ColourPicture colours = cgb_model::gif_picture(std::vector<uint8_t>(data, data + size), options.width, options.height);
   const cgb_check::Cells cells = cgb_check::cells_of(colours);
   if (!cgb_check::colour_run_wanted(cells, size >= 2 ? uint8_t(data[size - 2] >> 1 & 7) : 0)) return 0;
+  // The file is written for the run only when there is a run.
+  static cgb_check::Runner runner;
+  FUZZ_CHECK(runner.put_input("in", data, size));
   const std::string fault = cgb_check::run_and_check(runner, colours, cells, options);
   if (!fault.empty()) std::fprintf(stderr, "%s\n", fault.c_str());
   FUZZ_CHECK(fault.empty());

@@ -7,16 +7,40 @@
 
 namespace {
 
-// component5 of every 8-bit value, so that a pixel costs three loads.
-constexpr std::array<uint8_t, 256> component5_table = [] {
-  std::array<uint8_t, 256> table{};
-  for (unsigned v = 0; v < 256; ++v) table[v] = component5(uint8_t(v));
-  return table;
+// Each 8-bit component's part of a pixel as the picture holds it (its
+// 15-bit colour XOR white, bit 15 set), so that a pixel costs three loads
+// and two ORs.
+struct HeldParts {
+  std::array<uint16_t, 256> red, green, blue;
+};
+
+constexpr HeldParts held_parts = [] {
+  HeldParts parts{};
+  for (unsigned v = 0; v < 256; ++v) {
+    const uint16_t inverse = uint16_t(31 - component5(uint8_t(v)));
+    parts.red[v] = uint16_t(inverse | ColourPicture::drawn);
+    parts.green[v] = uint16_t(inverse << 5);
+    parts.blue[v] = uint16_t(inverse << 10);
+  }
+  return parts;
 }();
 
-inline uint16_t fast_colour15(uint8_t red, uint8_t green, uint8_t blue) {
-  return uint16_t(component5_table[red] | component5_table[green] << 5 | component5_table[blue] << 10);
+inline uint16_t held_colour(uint8_t red, uint8_t green, uint8_t blue) {
+  return uint16_t(held_parts.red[red] | held_parts.green[green] | held_parts.blue[blue]);
 }
+
+// Each component's bits stand apart in a held colour, so the parts agree
+// with it everywhere when they do one component at a time.
+static_assert([] {
+  for (unsigned v = 0; v < 256; ++v) {
+    const auto c = uint8_t(v);
+    const uint16_t black = ColourPicture::held(0);
+    if ((held_parts.red[v] | (black & 0x7FE0)) != ColourPicture::held(colour15(c, 0, 0))) return false;
+    if ((held_parts.green[v] | (black & 0xFC1F)) != ColourPicture::held(colour15(0, c, 0))) return false;
+    if ((held_parts.blue[v] | (black & 0x83FF)) != ColourPicture::held(colour15(0, 0, c))) return false;
+  }
+  return true;
+}());
 
 // Marks a pixel that an image leaves as it is.
 constexpr uint32_t leave = 0x10000;
@@ -86,13 +110,12 @@ class DrawInPicture : public ImageSink {
     for (size_t y = 0; y < rows; ++y) {
       const uint8_t* p = image.samples + y * row_bytes;
       uint16_t* line = picture_.pixels.get() + (top + y) * picture_.width + left;
-      for (size_t x = 0; x < columns; ++x, p += channels) {
-        if (channels < 3)
-          line[x] = ColourPicture::held(fast_colour15(p[0], p[0], p[0]));
-        else if (channels == 4 && p[3] == 0)
-          line[x] = 0;
-        else
-          line[x] = ColourPicture::held(fast_colour15(p[0], p[1], p[2]));
+      if (channels < 3) {
+        for (size_t x = 0; x < columns; ++x, p += channels) line[x] = held_colour(p[0], p[0], p[0]);
+      } else if (channels == 3) {
+        for (size_t x = 0; x < columns; ++x, p += 3) line[x] = held_colour(p[0], p[1], p[2]);
+      } else {
+        for (size_t x = 0; x < columns; ++x, p += channels) line[x] = p[3] == 0 ? 0 : held_colour(p[0], p[1], p[2]);
       }
     }
   }

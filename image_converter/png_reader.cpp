@@ -26,38 +26,82 @@ uint32_t read_be32(const uint8_t* p) {
 
 bool chunk_is(const uint8_t* chunk, const char* type) { return std::memcmp(chunk + 4, type, 4) == 0; }
 
-// The decoder gives palette pictures as colours only. To get the indices,
-// each palette chunk is replaced by one of 256 greys whose entry i is
-// (i, i, i): decoded to one grey channel, a pixel is then its index (also
-// where an index lies past the file's palette). The file's own last
-// palette is kept for shades, and its tRNS alphas for colour mode. Chunks
-// are only walked and copied here, not decoded; every chunk was found to
-// lie within the file before.
-bool replace_palettes(std::vector<uint8_t>& bytes, std::vector<uint8_t>& palette, std::vector<uint8_t>& alpha) {
+void append_be32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+
+// The most bytes a stored deflate block holds.
+constexpr size_t stored_block = 65535;
+
+// The bytes of a zlib stream that holds `size` bytes in stored blocks.
+uint64_t stored_stream_size(size_t size) {
+  const uint64_t blocks = size == 0 ? 1 : (uint64_t(size) + stored_block - 1) / stored_block;
+  return 2 + 5 * blocks + size + 4;
+}
+
+// A zlib stream of stored blocks holding `data`. The sum after it is left
+// 0: the decoder does not read it, and the data's own was checked.
+void append_stored_stream(std::vector<uint8_t>& out, const uint8_t* data, size_t size) {
+  out.insert(out.end(), {0x78, 0x01});
+  size_t done = 0;
+  do {
+    const size_t n = std::min(size - done, stored_block);
+    const bool final = done + n == size;
+    out.insert(out.end(), {uint8_t(final), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    out.insert(out.end(), data + done, data + done + n);
+    done += n;
+  } while (done < size);
+  out.insert(out.end(), 4, 0);
+}
+
+// The decoder reads the file with two changes made here.
+// It gives palette pictures as colours only. To get the indices, each
+// palette chunk is replaced by one of 256 greys whose entry i is (i, i, i):
+// decoded to one grey channel, a pixel is then its index (also where an
+// index lies past the file's palette). The file's own last palette is kept
+// for shades, and its tRNS alphas for colour mode.
+// The picture data, when it was inflated here already (to check its sum),
+// is handed over as stored blocks, which the decoder copies rather than
+// inflate again: the first IDAT chunk with data holds it all, the later
+// ones with data are left out; every other chunk (empty IDAT chunks too)
+// stays where it was, so the decoder checks the same order of chunks.
+// Chunks are only walked and copied here, not decoded; every chunk was
+// found to lie within the file before.
+bool rebuild_for_decoder(std::vector<uint8_t>& bytes, const Inflated* inflated, bool indexed,
+                         std::vector<uint8_t>& palette, std::vector<uint8_t>& alpha) {
+  if (!indexed && !inflated) return true;
   std::vector<uint8_t> out;
-  size_t copied = 0;
+  out.reserve(bytes.size() + (indexed ? 3 * 256 : 0) + (inflated ? size_t(stored_stream_size(inflated->size)) : 0));
+  out.insert(out.end(), bytes.begin(), bytes.begin() + sizeof signature);
+  bool data_placed = false;
   for (size_t pos = sizeof signature; bytes.size() - pos >= chunk_overhead;) {
-    const uint32_t length = read_be32(&bytes[pos]);
+    const uint8_t* chunk = &bytes[pos];
+    const uint32_t length = read_be32(chunk);
     if (length > bytes.size() - pos - chunk_overhead) break;
-    if (chunk_is(&bytes[pos], "PLTE")) {
+    const size_t next = pos + chunk_overhead + length;
+    if (indexed && chunk_is(chunk, "PLTE")) {
       if (length == 0 || length % 3 != 0 || length > 3 * 256) return false;
-      palette.assign(&bytes[pos + 8], &bytes[pos + 8 + length]);
-      if (out.empty()) out.reserve(bytes.size() + 3 * 256);
-      out.insert(out.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.begin() + std::ptrdiff_t(pos));
+      palette.assign(chunk + 8, chunk + 8 + length);
       const uint8_t head[8] = {0, 0, 3, 0, 'P', 'L', 'T', 'E'};  // 768 bytes
       out.insert(out.end(), head, head + 8);
       for (int i = 0; i < 256; ++i) out.insert(out.end(), 3, uint8_t(i));
       out.insert(out.end(), 4, 0);  // the CRC, which the decoder does not check
-      copied = pos + chunk_overhead + length;
+    } else if (inflated && length > 0 && chunk_is(chunk, "IDAT")) {
+      if (!data_placed) {
+        append_be32(out, uint32_t(stored_stream_size(inflated->size)));
+        out.insert(out.end(), {'I', 'D', 'A', 'T'});
+        append_stored_stream(out, inflated->bytes.get(), inflated->size);
+        out.insert(out.end(), 4, 0);  // the CRC
+        data_placed = true;
+      }
+    } else {
+      if (indexed && chunk_is(chunk, "tRNS")) alpha.assign(chunk + 8, chunk + 8 + std::min<uint32_t>(length, 256));
+      out.insert(out.end(), chunk, chunk + chunk_overhead + length);
     }
-    if (chunk_is(&bytes[pos], "tRNS")) alpha.assign(&bytes[pos + 8], &bytes[pos + 8 + std::min<uint32_t>(length, 256)]);
-    if (chunk_is(&bytes[pos], "IEND")) break;
-    pos += chunk_overhead + length;
+    if (chunk_is(chunk, "IEND")) break;
+    pos = next;
   }
-  if (!out.empty()) {
-    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.end());
-    bytes.swap(out);
-  }
+  bytes.swap(out);
   return true;
 }
 
@@ -167,16 +211,23 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   if (!decoder_can_hold(png.header, transparency)) return PngStatus::too_large;
   if (!chunk_sums_hold(bytes, chunks)) return PngStatus::damaged;
   // The decoder checks no sum: the data's Adler-32 is checked here, the
-  // data inflated as the decoder will inflate it.
+  // data inflated as the decoder will inflate it, and kept for it (unless
+  // its stored blocks would pass the decoder's int count of the file).
+  Inflated inflated;
   if (chunks.zlib_header) {
     limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
-    const InflateCheck check = check_inflated_sum(chunks.data.data(), chunks.data.size(), filtered_size(png.header));
+    const InflateCheck check =
+        check_inflated_sum(chunks.data.data(), chunks.data.size(), filtered_size(png.header), &inflated);
     limit_decoder_allocations(SIZE_MAX);
     if (check == InflateCheck::no_memory) throw std::bad_alloc();
     if (check == InflateCheck::damaged) return PngStatus::damaged;
+    if (bytes.size() + 3 * 256 + stored_stream_size(inflated.size) > uint64_t(INT_MAX)) inflated = Inflated{};
   }
   std::vector<uint8_t>().swap(chunks.data);
-  if (png.header.indexed && !replace_palettes(bytes, png.palette, png.palette_alpha)) return PngStatus::damaged;
+  if (!rebuild_for_decoder(bytes, inflated.bytes ? &inflated : nullptr, png.header.indexed, png.palette,
+                           png.palette_alpha))
+    return PngStatus::damaged;
+  inflated = Inflated{};
   limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
   int width = 0, height = 0, channels = 0;
   // Indices as one grey channel; colours as grey or RGB, with alpha only

@@ -50,7 +50,7 @@ bool decoder_ran_out_of_memory() { return memory_ran_out; }
 
 #include "png_sums.hpp"
 
-InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expected) {
+InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expected, Inflated* kept) {
   if (length > size_t(INT_MAX) || expected > size_t(INT_MAX)) return InflateCheck::damaged;
   allocation_refused = false;
   memory_ran_out = false;
@@ -74,7 +74,12 @@ InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expec
   } else if (memory_ran_out) {
     check = InflateCheck::no_memory;
   }
-  STBI_FREE(z.zout_start);
+  if (check == InflateCheck::sound && kept) {
+    kept->size = size_t(z.zout - z.zout_start);
+    kept->bytes.reset(reinterpret_cast<uint8_t*>(z.zout_start));
+  } else {
+    STBI_FREE(z.zout_start);
+  }
   return check;
 }
 

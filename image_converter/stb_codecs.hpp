@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 /// Each allocation of the decoder from now on may take at most `largest`
 /// bytes; a larger one fails (and the decoding with it).
@@ -24,7 +26,18 @@ enum class InflateCheck {
   no_memory,  // memory ran out
 };
 
+struct FreeInflated {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+/// What a zlib stream inflated to.
+struct Inflated {
+  std::unique_ptr<uint8_t, FreeInflated> bytes;
+  size_t size = 0;
+};
+
 /// Inflates `length` bytes of a zlib stream as the decoder does (within the
 /// allocation limit, `expected` bytes the first guess of its size) and
-/// checks the Adler-32 that follows the deflate data.
-InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expected);
+/// checks the Adler-32 that follows the deflate data. When the stream is
+/// sound and `kept` is given, the inflated bytes are handed over there.
+InflateCheck check_inflated_sum(const uint8_t* data, size_t length, size_t expected, Inflated* kept = nullptr);

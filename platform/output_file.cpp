@@ -105,14 +105,25 @@ std::string cut_name(const std::string& name, size_t limit) {
   return name.substr(0, end);
 }
 
+// What is known of the file that an output replaces, when it was looked
+// at before its temporary file is made.
+struct Replaced {
+  bool known = false;
+  bool exists = false;
+  unsigned permissions = 0;  // its 0777 bits, when it exists
+};
+
 // A temporary name beside `target`: its folder, a dot, its own name and a
 // suffix that no other run picks (the process id and a counter, tried
 // until one is free). Its own name is cut as far as it must be for the
 // whole to stay a name that the file system takes. The file is created
 // here, empty, by this run alone.
-std::FILE* create_beside(const std::string& target, std::string& temporary) {
+std::FILE* create_beside(const std::string& target, std::string& temporary, const Replaced& replaced) {
   const std::string folder = folder_of(target);
   const std::string own_name = own_name_of(target);
+#if defined(_WIN32)
+  (void)replaced;  // the permissions are the system's own there
+#endif
   static std::atomic<unsigned> counter{0};
 #if defined(_WIN32)
   const unsigned long process = GetCurrentProcessId();
@@ -145,8 +156,8 @@ std::FILE* create_beside(const std::string& target, std::string& temporary) {
       // program that was trusted with them.
       struct stat old_status;
       mode_t mode;
-      if (::stat(target.c_str(), &old_status) == 0) {
-        mode = old_status.st_mode & 0777;
+      if (replaced.known ? replaced.exists : ::stat(target.c_str(), &old_status) == 0) {
+        mode = replaced.known ? mode_t(replaced.permissions) : old_status.st_mode & 0777;
       } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -194,6 +205,27 @@ bool rename_over(const std::string& from, const std::string& to) {
 
 OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   discard();
+#if !defined(_WIN32)
+  // Most names lead to a file or to nothing yet, not through a link: one
+  // look at the name then tells what each step below asks (the kind of
+  // file, whether it is the messages' file, the permissions to keep).
+  struct stat named;
+  const bool exists = ::lstat(name.c_str(), &named) == 0;
+  if (exists ? !S_ISLNK(named.st_mode) : errno == ENOENT) {
+    struct stat open_status;
+    if (exists && messages && ::fstat(fileno(messages), &open_status) == 0 && open_status.st_dev == named.st_dev &&
+        open_status.st_ino == named.st_ino && (!S_ISCHR(open_status.st_mode) || ::isatty(fileno(messages))))
+      return OutputStatus::is_messages;
+    target_ = name;
+    if (exists && !S_ISREG(named.st_mode)) {
+      if (S_ISDIR(named.st_mode)) return OutputStatus::failed;
+      stream_ = std::fopen(target_.c_str(), "wb");
+      return stream_ ? OutputStatus::opened : OutputStatus::failed;
+    }
+    stream_ = create_beside(target_, temporary_, Replaced{true, exists, exists ? unsigned(named.st_mode & 0777) : 0u});
+    return stream_ ? OutputStatus::opened : OutputStatus::failed;
+  }
+#endif
   if (messages && names_stream(name, messages)) {
     // The null device swallows both alike; anything else would get the
     // output's bytes among the messages, or lose the messages.
@@ -214,7 +246,7 @@ OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
     stream_ = std::fopen(target_.c_str(), "wb");
     return stream_ ? OutputStatus::opened : OutputStatus::failed;
   }
-  stream_ = create_beside(target_, temporary_);
+  stream_ = create_beside(target_, temporary_, Replaced{});
   return stream_ ? OutputStatus::opened : OutputStatus::failed;
 }
 
