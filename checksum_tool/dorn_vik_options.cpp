@@ -190,28 +190,24 @@ OptionRead read_byte(const std::string& argument, Value value, DornVikOptions& o
   return OptionRead::read;
 }
 
+// An option that sets one of the run's flags, or one of the fields'.
+template <bool DornVikOptions::*flag>
+OptionRead set_flag(const std::string&, Value, DornVikOptions& options, std::FILE*) {
+  options.*flag = true;
+  return OptionRead::read;
+}
+template <bool HeaderFields::*flag>
+OptionRead set_field(const std::string&, Value, DornVikOptions& options, std::FILE*) {
+  options.fields.*flag = true;
+  return OptionRead::read;
+}
+
 // Each option's row. Options are matched by name as typed, case and all.
 const LongOption long_options[] = {
-    {"fix-header", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.fix_header = true;
-       return OptionRead::read;
-     }},
-    {"check", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.check = true;
-       return OptionRead::read;
-     }},
-    {"fix", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.fields.fix = true;
-       return OptionRead::read;
-     }},
-    {"fix-logo", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.fields.fix_logo = true;
-       return OptionRead::read;
-     }},
+    {"fix-header", Takes::nothing, "", set_flag<&DornVikOptions::fix_header>},
+    {"check", Takes::nothing, "", set_flag<&DornVikOptions::check>},
+    {"fix", Takes::nothing, "", set_field<&HeaderFields::fix>},
+    {"fix-logo", Takes::nothing, "", set_field<&HeaderFields::fix_logo>},
     {"pad", Takes::maybe_value, "BYTE",
      [](const std::string& argument, Value value, DornVikOptions& options, std::FILE* messages) {
        uint8_t byte = 0xFF;
@@ -219,22 +215,14 @@ const LongOption long_options[] = {
        options.fields.pad = byte;
        return OptionRead::read;
      }},
-    {"in-place", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.fields.in_place = true;
-       return OptionRead::read;
-     }},
+    {"in-place", Takes::nothing, "", set_field<&HeaderFields::in_place>},
     {"title", Takes::value, "TEXT", read_title},
     {"maker", Takes::value, "XXXX",
      [](const std::string& argument, Value value, DornVikOptions& options, std::FILE* messages) {
        return read_code(argument, *value, 4, "maker", options.fields.maker, messages);
      }},
     {"cgb", Takes::value, "compatible|only", read_cgb},
-    {"sgb", Takes::nothing, "",
-     [](const std::string&, Value, DornVikOptions& options, std::FILE*) {
-       options.fields.sgb = true;
-       return OptionRead::read;
-     }},
+    {"sgb", Takes::nothing, "", set_field<&HeaderFields::sgb>},
     {"licensee", Takes::value, "XX",
      [](const std::string& argument, Value value, DornVikOptions& options, std::FILE* messages) {
        return read_code(argument, *value, 2, "licensee", options.fields.licensee, messages);

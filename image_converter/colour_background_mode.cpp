@@ -70,6 +70,12 @@ Finished finished(const PeltraRun& run, const OutputTarget& target) {
 
 }  // namespace
 
-extern constexpr Mode colour_background_mode{
-    "colour background", true, false, ModeWord::cgb, hardware::colour_background, true, nullptr, tell_picture, make,
-    finished};
+extern constexpr Mode colour_background_mode{.colour = true,
+                                             .sprites = false,
+                                             .word = ModeWord::cgb,
+                                             .hardware = hardware::colour_background,
+                                             .syntax_error_stops = true,
+                                             .refuse = nullptr,
+                                             .tell_picture = tell_picture,
+                                             .make = make,
+                                             .finished = finished};

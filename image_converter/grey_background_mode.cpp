@@ -51,6 +51,12 @@ Finished finished(const PeltraRun& run, const OutputTarget& target) {
 
 }  // namespace
 
-extern constexpr Mode grey_background_mode{
-    "grey background", false, false, ModeWord::none, hardware::grey_background, false, nullptr, tell_picture, make,
-    finished};
+extern constexpr Mode grey_background_mode{.colour = false,
+                                           .sprites = false,
+                                           .word = ModeWord::none,
+                                           .hardware = hardware::grey_background,
+                                           .syntax_error_stops = false,
+                                           .refuse = nullptr,
+                                           .tell_picture = tell_picture,
+                                           .make = make,
+                                           .finished = finished};

@@ -37,8 +37,6 @@ struct HardwareTarget {
   constexpr uint32_t character_room() const { return uint32_t(characters_per_bank) * banks; }
   /// Colours that one cell or object may show besides clear.
   constexpr uint32_t colours_per_cell() const { return colours_per_palette - (colour_0_clear ? 1u : 0u); }
-  /// The mirror bits of both ways.
-  constexpr uint8_t mirrored_both() const { return uint8_t(attributes.mirrored_x | attributes.mirrored_y); }
 };
 
 namespace hardware {

@@ -48,7 +48,6 @@ enum class Made {
 };
 
 struct Mode {
-  const char* name;
   bool colour;   // chosen by --cgb: a picture of colours rather than grey values
   bool sprites;  // chosen by --sprites
   ModeWord word;  // what "%s cannot go with %s !" names for it

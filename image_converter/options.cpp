@@ -248,11 +248,8 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     return false;
   }
   bool twice = false;
-  for (const GivenOption& given : options.given) {
-    const std::string_view typed = std::string_view(given.text).substr(2);
-    twice |= dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option->name);
-  }
-  options.given.push_back(GivenOption{argument, option->needs});
+  for (const GivenOption& given : options.given) twice |= given.name == option->name;
+  options.given.push_back(GivenOption{argument, option->name, option->needs});
   if (twice) {
     if (why) *why = std::string("--") + option->name + " is given twice";
     return false;
@@ -269,10 +266,8 @@ bool taken(const LongOption& option, const PeltraOptions& options) {
   static const PeltraOptions defaults;
   if (option.flag) return options.*option.flag;
   if (option.first) return options.*option.first != defaults.*option.first;
-  for (const GivenOption& given : options.given) {
-    const std::string_view typed = std::string_view(given.text).substr(2);
-    if (dos::equal_ignoring_case(typed.substr(0, typed.find('=')), option.name)) return true;
-  }
+  for (const GivenOption& given : options.given)
+    if (given.name == option.name) return true;
   return false;
 }
 

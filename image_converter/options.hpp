@@ -31,9 +31,10 @@ struct OutputRequest {
 /// they are checked.
 enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb };
 
-/// A long option as typed, and what it needs.
+/// A long option as typed, which one it is, and what it needs.
 struct GivenOption {
   std::string text;
+  const char* name = nullptr;  // its name in the table of long options
   Requirement needs = Requirement::none;
 };
 

@@ -108,9 +108,8 @@ bool has_palettes(const Finished& f) { return f.palettes != nullptr; }
 bool has_metasprites(const Finished& f) { return f.sprites != nullptr; }
 bool always(const Finished&) { return true; }
 bool has_font(const Finished& f) { return f.sprites || characters_made(f); }
-bool has_cells(const Finished& f) { return characters_made(f) && !f.sprites; }
 bool has_map(const Finished& f) {
-  return has_cells(f) && !(f.metatiles && f.metatiles->status == Metatiles::Status::too_many);
+  return characters_made(f) && !(f.metatiles && f.metatiles->status == Metatiles::Status::too_many);
 }
 bool has_metatile_defs(const Finished& f) { return f.metatiles && f.metatiles->status == Metatiles::Status::made; }
 
@@ -273,7 +272,7 @@ const OutputRow output_rows[output_count] = {
      refused_with_sprites,
      "  --attributes[=<name>]  write the attribute map: palette, bank and mirror\n"
      "               bits, a byte a cell (default .atr)\n",
-     has_cells, write_attributes},
+     characters_made, write_attributes},
     {Output::metatile_defs, "--metatile-defs", 0, ".mtd", "metatile definitions", "metatile definitions",
      "metatiles", true, false, 0, "  --metatile-defs[=<name>]  write each block's characters (default .mtd)\n",
      has_metatile_defs, write_metatile_defs},

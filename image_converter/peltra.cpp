@@ -1,10 +1,7 @@
 #include "peltra.hpp"
 
-#include <algorithm>
 #include <memory>
-#include <span>
 #include <string>
-#include <utility>
 
 #include "command_line.hpp"
 #include "files.hpp"

@@ -120,9 +120,21 @@ Finished finished_colour(const PeltraRun& run, const OutputTarget& target) {
 
 }  // namespace
 
-extern constexpr Mode grey_sprites_mode{
-    "grey sprites", false, true, ModeWord::sprites, hardware::grey_objects, false, refuse, tell_nothing, make_grey,
-    finished_grey};
-extern constexpr Mode colour_sprites_mode{
-    "colour sprites", true, true, ModeWord::sprites, hardware::colour_objects, true, refuse, tell_nothing,
-    make_colour, finished_colour};
+extern constexpr Mode grey_sprites_mode{.colour = false,
+                                        .sprites = true,
+                                        .word = ModeWord::sprites,
+                                        .hardware = hardware::grey_objects,
+                                        .syntax_error_stops = false,
+                                        .refuse = refuse,
+                                        .tell_picture = tell_nothing,
+                                        .make = make_grey,
+                                        .finished = finished_grey};
+extern constexpr Mode colour_sprites_mode{.colour = true,
+                                          .sprites = true,
+                                          .word = ModeWord::sprites,
+                                          .hardware = hardware::colour_objects,
+                                          .syntax_error_stops = true,
+                                          .refuse = refuse,
+                                          .tell_picture = tell_nothing,
+                                          .make = make_colour,
+                                          .finished = finished_colour};

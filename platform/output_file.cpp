@@ -180,18 +180,35 @@ std::FILE* create_beside(const std::string& target, std::string& temporary, cons
 // at) or a regular file is replaced; a folder is refused; anything else is
 // written directly.
 enum class Found { nothing_or_file, folder, other };
-Found found_at(const std::string& name) {
 #if defined(_WIN32)
+Found found_at(const std::string& name) {
   std::error_code error;
   const fs::file_status status = fs::status(fs::path(name), error);
   if (!fs::exists(status) || fs::is_regular_file(status)) return Found::nothing_or_file;
   return fs::is_directory(status) ? Found::folder : Found::other;
-#else
-  struct stat status;
-  if (::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return Found::nothing_or_file;
-  return S_ISDIR(status.st_mode) ? Found::folder : Found::other;
-#endif
 }
+#else
+Found found_of(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return Found::nothing_or_file;
+  return S_ISDIR(status.st_mode) ? Found::folder : Found::other;
+}
+
+Found found_at(const std::string& name) {
+  struct stat status;
+  return ::stat(name.c_str(), &status) != 0 ? Found::nothing_or_file : found_of(status);
+}
+
+// Whether the file that `named` describes is the one the messages go to:
+// an output there would get its bytes among the messages, or lose them.
+// The null device (a character device that is no terminal) swallows both
+// alike, and is written.
+bool is_messages_file(std::FILE* messages, const struct stat& named) {
+  struct stat open_status;
+  if (!messages || ::fstat(fileno(messages), &open_status) != 0) return false;
+  return open_status.st_dev == named.st_dev && open_status.st_ino == named.st_ino &&
+         (!S_ISCHR(open_status.st_mode) || ::isatty(fileno(messages)));
+}
+#endif
 
 bool rename_over(const std::string& from, const std::string& to) {
 #if defined(_WIN32)
@@ -205,49 +222,34 @@ bool rename_over(const std::string& from, const std::string& to) {
 
 OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   discard();
-#if !defined(_WIN32)
+  // A folder is refused; a device or a FIFO is written directly, as it has
+  // no file to replace; a file, or nothing yet, is replaced through a
+  // temporary file beside it.
+  const auto open_at = [&](Found found, const Replaced& replaced) {
+    if (found == Found::folder) return OutputStatus::failed;
+    stream_ = found == Found::other ? std::fopen(target_.c_str(), "wb") : create_beside(target_, temporary_, replaced);
+    return stream_ ? OutputStatus::opened : OutputStatus::failed;
+  };
+#if defined(_WIN32)
+  if (messages && names_stream(name, messages)) return OutputStatus::is_messages;
+#else
   // Most names lead to a file or to nothing yet, not through a link: one
-  // look at the name then tells what each step below asks (the kind of
-  // file, whether it is the messages' file, the permissions to keep).
+  // look at the name then tells what each step asks (whether it is the
+  // messages' file, the kind of file, the permissions to keep).
   struct stat named;
   const bool exists = ::lstat(name.c_str(), &named) == 0;
   if (exists ? !S_ISLNK(named.st_mode) : errno == ENOENT) {
-    struct stat open_status;
-    if (exists && messages && ::fstat(fileno(messages), &open_status) == 0 && open_status.st_dev == named.st_dev &&
-        open_status.st_ino == named.st_ino && (!S_ISCHR(open_status.st_mode) || ::isatty(fileno(messages))))
-      return OutputStatus::is_messages;
+    if (exists && is_messages_file(messages, named)) return OutputStatus::is_messages;
     target_ = name;
-    if (exists && !S_ISREG(named.st_mode)) {
-      if (S_ISDIR(named.st_mode)) return OutputStatus::failed;
-      stream_ = std::fopen(target_.c_str(), "wb");
-      return stream_ ? OutputStatus::opened : OutputStatus::failed;
-    }
-    stream_ = create_beside(target_, temporary_, Replaced{true, exists, exists ? unsigned(named.st_mode & 0777) : 0u});
-    return stream_ ? OutputStatus::opened : OutputStatus::failed;
+    return open_at(exists ? found_of(named) : Found::nothing_or_file,
+                   Replaced{true, exists, exists ? unsigned(named.st_mode & 0777) : 0u});
   }
+  struct stat status;
+  if (::stat(name.c_str(), &status) == 0 && is_messages_file(messages, status)) return OutputStatus::is_messages;
 #endif
-  if (messages && names_stream(name, messages)) {
-    // The null device swallows both alike; anything else would get the
-    // output's bytes among the messages, or lose the messages.
-#if defined(_WIN32)
-    return OutputStatus::is_messages;
-#else
-    struct stat status;
-    if (::fstat(fileno(messages), &status) != 0 || !S_ISCHR(status.st_mode) || ::isatty(fileno(messages)))
-      return OutputStatus::is_messages;
-#endif
-  }
   target_ = follow_links(name);
   if (target_.empty()) return OutputStatus::failed;
-  const Found found = found_at(target_);
-  if (found != Found::nothing_or_file) {
-    if (found == Found::folder) return OutputStatus::failed;
-    // A device or a FIFO: written directly, as it has no file to replace.
-    stream_ = std::fopen(target_.c_str(), "wb");
-    return stream_ ? OutputStatus::opened : OutputStatus::failed;
-  }
-  stream_ = create_beside(target_, temporary_, Replaced{});
-  return stream_ ? OutputStatus::opened : OutputStatus::failed;
+  return open_at(found_at(target_), Replaced{});
 }
 
 void set_aside(std::FILE* file, uint64_t bytes) {
