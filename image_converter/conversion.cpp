@@ -94,13 +94,26 @@ class PlaceInPicture : public ImageSink {
       walk_.used = used.data();
       walk_.survey_only = true;
       pixels.look_ahead(put_pixels, &walk_);
+      // Sprites: the clear colour is no shade of the picture's.
+      if (keeps_clear(image))
+        for (size_t i = 0; i < used.size(); ++i) used[i] &= uint8_t(!image.clear[i]);
       size_t distinct = 0;
       shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct);
       if (distinct > 4) found_.merged_colours = std::max(found_.merged_colours, distinct);
     }
     const uint64_t undrawn = walk_.undrawn;
-    start_walk(walk_, picture_, image.rect, shaded ? shades_.data() : nullptr);
-    walk_.below_4 = !shaded && image.largest_index <= 3;
+    const uint8_t* values = shaded ? shades_.data() : nullptr;
+    // Sprites: a clear index draws nothing, and leaves the pixel below.
+    if (keeps_clear(image)) {
+      for (size_t i = 0; i < clear_.size(); ++i) {
+        clear_[i] = image.clear[i];
+        with_clear_[i] = clear_[i] ? 0 : values ? values[i] : uint8_t(i);
+      }
+      values = with_clear_.data();
+    }
+    start_walk(walk_, picture_, image.rect, values);
+    walk_.below_4 = !values && image.largest_index <= 3;
+    if (keeps_clear(image)) walk_.clear = clear_.data();
     // Without -c the colours that the pixels use are watched only where the
     // hint can follow from them, and only until they decide it.
     bool watch = !shades_from_colours_ && !found_.colour_0_darkest && colours.entries > 0;
@@ -114,6 +127,7 @@ class PlaceInPicture : public ImageSink {
     pixels.read(put_pixels, &walk_);
     end_walk(walk_);
     if (watch) found_.colour_0_darkest = hint_follows(walk_);
+    picture_.has_clear |= walk_.clear_seen;
     // Values above 3 are told for images whose indices are kept.
     if (shaded) walk_.undrawn = undrawn;
   }
@@ -138,21 +152,44 @@ class PlaceInPicture : public ImageSink {
       levels->rank();
       if (levels->distinct() > 4) found_.merged_colours = std::max(found_.merged_colours, levels->distinct());
     }
-    start_walk(walk_, picture_, image.rect);
+    // Sprites: a fully transparent pixel is 4 in the row, which draws
+    // nothing and leaves the pixel below.
+    const bool sprites = picture_.drawn != nullptr;
+    start_walk(walk_, picture_, image.rect, sprites ? sample_values.data() : nullptr);
+    if (sprites) walk_.clear = sample_clear.data();
+    const uint8_t transparent = sprites ? 4 : 0;
     std::vector<uint8_t> row(width);
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* p = image.samples + size_t(y) * row_bytes;
       for (uint32_t x = 0; x < width; ++x, p += channels) {
         uint32_t luma = 0;
         if (!pixel_brightness(p, channels, luma))
-          row[x] = 0;
+          row[x] = transparent;
         else
           row[x] = levels ? levels->shade(luma) : nearest_shade(luma);
       }
       put_pixels(&walk_, y, 0, row.data(), row.size());
     }
     end_walk(walk_);
+    picture_.has_clear |= walk_.clear_seen;
   }
+
+  // Clear indices are kept apart only for sprites, whose objects show them.
+  bool keeps_clear(const SourceImage& image) const { return picture_.drawn && image.clear.any(); }
+
+  // The values of samples' rows for sprites: 4 is clear.
+  static constexpr std::array<uint8_t, 256> sample_values = [] {
+    std::array<uint8_t, 256> v{};
+    for (size_t i = 0; i < 4; ++i) v[i] = uint8_t(i);
+    for (size_t i = 4; i < v.size(); ++i) v[i] = 4;
+    v[4] = 0;
+    return v;
+  }();
+  static constexpr std::array<uint8_t, 256> sample_clear = [] {
+    std::array<uint8_t, 256> c{};
+    c[4] = 1;
+    return c;
+  }();
 
   bool shades_from_colours_;
   Picture& picture_;
@@ -160,6 +197,7 @@ class PlaceInPicture : public ImageSink {
   RasterWalk walk_;
   ShadeTable shades_{};
   std::array<uint8_t, 256> kinds_{};
+  std::array<uint8_t, 256> clear_{}, with_clear_{};
 };
 
 }  // namespace

@@ -44,9 +44,12 @@ Made make(PeltraRun& run, std::FILE* messages) {
              : Made::partly;
 }
 
+// BGP as the values are shown: value k is shade k.
+constexpr uint8_t background_palette[1] = {0xE4};
+
 Finished finished(const PeltraRun& run, const OutputTarget& target) {
   return Finished{target, run.options, grey_background_mode.hardware, &run.picture, &run.characters, nullptr,
-                  &run.metatiles, nullptr};
+                  &run.metatiles, nullptr, background_palette};
 }
 
 }  // namespace

@@ -5,16 +5,26 @@
 // palettes, a border of 4 bits a pixel) is one more.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 /// Where an attribute byte (a Game Boy Color map's, or an object's in OAM)
 /// keeps each thing; 0 where the target has no such bit.
 struct AttributeBits {
-  uint8_t palette = 0;     // the palette's number, in the low bits
+  uint8_t palette = 0;     // the palette's number: a field of adjacent bits (0x07, or 0x10 alone)
   uint8_t bank = 0;        // the character is in VRAM bank 1
   uint8_t mirrored_x = 0;  // shown mirrored left to right
   uint8_t mirrored_y = 0;  // shown mirrored top to bottom
+
+  /// Palette `number` at its place in the byte.
+  constexpr uint8_t palette_bits(uint32_t number) const {
+    return uint8_t((number << std::countr_zero(unsigned(palette | 0x100))) & palette);
+  }
+  /// The palette's number that an attribute byte holds.
+  constexpr uint32_t palette_number(uint8_t attributes) const {
+    return uint32_t(attributes & palette) >> std::countr_zero(unsigned(palette | 0x100));
+  }
 };
 
 struct HardwareTarget {
@@ -50,10 +60,10 @@ inline constexpr HardwareTarget grey_background{};
 inline constexpr HardwareTarget colour_background{
     .palettes = 8, .banks = 2, .attributes = {.palette = 0x07, .bank = 0x08, .mirrored_x = 0x20, .mirrored_y = 0x40}};
 
-/// Game Boy objects: 3 shades and clear through OBP0; mirroring in the
-/// attribute byte.
-inline constexpr HardwareTarget grey_objects{.colour_0_clear = true,
-                                             .attributes = {.mirrored_x = 0x20, .mirrored_y = 0x40}};
+/// Game Boy objects: 3 shades and clear through OBP0 or OBP1 (bit 4);
+/// mirroring in the attribute byte.
+inline constexpr HardwareTarget grey_objects{
+    .colour_0_clear = true, .palettes = 2, .attributes = {.palette = 0x10, .mirrored_x = 0x20, .mirrored_y = 0x40}};
 
 /// Game Boy Color objects: 8 palettes of 3 colours and clear, two banks.
 inline constexpr HardwareTarget colour_objects{

@@ -98,7 +98,7 @@ constexpr LongOption long_options[] = {
      .meaning = "the first character's number"},
     {.name = "attributes", .argument = Argument::output, .needs = Requirement::cgb, .output = Output::attributes,
      .meaning = "the attribute map"},
-    {.name = "palettes", .argument = Argument::output, .needs = Requirement::cgb, .output = Output::palettes,
+    {.name = "palettes", .argument = Argument::output, .output = Output::palettes,
      .meaning = "the palettes file"},
     {.name = "sprites", .argument = Argument::block, .low = 8, .high = 256, .first = &PeltraOptions::frame_width,
      .second = &PeltraOptions::frame_height,

@@ -104,7 +104,7 @@ std::vector<SourceConstant> cell_constants(const PeltraOptions& options) {
 // ---- what each row is made from ----
 
 bool has_picture(const Finished& f) { return f.picture != nullptr; }
-bool has_palettes(const Finished& f) { return f.palettes != nullptr; }
+bool has_palettes(const Finished& f) { return f.palettes != nullptr || !f.registers.empty(); }
 bool has_metasprites(const Finished& f) { return f.sprites != nullptr; }
 bool always(const Finished&) { return true; }
 bool has_font(const Finished& f) { return f.sprites || characters_made(f); }
@@ -200,6 +200,8 @@ bool write_font(const Finished& f, const OutputRow& row, const std::string& name
 // The palettes as the hardware takes them: each colour 15 bits,
 // little-endian.
 bool write_palettes(const Finished& f, const OutputRow& row, const std::string& name) {
+  // Grey: the palette registers, a byte each (2 bits a value, value 0's lowest).
+  if (!f.palettes) return write_binary(f, row, name, f.registers, {{"PALETTES", uint32_t(f.registers.size())}});
   std::vector<uint8_t> bytes;
   for (const Palette& palette : *f.palettes)
     for (uint16_t colour : palette.colours) {
@@ -224,7 +226,7 @@ bool write_preview(const Finished& f, const OutputRow&, const std::string& name)
   const auto draw = [&] {
     if (f.sprites)
       return preview_from_sprites(*f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
-                                  f.options.tall_objects, f.palettes, width, height, f.hardware);
+                                  f.options.tall_objects, f.palettes, width, height, f.hardware, f.registers);
     const MapEntry* map = characters_made(f) ? f.characters->map.get() : nullptr;
     const uint8_t* font = characters_made(f) ? f.characters->font.get() : nullptr;
     if (f.palettes)
@@ -283,7 +285,9 @@ const OutputRow output_rows[output_count] = {
     {Output::font, "-f", 'f', ".f", "font", "font", "font", true, false, 0,
      "  -f[=<name>]  write the font file: the distinct characters (default .f)\n", has_font, write_font},
     {Output::palettes, "--palettes", 0, ".pal", "palettes", "palettes", "palettes", false, false, 0,
-     "  --palettes[=<name>]  write the palettes, 8 bytes each (default .pal)\n", has_palettes, write_palettes},
+     "  --palettes[=<name>]  write the palettes, 8 bytes each (default .pal);\n"
+     "               without --cgb the palette registers: BGP, or OBP0, OBP1\n",
+     has_palettes, write_palettes},
     {Output::preview, "-v", 'v', ".preview.png", "preview", "preview", nullptr, false, false, 0,
      "  -v[=<name>]  write a PNG of the picture as a Game Boy shows it\n"
      "               (default: <file> up to its extension, plus .preview.png)\n",

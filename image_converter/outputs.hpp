@@ -48,6 +48,7 @@ struct Finished {
   const std::vector<Palette>* palettes = nullptr;  // colour modes
   const Metatiles* metatiles = nullptr;      // backgrounds
   const Sprites* sprites = nullptr;          // sprite modes
+  std::span<const uint8_t> registers{};      // grey modes: BGP, or OBP0 and OBP1
 };
 
 struct OutputRow {

@@ -119,7 +119,8 @@ bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FI
     return true;
   }
   run.picture = create_picture(options.picture_width, options.picture_height);
-  if (!run.picture.bytes) {
+  // Grey sprites tell a drawn white from clear.
+  if (!run.picture.bytes || (mode.sprites && !add_drawn_marks(run.picture))) {
     std::fprintf(messages, "not enough memory !\n");
     return false;
   }

@@ -43,6 +43,12 @@ Picture create_picture(uint16_t width, uint16_t height) {
   return picture;
 }
 
+bool add_drawn_marks(Picture& picture) {
+  picture.drawn_row_bytes = (size_t(picture.width) + 7) / 8;
+  picture.drawn = allocate_zeroed(picture.drawn_row_bytes * picture.height);
+  return picture.drawn != nullptr;
+}
+
 void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const uint8_t* shades) {
   w.shades = shades;
   w.below_4 = false;
@@ -50,6 +56,9 @@ void start_walk(RasterWalk& w, Picture& picture, const ImageRect& rect, const ui
   w.survey_only = false;
   w.kinds = nullptr;
   w.seen = 0;
+  w.drawn = picture.drawn.get();
+  w.drawn_row_bytes = picture.drawn_row_bytes;
+  w.clear = nullptr;
   w.picture = picture.bytes.get();
   w.picture_width = picture.width;
   w.picture_height = picture.height;
@@ -261,6 +270,24 @@ inline void place_visible(RasterWalk& w, uint32_t row, uint32_t column, const ui
 
 }  // namespace
 
+namespace {
+
+// Marks the pixels of a run that draw a value (0 to 3) and are not clear.
+void mark_drawn(RasterWalk& w, const VisibleRun& run, const uint8_t* pixels) {
+  uint8_t* row = w.drawn + size_t(run.y) * w.drawn_row_bytes;
+  for (size_t k = 0; k < run.count; ++k) {
+    if (w.clear && w.clear[pixels[k]]) {
+      w.clear_seen = true;
+      continue;
+    }
+    if ((w.shades ? w.shades[pixels[k]] : pixels[k]) >= 4) continue;
+    const size_t x = run.x + k;
+    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+  }
+}
+
+}  // namespace
+
 void put_pixels(void* context, uint32_t row, uint32_t column, const uint8_t* pixels, size_t count) {
   RasterWalk& w = *static_cast<RasterWalk*>(context);
   const VisibleRun run = visible_run(w.rect, w.picture_width, w.picture_height, row, column, count);
@@ -269,7 +296,10 @@ void put_pixels(void* context, uint32_t row, uint32_t column, const uint8_t* pix
     for (size_t k = 0; k < run.count; ++k) w.used[pixels[k]] = 1;
   if (w.kinds) [[unlikely]]
     watch_kinds(w, pixels, run.count);
-  if (!w.survey_only) place_visible(w, run.y, run.x, pixels, run.count);
+  if (w.survey_only) return;
+  if (w.drawn) [[unlikely]]
+    mark_drawn(w, run, pixels);
+  place_visible(w, run.y, run.x, pixels, run.count);
 }
 
 void end_walk(RasterWalk& w) { flush_band(w); }

@@ -16,6 +16,15 @@ struct Picture {
   uint16_t height = 0;  // H
   HeapBytes bytes;      // null when it could not be allocated
   size_t size = 0;
+  // Sprites only (null otherwise): a bit a pixel, row by row, the leftmost
+  // in bit 7, set where an image drew a pixel that is not clear; so that a
+  // drawn white (value 0) is told from clear.
+  HeapBytes drawn;
+  size_t drawn_row_bytes = 0;
+  bool has_clear = false;  // some image left a clear pixel inside the picture
+
+  /// Whether the pixel at x, y was drawn (the marks must be there).
+  bool drawn_at(size_t x, size_t y) const { return (drawn[y * drawn_row_bytes + x / 8] & (0x80 >> (x % 8))) != 0; }
 };
 
 /// Where the next pixel of the current image goes.
@@ -50,6 +59,14 @@ struct RasterWalk {
   // Band characters written since it was last ORed in: [first, end), empty
   // when first >= end.
   size_t dirty_first = SIZE_MAX, dirty_end = 0;
+  // The picture's marks of drawn pixels (null: none are kept), and the 256
+  // flags of the indices that draw nothing (null: none), both set by the
+  // caller after `start_walk`; `clear_seen` tells that a clear index landed
+  // inside the picture.
+  uint8_t* drawn = nullptr;
+  size_t drawn_row_bytes = 0;
+  const uint8_t* clear = nullptr;
+  bool clear_seen = false;
 };
 
 /// Bytes of the picture for W x H: every character column, the
@@ -58,6 +75,9 @@ size_t picture_size(uint16_t width, uint16_t height);
 
 /// A zeroed picture for W x H (its bytes null when memory runs out).
 Picture create_picture(uint16_t width, uint16_t height);
+
+/// Gives `picture` its marks of drawn pixels; false when memory runs out.
+bool add_drawn_marks(Picture& picture);
 
 /// Starts the walk over the image at `rect`; `shades`, when given, turns
 /// each pixel's index into its value. The undrawn count goes on.

@@ -63,7 +63,7 @@ std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const u
       const uint8_t* character = font + hardware.character_bytes() * (number - base);
       const size_t row = (entry.attributes & bits.mirrored_y) ? 7 - y % 8 : y % 8;
       const unsigned bit = (entry.attributes & bits.mirrored_x) ? 7 - unsigned(x % 8) : unsigned(x % 8);
-      const uint16_t colour = palettes[entry.attributes & bits.palette].colours[value_at(character + 2 * row, bit)];
+      const uint16_t colour = palettes[bits.palette_number(entry.attributes)].colours[value_at(character + 2 * row, bit)];
       uint8_t* out = &rgb[3 * (y * width + x)];
       out[0] = component8(colour & 0x1F);
       out[1] = component8((colour >> 5) & 0x1F);
@@ -75,7 +75,8 @@ std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const u
 
 std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base, uint32_t pivot_x, uint32_t pivot_y,
                                           bool tall, const std::vector<Palette>* palettes, uint16_t width,
-                                          uint16_t height, const HardwareTarget& hardware) {
+                                          uint16_t height, const HardwareTarget& hardware,
+                                          std::span<const uint8_t> registers) {
   const AttributeBits& bits = hardware.attributes;
   const size_t channels = palettes ? 3 : 1;
   std::vector<uint8_t> out(channels * width * height);
@@ -100,11 +101,12 @@ std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base,
           const int64_t px = left + int64_t(x), py = top + int64_t(y);
           if (value == 0 || px < 0 || py < 0 || px >= width || py >= height) continue;
           uint8_t* p = &out[channels * (size_t(py) * width + size_t(px))];
+          const uint32_t palette = bits.palette_number(object.attributes);
           if (!colour) {
-            *p = grey_of_value(value);
+            *p = grey_of_value(palette < registers.size() ? (registers[palette] >> (2 * value)) & 3 : value);
             continue;
           }
-          const uint16_t c = (*palettes)[object.attributes & bits.palette].colours[value];
+          const uint16_t c = (*palettes)[palette].colours[value];
           p[0] = component8(c & 0x1F);
           p[1] = component8((c >> 5) & 0x1F);
           p[2] = component8((c >> 10) & 0x1F);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "char_optimiser.hpp"
@@ -40,10 +41,12 @@ std::vector<uint8_t> preview_from_colour_characters(const MapEntry* map, const u
 
 /// W x H pixels (grey, or RGB when `palettes` are given) of every frame
 /// drawn from its objects over a checkered background, which shows where
-/// the objects are clear; grey objects take the usual OBP0 greys.
+/// the objects are clear; grey objects take the shades of their palette
+/// register among `registers` (OBP0, OBP1; none: the values' own).
 std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base, uint32_t pivot_x, uint32_t pivot_y,
                                           bool tall, const std::vector<Palette>* palettes, uint16_t width,
-                                          uint16_t height, const HardwareTarget& hardware);
+                                          uint16_t height, const HardwareTarget& hardware,
+                                          std::span<const uint8_t> registers = {});
 
 /// The pixels (1 grey or 3 colour bytes each) as an 8-bit PNG file.
 std::vector<uint8_t> encode_preview(const std::vector<uint8_t>& pixels, uint16_t width, uint16_t height,

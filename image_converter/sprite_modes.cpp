@@ -56,13 +56,15 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const Ha
     });
     return false;
   }
-  if (hardware.palettes > 1) {
+  // Grey sprites pack their palettes only when they draw white.
+  if (options.colour || !sprites.packing.palettes.empty()) {
+    const unsigned allowed = options.colour ? unsigned(options.max_palettes) : unsigned(hardware.palettes);
     const unsigned found = tell_palettes(sprites.packing, messages);
     if (sprites.status == Status::too_many_palettes) {
-      std::fprintf(messages, "the sprites need %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
+      std::fprintf(messages, "the sprites need %u palettes, %u are allowed !\n", found, allowed);
       tell_list(sprites.past_limit, sprites.past_limit.size(), "objects", messages, [&](const ObjectPlace& place) {
         tell_object(place, messages);
-        std::fprintf(messages, " needs a palette past the %u allowed\n", unsigned(options.max_palettes));
+        std::fprintf(messages, " needs a palette past the %u allowed\n", allowed);
       });
       return false;
     }
@@ -110,7 +112,8 @@ Made make_colour(PeltraRun& run, std::FILE* messages) {
 }
 
 Finished finished_grey(const PeltraRun& run, const OutputTarget& target) {
-  return Finished{target, run.options, grey_sprites_mode.hardware, nullptr, nullptr, nullptr, nullptr, &run.sprites};
+  return Finished{target,  run.options, grey_sprites_mode.hardware, nullptr, nullptr, nullptr, nullptr, &run.sprites,
+                  run.sprites.registers};
 }
 
 Finished finished_colour(const PeltraRun& run, const OutputTarget& target) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstring>
 
@@ -106,20 +107,107 @@ uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall) {
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   Sprites sprites;
   const HardwareTarget& hardware = options.hardware ? *options.hardware : hardware::grey_objects;
+  const uint32_t object_height = options.tall ? 16 : 8;
+  const size_t column_bytes = 2 * size_t(picture.height);
+  // Where nothing in the picture is clear, value 0 is: the objects' colour 0.
+  const bool marks = picture.drawn && picture.has_clear;
+  const auto value_at = [&](uint32_t x, uint32_t y) {
+    const uint8_t* planes = picture.bytes.get() + (x / 8) * column_bytes + 2 * size_t(y);
+    const uint8_t bit = uint8_t(0x80 >> (x % 8));
+    return unsigned((planes[0] & bit) ? 1 : 0) | unsigned((planes[1] & bit) ? 2 : 0);
+  };
+  // A pixel's shade, or 4 when it is clear.
+  const auto shade_at = [&](uint32_t x, uint32_t y) {
+    const unsigned value = value_at(x, y);
+    return (marks ? picture.drawn_at(x, y) : value != 0) ? value : 4u;
+  };
+  // Each object's shades, a bit each; a cell with none makes no object.
+  struct Found {
+    Cell cell;
+    uint8_t shades = 0;
+  };
+  std::vector<Found> found;
+  uint8_t every_shade = 0;
+  for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
+    uint8_t shades = 0;
+    for (uint32_t y = 0; y < object_height; ++y)
+      for (uint32_t x = 0; x < 8; ++x) {
+        const unsigned shade = shade_at(cell.left + x, cell.top + y);
+        if (shade < 4) shades |= uint8_t(1u << shade);
+      }
+    if (shades == 0) return;
+    const unsigned count = unsigned(std::popcount(shades));
+    if (count > hardware.colours_per_cell()) {
+      if (sprites.crowded.size() < 10) sprites.crowded.push_back(ObjectPlace{cell.left, cell.top, 8, object_height, count});
+      ++sprites.crowded_count;
+      return;
+    }
+    every_shade |= shades;
+    found.push_back(Found{cell, shades});
+  });
+  if (sprites.crowded_count > 0) {
+    sprites.status = Sprites::Status::too_many_colours;
+    return sprites;
+  }
+  // Each palette's index of each shade. A sheet that draws no white shows
+  // its shades as they are through OBP0 (0xE4); else the objects' shades,
+  // clear (4) a colour of each, are packed into the object palettes, and
+  // each palette holds its shades in order from index 1.
+  std::vector<std::array<uint8_t, 4>> index_of(1, std::array<uint8_t, 4>{0, 1, 2, 3});
+  if (every_shade & 1) {
+    std::vector<ColourSet> sets;
+    sets.reserve(found.size());
+    for (const Found& f : found) {
+      ColourSet set;
+      for (uint16_t shade = 0; shade < 4; ++shade)
+        if (f.shades & (1u << shade)) set.colours[set.count++] = shade;
+      set.colours[set.count++] = 4;
+      sets.push_back(set);
+    }
+    sprites.packing = pack_palettes(sets, hardware.palettes, palette_search_budget, hardware.colours_per_palette);
+    if (!sprites.packing.fits()) {
+      for (size_t k : sprites.packing.past_limit)
+        sprites.past_limit.push_back(ObjectPlace{found[k].cell.left, found[k].cell.top, 8, object_height, 0});
+      sprites.status = Sprites::Status::too_many_palettes;
+      return sprites;
+    }
+    index_of.assign(sprites.packing.palettes.size(), std::array<uint8_t, 4>{});
+    for (size_t p = 0; p < sprites.packing.palettes.size(); ++p) {
+      uint8_t in_palette = 0;
+      for (uint8_t k = 0; k < sprites.packing.palettes[p].count; ++k)
+        if (sprites.packing.palettes[p].colours[k] < 4) in_palette |= uint8_t(1u << sprites.packing.palettes[p].colours[k]);
+      uint8_t index = 1, shades = 0;
+      for (uint8_t shade = 0; shade < 4; ++shade)
+        if (in_palette & (1u << shade)) {
+          index_of[p][shade] = index;
+          shades |= uint8_t(shade << (2 * index));
+          ++index;
+        }
+      sprites.registers[p] = shades;
+    }
+  }
   const CharacterRoom room = room_of(hardware);
   CharacterNumbers characters(options.tall, options.flip, options.tileset, room.numbers, hardware.attributes);
-  const size_t column_bytes = 2 * size_t(picture.height);
-  bool placing = true;
-  for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
-    if (!placing) return;
+  for (size_t k = 0; k < found.size(); ++k) {
+    const Cell& cell = found[k].cell;
+    const uint32_t number = sprites.packing.cell_palette.empty() ? 0 : sprites.packing.cell_palette[k];
     Unit unit{};
-    const size_t count = options.tall ? 2 : 1;
-    std::memcpy(unit.data(), picture.bytes.get() + (cell.left / 8) * column_bytes + 2 * size_t(cell.top),
-                count * character_bytes);
-    if (std::all_of(unit.begin(), unit.end(), [](uint8_t b) { return b == 0; })) return;  // all clear
-    placing = place_object(sprites, characters, options, hardware, cell, unit, 0, false);
-  });
-  if (placing) finish(sprites, characters, options, room.numbers);
+    for (uint32_t y = 0; y < object_height; ++y) {
+      uint8_t low = 0, high = 0;
+      for (uint32_t x = 0; x < 8; ++x) {
+        const unsigned shade = shade_at(cell.left + x, cell.top + y);
+        const unsigned index = shade < 4 ? index_of[number][shade] : 0;
+        if (index & 1) low |= uint8_t(0x80 >> x);
+        if (index & 2) high |= uint8_t(0x80 >> x);
+      }
+      unit[2 * y] = low;
+      unit[2 * y + 1] = high;
+    }
+    if (!place_object(sprites, characters, options, hardware, cell, unit, hardware.attributes.palette_bits(number),
+                      false))
+      return sprites;
+  }
+  finish(sprites, characters, options, room.numbers);
   return sprites;
 }
 
@@ -210,7 +298,9 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
       unit[2 * y] = low;
       unit[2 * y + 1] = high;
     }
-    if (!place_object(sprites, characters, options, hardware, cell, unit, uint8_t(number), true)) return sprites;
+    if (!place_object(sprites, characters, options, hardware, cell, unit, hardware.attributes.palette_bits(number),
+                      true))
+      return sprites;
   }
   finish(sprites, characters, options, room.numbers - options.base);
   return sprites;

@@ -6,6 +6,7 @@
 // tells nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,7 +63,8 @@ struct Sprites {
   size_t room = 0;            // characters that fit
   size_t objects = 0;
   uint32_t frames_across = 0, frames_down = 0;
-  PalettePacking packing;  // colour mode: OBJ palettes, colour 0 of each clear
+  PalettePacking packing;  // OBJ palettes, colour 0 of each clear (grey: of shades, when white is drawn)
+  std::array<uint8_t, 2> registers{0xE4, 0xE4};  // grey: OBP0 and OBP1, the shade of each index
   std::vector<ObjectPlace> crowded;  // too many colours: the first objects named
   size_t crowded_count = 0;
   std::vector<ObjectPlace> past_limit;  // too many palettes: the objects past the limit
@@ -75,7 +77,10 @@ struct Sprites {
 /// (dy, -128 to 127): 8 lines an object, or 16 when `tall`.
 uint32_t most_on_a_line(std::span<const SpriteObject> objects, bool tall);
 
-/// The sprites of a grey picture: value 0 is clear.
+/// The sprites of a grey picture: what the picture left clear is clear
+/// (where nothing in it is clear, value 0 is), and each object may show 3
+/// shades besides, through OBP0 or OBP1. A sheet that draws no white
+/// keeps the shades as the indices, OBP0 0xE4.
 Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options);
 
 /// The sprites of a colour picture: clear pixels are clear, and each

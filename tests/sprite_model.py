@@ -103,18 +103,22 @@ def picture_size(im):
     return tuple(min(65528, (v + 7) & ~7) for v in im.size)
 
 
-def grey_picture(data, from_colours=False):
+def grey_picture(data, from_colours=False, keep_clear=False):
     """(width, height, values row by row); pixels outside the image are 0.
     A GIF's or indexed PNG's indices are the values (its palette must be
     the greys lightest first, so that no hint is told); with -c, and always
     for a grey or RGB(A) PNG, the values are shades of the colours: each
     the nearest level, or with -c ranked among the colours used (at most 4
-    brightnesses here, so that none are merged). Alpha 0 is value 0."""
+    brightnesses here, so that none are merged). Alpha 0 is value 0, or
+    None when `keep_clear` (sprites), as is a GIF's transparent index."""
     im = open_picture(data)
     if im.mode == "P" and not from_colours:
         palette = im.getpalette()
         found = list(im.getdata())
-        used = set(found)
+        transparent = im.info.get("transparency") if keep_clear else None
+        if isinstance(transparent, int):
+            found = [None if v == transparent else v for v in found]
+        used = set(found) - {None}
         if max(used) > 3 or any(tuple(palette[3 * v:3 * v + 3]) != GREYS[v] for v in used):
             raise SystemExit("model: a grey picture must use indices 0 to 3 of greys lightest first")
     else:
@@ -126,7 +130,7 @@ def grey_picture(data, from_colours=False):
             shade = dict(zip(colours, testdata.shades_for(colours)))
         else:
             shade = {c: testdata.nearest_shade(testdata.brightness(*c)) for c in colours}
-        found = [0 if p is None else shade[p] for p in pixels]
+        found = [(None if keep_clear else 0) if p is None else shade[p] for p in pixels]
     w, h = picture_size(im)
     values = [0] * (w * h)
     for y in range(im.size[1]):
@@ -256,11 +260,14 @@ def list_objects(lines, found, text):
 
 
 def sprites(options, w, h, pixels, tileset, lines):
-    """Sprite mode on the picture (grey values with 0 clear, or 15-bit
-    colours with None clear): (output files, status)."""
+    """Sprite mode on the picture (grey values or 15-bit colours, None
+    clear; a grey picture with nothing clear has 0 clear): (output files,
+    status)."""
     fw, fh = options.frame
     oh = 16 if options.tall else 8
-    clear = None if options.cgb else 0
+    clear = None
+    if not options.cgb and None not in pixels:
+        pixels = [None if p == 0 else p for p in pixels]
     if w % fw or h % fh:
         lines.append(f"the last {w % fw} columns and {h % fh} rows of pixels are no whole frames of {fw}*{fh}: "
                      "left out\n")
@@ -279,6 +286,30 @@ def sprites(options, w, h, pixels, tileset, lines):
     every = [o for objects in frames for o in objects]
 
     palette_of, palettes = [], []
+    registers = [0xE4, 0xE4]  # grey: OBP0 and OBP1
+    grey_packed = False
+    if not options.cgb:
+        shades = [frozenset(p for p in o[4] if p is not None) for o in every]
+        over = [((o[0], o[1], oh), len(s)) for o, s in zip(every, shades) if len(s) > 3]
+        if over:
+            list_objects(lines, over, lambda n: f"has {n} colours, an object shows 3 !")
+            return {}, 1
+        # A sheet that draws white packs its shades into OBP0 and OBP1, each
+        # palette's shades in order from index 1; else the shades are the
+        # indices, through OBP0 = 0xE4.
+        grey_packed = any(0 in s for s in shades)
+        if grey_packed:
+            _, packing = palette_search.only_packing(shades, 3, "OBJ palettes")
+            numbered, palette_of = palette_search.number_palettes(shades, packing)
+            if len(numbered) > 2:
+                lines.append(f"the sprites need {len(numbered)} palettes, 2 are allowed !\n")
+                past = [((o[0], o[1], oh), None) for o, n in zip(every, palette_of) if n >= 2]
+                list_objects(lines, past, lambda _: "needs a palette past the 2 allowed")
+                return {}, 1
+            lines.append(f"palettes: {len(numbered)}, the fewest\n")
+            palettes = [[None] + sorted(p) for p in numbered]
+            for k, p in enumerate(palettes):
+                registers[k] = sum(v << (2 * i) for i, v in enumerate(p) if i)
     if options.cgb:
         colours = [frozenset(p for p in o[4] if p is not None) for o in every]
         over = [((o[0], o[1], oh), len(s)) for o, s in zip(every, colours) if len(s) > 3]
@@ -314,8 +345,11 @@ def sprites(options, w, h, pixels, tileset, lines):
         if options.cgb:
             places = palettes[palette_of[o[5]]]
             values = tuple(0 if p is None else places.index(p, 1) for p in o[4])
+        elif grey_packed:
+            places = palettes[palette_of[o[5]]]
+            values = tuple(0 if p is None else places.index(p, 1) for p in o[4])
         else:
-            values = o[4]
+            values = tuple(0 if p is None else p for p in o[4])
         unit = (values[:64], values[64:]) if options.tall else values
         placed.append(characters.place(unit))
     room = 512 - options.base if options.cgb else 256
@@ -343,12 +377,14 @@ def sprites(options, w, h, pixels, tileset, lines):
             attributes = bits
             if options.cgb:
                 attributes |= palette_of[o[5]] | (number // 256) << 3
+            elif grey_packed:
+                attributes |= palette_of[o[5]] << 4
             metasprites += bytes([sign(o[3]), sign(o[2]), number % 256, attributes])
     data = {"metasprites": bytes(metasprites),
             "font": b"".join(char_bytes(c) for c in characters.stored),
-            "palettes": b"".join(v.to_bytes(2, "little") for p in palettes for v in p)}
-    return write_outputs(options, data, ["metasprites", "font", "palettes"] if options.cgb
-                         else ["metasprites", "font"], lines), 0
+            "palettes": b"".join(v.to_bytes(2, "little") for p in palettes for v in p) if options.cgb
+            else bytes(registers)}
+    return write_outputs(options, data, ["metasprites", "font", "palettes"], lines), 0
 
 
 def write_outputs(options, data, order, lines):
@@ -404,14 +440,14 @@ def grey_background(options, w, h, values, tileset, lines):
     if not asked:
         return {}, 0
     lines.append(f"optimized using {len(characters.stored)} chars\n")
-    data = {"map": bytes(numbers), "font": b"".join(char_bytes(c) for c in characters.stored)}
+    data = {"map": bytes(numbers), "font": b"".join(char_bytes(c) for c in characters.stored), "palettes": b"\xe4"}
     if options.block:
         blocks = metatiles(options, columns, rows, numbers, None, lines)
         if blocks is None:
             # The font is written all the same; the status tells the fault.
             return write_outputs(options, data, ["font"], lines), 1
         data["map"], data["metatile definitions"] = blocks
-    return write_outputs(options, data, ["map", "metatile definitions", "font"], lines), 0
+    return write_outputs(options, data, ["map", "metatile definitions", "font", "palettes"], lines), 0
 
 
 def colour_characters(data, options, tileset):
@@ -488,7 +524,7 @@ def convert(input_name, data, args, files=None):
     if tileset is None:
         return "".join(lines), {}, 1
     if options.frame:
-        w, h, pixels = colour_picture(data) if options.cgb else grey_picture(data, options.shades)
+        w, h, pixels = colour_picture(data) if options.cgb else grey_picture(data, options.shades, keep_clear=True)
         outputs, status = sprites(options, w, h, pixels, tileset, lines)
     elif options.cgb:
         outputs, status = colour_background(input_name, kind, data, options, tileset, lines)
@@ -510,7 +546,7 @@ def sprite_preview(args, width, height, outputs):
     options = Options("pic", args)
     names = {kind: options.names.get(kind) for kind in ("metasprites", "font", "palettes")}
     spr, font = outputs[names["metasprites"]], outputs[names["font"]]
-    pal = outputs[names["palettes"]] if options.cgb else b""
+    pal = outputs.get(names["palettes"], b"\xe4\xe4")
     pixels = [(checks(x, y),) * 3 for y in range(height) for x in range(width)]
     fw, fh = options.frame
     oh = 16 if options.tall else 8
@@ -536,7 +572,7 @@ def sprite_preview(args, width, height, outputs):
                         colour = int.from_bytes(pal[8 * (attributes & 7) + 2 * v:][:2], "little")
                         shown = cgb_model.rgb8(colour)
                     else:
-                        shown = (255 - 85 * v,) * 3
+                        shown = (255 - 85 * (pal[attributes >> 4 & 1] >> (2 * v) & 3),) * 3
                     pixels[(oy + dy + y) * width + ox + dx + x] = shown
         pos += 1 + 4 * count
         frame += 1

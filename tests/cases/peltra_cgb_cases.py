@@ -363,7 +363,6 @@ def refusal_cases():
             ("flip_without_cgb", ["--Flip", "-m"], conv + "--Flip needs --cgb or --sprites !\n"),
             ("base_without_cgb", ["-m", "--base=1"], conv + "--base=1 needs --cgb !\n"),
             ("attributes_without_cgb", ["--attributes"], conv + "--attributes needs --cgb !\n"),
-            ("palettes_without_cgb", ["-f", "--palettes=x.pal"], conv + "--palettes=x.pal needs --cgb !\n"),
             ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n--max-palettes takes 1 to 8, not 0\n' + conv),
             ("max_palettes_9", ["--cgb", "--max-palettes=9", "-m"], 'syntax error "--max-palettes=9"\n--max-palettes takes 1 to 8, not 9\n' + conv),
             ("base_256", ["--cgb", "--base=256", "-m"], 'syntax error "--base=256"\n--base takes 0 to 255, not 256\n' + conv),

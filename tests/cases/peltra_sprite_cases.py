@@ -338,6 +338,89 @@ def colour_cases():
              ["--cgb", "--sprites=16x16", "--metasprites"], kind="png", lines=["... and 2 more objects\n"])
 
 
+def greyed(cell, shades):
+    """A cell of places 0-3 as RGB greys: 0 clear, 1-3 the `shades` (0
+    white to 3 black) in order."""
+    return tuple(None if v == 0 else sprite_model.GREYS[shades[v - 1]] for v in cell)
+
+
+def gif_with_clear_index(sheet):
+    """A GIF of the four greys at indices 0 to 3 (values None: index 4, its
+    transparent colour, magenta)."""
+    from PIL import Image
+    im = Image.new("P", (sheet.width, sheet.height))
+    im.putpalette([c for v in range(4) for c in sprite_model.GREYS[v]] + [255, 0, 255])
+    im.putdata([4 if p is None else p for p in sheet.pixels])
+    out = io.BytesIO()
+    im.save(out, "GIF", transparency=4, optimize=False)
+    return out.getvalue()
+
+
+def grey_palette_cases():
+    """Grey sprites in two object palettes: what the picture leaves clear
+    (alpha 0, a GIF's transparent colour) is clear and a drawn white is
+    shown. The shade sets {0, 1, 2} and {1, 2, 3} give OBP0 = clear, white,
+    light, dark (0x90) and OBP1 = clear, light, dark, black (0xE4), no other
+    way; an object of light and dark alone lies in both and takes OBP0."""
+    p3, p2, p1 = pattern(60), pattern(61, (0, 1, 2)), pattern(62, (0, 1))
+    sheet = Sheet(32, 16, CLEAR)
+    sheet.put(0, 0, greyed(p3, [0, 1, 2]))
+    sheet.put(8, 0, greyed(p3, [1, 2, 3]))             # the same pattern in OBP1: the same character
+    sheet.put(0, 8, greyed(p2, [1, 2]))                # in both: OBP0
+    sheet.put(16, 0, greyed(p1, [3]))                  # black alone: OBP1
+    sheet.put(24, 8, greyed(mirrored(p3, 1, 0), [0, 1, 2]))
+    data = rgba_png(sheet)
+    args = ["--sprites=16x16", "--flip", "--metasprites", "-f", "--palettes"]
+    modelled("sprite_grey_two_palettes", data, args, kind="png",
+             lines=["palettes: 2, the fewest\n", "optimized using 3 chars\n"])
+    twinned("metasprites_grey_palettes_source_twins", data, args, "png",
+            {"pic.spr": ("metasprites", [("FRAMES", 2)]), "pic.f": ("font", [("CHARACTERS", 3)]),
+             "pic.pal": ("palettes", [("PALETTES", 2)])})
+    # The shades from -c: the same sheet as a GIF of its greys and a
+    # transparent colour, ranked among those drawn (the clear one is none).
+    greys = sprite_model.GREYS
+    modelled("sprite_grey_two_palettes_gif_c", gif_with_transparent(sheet, [greys[3], greys[0], greys[2], greys[1]]),
+             args + ["-c"])
+    # A drawn white in one palette: a GIF's transparent colour is clear,
+    # its index 0 white and shown.
+    sheet = Sheet(16, 8, CLEAR)
+    sheet.put(0, 0, tuple(None if v == 0 else v - 1 for v in pattern(63, (0, 1, 2, 3))))  # white, light, dark
+    sheet.put(8, 0, tuple(None if v == 0 else 2 * (v - 1) for v in pattern(64, (0, 1, 2))))  # white, dark
+    modelled("sprite_grey_gif_drawn_white", gif_with_clear_index(sheet), ["--sprites=16x8", "--metasprites", "-f",
+                                                                         "--palettes"],
+             lines=["palettes: 1, the fewest\n"])
+    # No white drawn: the shades are the indices through OBP0 = 0xE4 (OBP1
+    # the same), as ever.
+    sheet = Sheet(16, 8, CLEAR)
+    sheet.put(0, 0, greyed(pattern(65), [1, 2, 3]))
+    sheet.put(8, 0, greyed(pattern(66, (0, 1, 2)), [1, 3]))
+    modelled("sprite_grey_no_white_keeps_indices", rgba_png(sheet), ["--sprites=8x8", "--metasprites", "-f",
+                                                                     "--palettes"], kind="png")
+    # An opaque sheet has nothing clear but value 0, as ever.
+    sheet = Sheet(16, 8)
+    sheet.put(8, 0, pattern(67))
+    modelled("sprite_grey_opaque_value_0_clear", grey_file(sheet), ["--sprites=8x8", "--metasprites", "-f",
+                                                                    "--palettes=regs.pal"],
+             lines=["1 objects in 2 frames\n"])
+    # Four objects of 3 shades, each pair 4 together: 4 palettes, 2 allowed.
+    sheet = Sheet(32, 8, CLEAR)
+    for k, shades in enumerate(([0, 1, 2], [0, 1, 3], [0, 2, 3], [1, 2, 3])):
+        sheet.put(8 * k, 0, greyed(pattern(68 + k), shades))
+    modelled("sprite_grey_four_palettes_refused", rgba_png(sheet), ["--sprites=8x8", "--metasprites", "-f",
+                                                                    "--palettes"], kind="png",
+             before={"pic.pal": b"old\n"}, lines=["the sprites need 4 palettes, 2 are allowed !\n"])
+    # An object of all four shades is refused.
+    sheet = Sheet(16, 8, CLEAR)
+    sheet.put(0, 0, greyed(pattern(72), [0, 1, 2]))
+    sheet.put(8, 0, tuple(sprite_model.GREYS[v] for v in pattern(73)))
+    modelled("sprite_grey_four_shades_refused", rgba_png(sheet), ["--sprites=8x8", "--metasprites", "-f"],
+             kind="png", before={"pic.spr": b"old\n"}, lines=["has 4 colours, an object shows 3 !\n"])
+    # A grey background's palettes file is BGP.
+    sheet = Sheet(16, 8)
+    sheet.put(0, 0, pattern(74))
+    modelled("grey_background_palettes_bgp", grey_file(sheet), ["-m", "-f", "--palettes"])
+
+
 def unfinished_input_cases():
     """Grey sprites write what was decoded, as the backgrounds do: after a
     stray argument, and from a GIF whose bytes end inside its image (the
@@ -609,6 +692,7 @@ def peltra_sprite_cases():
     frame_cases()
     unfinished_input_cases()
     colour_cases()
+    grey_palette_cases()
     metatile_cases()
     metatile_shape_cases()
     tileset_cases()
