@@ -11,6 +11,10 @@ source picture read by Pillow.
   first frame also across the screen's edges); the screen must be the
   frame drawn with its pivot at that place, and the background's colour 0
   wherever the frame is clear or nothing is drawn.
+- Grey objects in two palettes: a sheet that draws all 4 shades, white
+  too, converted with --palettes; the ROM writes OBP0 and OBP1 from that
+  file, and BGP so that the background's colour 0 is light grey, where a
+  drawn white shows.
 - Metatiles: a ROM expands the block map (a byte a block, or 2 past 256
   metatiles) through the definitions into the background map and shows it
   from two scroll positions.
@@ -115,11 +119,7 @@ start:
         ld bc, #dma_end - dma
         call copy
         call 0xFF80
-        ld a, #0xE4             ; the usual palettes: 0 white to 3 black
-        ldh (0x47), a
-        ldh (0x48), a
-        ldh (0x49), a
-        ld a, #{lcdc}
+{registers}        ld a, #{lcdc}
         ldh (0x40), a
 6$:     jr 6$
 dma:    ld a, #0xC0             ; OAM from 0xC000
@@ -252,15 +252,35 @@ def colour_setup(colour, background, objects):
     return "\n".join(lines)
 
 
-def sprite_rom(font, metasprites, tall=False, colour=None, base=0):
-    """`colour`: (background palette bytes, OBJ palette bytes). The shadow
-    OAM holds 40 objects: no frame may have more."""
+USUAL_REGISTERS = """        ld a, #0xE4             ; the usual palettes: 0 white to 3 black
+        ldh (0x47), a
+        ldh (0x48), a
+        ldh (0x49), a
+"""
+
+# BGP 0xE5: the background's colour 0 light grey; OBP0 and OBP1 from the
+# palettes file, the ROM's palettes data.
+FILE_REGISTERS = """        ld a, #0xE5
+        ldh (0x47), a
+        ld hl, #palettes
+        ld a, (hl+)
+        ldh (0x48), a
+        ld a, (hl)
+        ldh (0x49), a
+"""
+
+
+def sprite_rom(font, metasprites, tall=False, colour=None, base=0, registers=None):
+    """`colour`: (background palette bytes, OBJ palette bytes);
+    `registers`: grey OBP0 and OBP1 (BGP then 0xE5). The shadow OAM holds
+    40 objects: no frame may have more."""
     assert all(len(frame) <= 40 for frame in walk_metasprites(metasprites))
     lcdc = 0x80 | 0x02 | 0x01 | (0x04 if tall else 0)  # on, objects, background from 0x9000
-    background, objects = colour or (b"", b"")
+    background, objects = colour or (b"", registers or b"")
     return SPRITE_ROM.format(
         header=rom_tools.header_lines(bool(colour)), colour=colour_setup(bool(colour), len(background), len(objects)),
         font=font_copy(font, base, bool(colour)), lcdc=f"0x{lcdc:02X}",
+        registers=FILE_REGISTERS if registers else USUAL_REGISTERS,
         common=COMMON.format(font=data_lines(font)), metasprites=data_lines(metasprites),
         palettes=data_lines(background + objects))
 
@@ -538,6 +558,50 @@ def grey_sprites(tools, peltra, checks, levels):
                               differences(screen, expected, nearest(levels)), [])
 
 
+def two_palette_sheet():
+    """A sheet of 2 frames of 16 x 16 in RGBA, alpha 0 clear: objects of
+    the shades {0, 1, 2}, {1, 2, 3}, {0, 2}, {3}, {1, 2}, {0} and one all
+    clear; 2 object palettes, no other way. Values row by row, None clear."""
+    rnd = random.Random(26)
+    sets = [(0, 1, 2), (1, 2, 3), (0, 2), (3,), (1, 2), (0,), (), (1, 2, 3)]
+    width = 32
+    values = [None] * (width * 16)
+    for k, shades in enumerate(sets):
+        x0, y0 = 16 * (k // 4) + 8 * (k % 2), 8 * (k // 2 % 2)
+        cell = [None] * 64
+        if shades:
+            cell = [rnd.choice((None,) + shades) for _ in range(64)]
+            cell[:len(shades)] = shades
+        for j, v in enumerate(cell):
+            values[(y0 + j // 8) * width + x0 + j % 8] = v
+    return width, values
+
+
+def grey_two_palettes(tools, peltra, checks, levels):
+    width, values = two_palette_sheet()
+    im = Image.new("RGBA", (width, len(values) // width))
+    im.putdata([(0, 0, 0, 0) if v is None else (255 - 85 * v,) * 3 + (255,) for v in values])
+    im.save(os.path.join(tools.work, "two_palettes.png"))
+    frame, pivot = (16, 16), (8, 8)
+    out = tools.run(peltra, "two_palettes.png", "--sprites=16x16", f"--pivot={pivot[0]},{pivot[1]}", "--flip",
+                    "--metasprites=two.spr", "-f=two.f", "--palettes=two.pal", "-v=two.png")
+    what = "grey objects in OBP0 and OBP1"
+    checks.expect(f"{what}: the palettes line", "palettes: 2, the fewest\n" in out, True)
+    metasprites, font, registers = (read_file(tools.work, "two" + ext) for ext in (".spr", ".f", ".pal"))
+    checks.expect(f"{what}: two registers", len(registers), 2)
+    frames = walk_metasprites(metasprites)
+    checks.expect(f"{what}: both palette bits", sorted({o[3] & 0x10 for f in frames for o in f}), [0, 0x10])
+    check_preview(checks, what, os.path.join(tools.work, "two.png"), width, len(values) // width,
+                  lambda x, y: None if values[y * width + x] is None else (255 - 85 * values[y * width + x],) * 3)
+    rom = tools.assemble(sprite_rom(font, metasprites, registers=registers))
+    for k in range(len(frames)):
+        for place in placements(k, pivot, frame):
+            screen = tools.show(rom, frame_patch(k, place))
+            expected = frame_screen(lambda x, y: values[y * width + x], (16 * k, 0), frame, pivot, place, 1)
+            checks.expect(f"{what}: frame {k} with its pivot at {place}",
+                          differences(screen, expected, nearest(levels)), [])
+
+
 def block_screen(cell_of, scroll):
     """The screen of a 32 x 32 background map seen from `scroll` (it wraps
     at 256 pixels): `cell_of(cx, cy, x, y)` is what pixel (x, y) of the
@@ -753,6 +817,7 @@ def main():
         tools = Toolchain(work, dorn_vik, gb_screen)
         levels = grey_calibration(tools, checks)
         grey_sprites(tools, peltra, checks, levels)
+        grey_two_palettes(tools, peltra, checks, levels)
         grey_metatiles(tools, peltra, checks, levels)
         if colour_calibration(tools, checks):
             colour_sprites(tools, peltra, checks)
