@@ -1,6 +1,8 @@
 // Sprites and metatiles on pictures made from the input: a grey or colour
 // picture of random size, cut into frames of random size (8 x 8 or 8 x 16
-// objects, a random pivot, with or without --flip), or its map into blocks.
+// objects, a random pivot, with or without --flip; grey with or without
+// marks of drawn pixels, so that a drawn white takes OBP0 or OBP1), or its
+// map into blocks.
 // Checks that drawing each frame's objects from the font (and palettes)
 // gives the frame back, that a refusal has its cause, and that the block
 // map expanded through the definitions gives the map back; the busiest
@@ -69,7 +71,8 @@ Drawn draw_frames(const Sprites& sprites, const SpriteOptions& options, uint32_t
     FUZZ_CHECK(frame.most_on_a_line == *std::max_element(on_line.begin(), on_line.end()));
     for (const SpriteObject& object : frame.objects) {
       FUZZ_CHECK(object.dx >= -128 && object.dx <= 127 && object.dy >= -128 && object.dy <= 127);
-      FUZZ_CHECK((object.attributes & 0x90) == 0);  // OBP0, over the background
+      // Over the background; grey objects through OBP0 or OBP1 (bit 4).
+      FUZZ_CHECK((object.attributes & (colour ? 0x90 : 0x80)) == 0);
       if (!colour) FUZZ_CHECK((object.attributes & 0x0F) == 0);
       size_t number = object.character + ((object.attributes & 0x08) ? 256 : 0);
       if (colour) {
@@ -87,7 +90,7 @@ Drawn draw_frames(const Sprites& sprites, const SpriteOptions& options, uint32_t
           const size_t at = size_t(top + y) * width + size_t(left + x);
           FUZZ_CHECK(drawn.index[at] == -1);
           drawn.index[at] = int(object_index(&sprites.font[number * 16], options.tall, object.attributes, x, y));
-          drawn.palette[at] = object.attributes & 0x07;
+          drawn.palette[at] = colour ? object.attributes & 0x07 : (object.attributes >> 4) & 1;
         }
     }
   }
@@ -103,22 +106,45 @@ void for_frame_pixels(const Sprites& sprites, const SpriteOptions& options, Chec
       for (uint32_t x = frame.left; x < frame.left + options.frame_width; ++x) check(x, y);
 }
 
+// Grey sprites: what the picture leaves clear (with marks of what was
+// drawn and something clear; else value 0) shows nothing, every drawn pixel
+// its own shade through its object's register, white too.
 void check_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   const Sprites sprites = make_grey_sprites(picture, options);
-  if (sprites.status == Sprites::Status::too_many_characters) {
-    FUZZ_CHECK(sprites.characters > 256);
-    return;
+  const bool marks = picture.drawn && picture.has_clear;
+  switch (sprites.status) {
+    case Sprites::Status::too_many_characters: FUZZ_CHECK(sprites.characters > 256); return;
+    case Sprites::Status::too_many_colours:
+      FUZZ_CHECK(marks && sprites.crowded_count > 0 && sprites.crowded[0].colours == 4);
+      return;
+    case Sprites::Status::too_many_palettes:
+      FUZZ_CHECK(marks && sprites.packing.palettes.size() > 2 && !sprites.past_limit.empty());
+      return;
+    case Sprites::Status::too_far: return;
+    case Sprites::Status::too_many_objects: return;
+    case Sprites::Status::made: break;
   }
-  FUZZ_CHECK(sprites.status == Sprites::Status::made || sprites.status == Sprites::Status::too_far);
-  if (sprites.status != Sprites::Status::made) return;
   FUZZ_CHECK(sprites.frames.size() == size_t(picture.width / options.frame_width) * (picture.height / options.frame_height));
   const Drawn drawn = draw_frames(sprites, options, picture.width, picture.height, false);
+  bool white = false;
   for_frame_pixels(sprites, options, [&](uint32_t x, uint32_t y) {
-    const int shown = drawn.index[size_t(y) * picture.width + x];
+    const size_t at = size_t(y) * picture.width + x;
+    const int shown = drawn.index[at];
     const unsigned value = grey_value(picture, x, y);
-    // A cell with anything drawn is an object; a clear pixel in it shows 0.
-    FUZZ_CHECK(shown == -1 ? value == 0 : unsigned(shown) == value);
+    if (!(marks ? picture.drawn_at(x, y) : value != 0)) {
+      FUZZ_CHECK(shown <= 0);
+      return;
+    }
+    white |= value == 0;
+    FUZZ_CHECK(shown > 0 && size_t(drawn.palette[at]) < sprites.registers.size());
+    FUZZ_CHECK(((sprites.registers[size_t(drawn.palette[at])] >> (2 * shown)) & 3) == value);
   });
+  // A sheet that draws no white keeps its values as the indices, OBP0 0xE4.
+  if (!white && sprites.packing.palettes.empty()) {
+    FUZZ_CHECK(sprites.registers[0] == 0xE4 && sprites.registers[1] == 0xE4);
+    for (const SpriteFrame& frame : sprites.frames)
+      for (const SpriteObject& object : frame.objects) FUZZ_CHECK((object.attributes & 0x10) == 0);
+  }
 }
 
 void check_colour_sprites(const ColourPicture& picture, const SpriteOptions& options) {
@@ -220,14 +246,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pixels = size_t(width) * height;
 
   if (!colour) {
+    // With marks of what was drawn: bit 2 of a pixel's byte leaves it clear.
+    const bool marks = flags & 0x10;
     Picture picture = create_picture(width, height);
+    if (marks) FUZZ_CHECK(add_drawn_marks(picture));
     for (uint32_t y = 0; y < height; ++y)
       for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t v = in.next() & 3;
+        const uint8_t b = in.next();
+        if (marks && (b & 4)) {
+          picture.has_clear = true;
+          continue;
+        }
+        const uint8_t v = b & 3;
         uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * height + 2 * size_t(y);
         const uint8_t bit = uint8_t(0x80 >> (x % 8));
         if (v & 1) row[0] |= bit;
         if (v & 2) row[1] |= bit;
+        if (marks) picture.drawn[y * picture.drawn_row_bytes + x / 8] |= bit;
       }
     if (!metatiles) {
       check_grey_sprites(picture, options);

@@ -1,6 +1,7 @@
 """Draws the pictures that the recipes of docs/recipes.md convert, with
 Pillow: two grey GIFs that share a border (title.gif, level.gif), a colour
-title screen (title.png) and a sprite sheet of four frames (hero.png).
+title screen (title.png), a sprite sheet of four frames (hero.png) and a
+ghost of two frames with white eyes, in two object palettes (ghost.png).
 Run it from anywhere; it writes beside itself."""
 import os
 
@@ -59,11 +60,29 @@ def hero_sheet():
     return sheet
 
 
+def ghost_sheet():
+    # The top cells draw white, light and dark; the bottom ones light, dark
+    # and black: OBP0 and OBP1.
+    sheet = Image.new("RGBA", (32, 16), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(sheet)
+    for f in range(2):
+        x = 16 * f
+        draw.rectangle([x + 2, 2, x + 13, 13], fill=(170, 170, 170, 255))
+        for eye in (x + 4, x + 9):
+            draw.rectangle([eye, 4, eye + 2, 6], fill=(255, 255, 255, 255))
+            draw.point([eye + 1 + f, 5], fill=(85, 85, 85, 255))
+        draw.rectangle([x + 2, 10, x + 13, 11], fill=(85, 85, 85, 255))
+        for foot in range(2 + f, 14, 4):
+            draw.rectangle([x + foot, 14, x + foot + 1, 15], fill=(0, 0, 0, 255))
+    return sheet
+
+
 def main():
     grey_picture(title).save(os.path.join(HERE, "title.gif"))
     grey_picture(level).save(os.path.join(HERE, "level.gif"))
     colour_title().save(os.path.join(HERE, "title.png"))
     hero_sheet().save(os.path.join(HERE, "hero.png"))
+    ghost_sheet().save(os.path.join(HERE, "ghost.png"))
 
 
 if __name__ == "__main__":
