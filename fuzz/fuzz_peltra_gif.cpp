@@ -1,6 +1,6 @@
 // The converter's pipeline on the bytes of a GIF file: header, blocks,
-// decoding, placement (with -c when bit 5 of the last byte is set) and the
-// characters. Checks that the font holds distinct characters and that every
+// decoding, placement (with -c when bit 5 of the last byte is set; again
+// with the sprites' marks of drawn pixels) and the characters. Checks that the font holds distinct characters and that every
 // map entry names the character its cell holds.
 // The picture is kept small by default (work grows with it); an input whose
 // last byte has bits 1-4 all set (one in 16) may have a large one.
@@ -53,6 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(picture.bytes);
   const ConversionFindings found = convert_images(*input, (data[size - 1] & 0x20) != 0, picture);
   FUZZ_CHECK(!found.input.cut_short || found.input.images > 0);
+
+  // Sprites: the same images with marks of drawn pixels. An unmarked pixel
+  // is 0; without -c a transparent index only draws less; with nothing
+  // clear the picture is the same.
+  {
+    std::vector<uint8_t> again(data, data + size);
+    const std::unique_ptr<PictureInput> sprite_input = open_gif(again, refusal);
+    FUZZ_CHECK(sprite_input);
+    Picture marked = create_picture(w, h);
+    FUZZ_CHECK(add_drawn_marks(marked));
+    convert_images(*sprite_input, (data[size - 1] & 0x20) != 0, marked);
+    for (size_t k = 0; k < picture.size; ++k) {
+      if (!marked.has_clear) FUZZ_CHECK(marked.bytes[k] == picture.bytes[k]);
+      if (!(data[size - 1] & 0x20)) FUZZ_CHECK((marked.bytes[k] & ~picture.bytes[k]) == 0);
+    }
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        if (marked.drawn_at(x, y)) continue;
+        const uint8_t* row = marked.bytes.get() + size_t(x / 8) * 2 * h + 2 * size_t(y);
+        FUZZ_CHECK(((row[0] | row[1]) & (0x80 >> (x % 8))) == 0);
+      }
+  }
 
   const Characters characters = make_characters(picture);
   FUZZ_CHECK(characters.status != Characters::Status::no_memory);

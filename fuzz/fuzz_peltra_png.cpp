@@ -1,6 +1,7 @@
 // The converter's PNG path on the bytes of a PNG file: header, decoding,
 // the picture input, placement (with -c when bit 0 of the next to last byte
-// is set), the characters and the preview. Checks each placed pixel against
+// is set; again with the sprites' marks of drawn pixels), the characters and
+// the preview. Checks each placed pixel against
 // one plotted alone from the picture decoded on its own, the count of
 // pixels not drawn, the merged shades and the hint, and that a preview from
 // the characters shows the picture. Then the whole program converts the
@@ -184,6 +185,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     darkest = other && lighter;
   }
   FUZZ_CHECK(found.colour_0_darkest == darkest);
+
+  // Sprites: the same placement with marks of drawn pixels. A pixel is
+  // left unmarked, and 0, only where the file leaves it clear (alpha 0, an
+  // index of alpha 0) or draws no value; with nothing clear the values are
+  // those above, and so are a picture of samples' drawn ones.
+  {
+    std::vector<uint8_t> third(data, data + size);
+    std::unique_ptr<PictureInput> sprite_input = open_png(third, refusal);
+    FUZZ_CHECK(sprite_input);
+    Picture marked = create_picture(w, h);
+    FUZZ_CHECK(add_drawn_marks(marked));
+    convert_images(*sprite_input, c, marked);
+    sprite_input.reset();
+    if (!marked.has_clear) FUZZ_CHECK(std::equal(marked.bytes.get(), marked.bytes.get() + marked.size, picture.bytes.get()));
+    const auto value_at = [](const Picture& p, uint32_t x, uint32_t y) {
+      const uint8_t* row = p.bytes.get() + size_t(x / 8) * 2 * p.height + 2 * size_t(y);
+      const uint8_t bit = uint8_t(0x80 >> (x % 8));
+      return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
+    };
+    bool any_clear = false;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        bool drawn = false;
+        if (x < width && y < height) {
+          const size_t k = size_t(y) * width + x;
+          if (png.header.indexed) {
+            const uint8_t index = png.pixels[k];
+            const bool clear = index < png.palette_alpha.size() && png.palette_alpha[index] == 0;
+            any_clear |= clear;
+            drawn = !clear && (shaded ? index < entries : index < 4);
+          } else {
+            drawn = !(png.channels == 4 && png.pixels[4 * k + 3] == 0);
+            any_clear |= !drawn;
+          }
+        }
+        FUZZ_CHECK(marked.drawn_at(x, y) == drawn);
+        if (!drawn) FUZZ_CHECK(value_at(marked, x, y) == 0);
+        else if (!png.header.indexed) FUZZ_CHECK(value_at(marked, x, y) == value_at(picture, x, y));
+      }
+    FUZZ_CHECK(marked.has_clear == any_clear);
+  }
 
   std::vector<MapEntry> map(map_size_for(w, h));
   std::vector<uint8_t> font(font_buffer_size);

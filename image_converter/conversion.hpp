@@ -1,7 +1,9 @@
 // The conversion: every image that an input hands over, placed in the
 // picture as Game Boy values. Without -c an index is its value; with -c
 // each image's colours give its shades, ranked from those its pixels use
-// inside the picture. Knows no input format.
+// inside the picture. A picture with marks of drawn pixels (sprites) gets
+// them set, and there a clear pixel (a clear index, alpha 0) draws
+// nothing. Knows no input format.
 #pragma once
 
 #include <cstddef>

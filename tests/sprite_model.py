@@ -6,7 +6,10 @@ status out. Pillow decodes the pictures.
 Grey pictures are GIFs or indexed PNGs whose indices are the values 0 to 3,
 with a palette lightest first, so that no finding line (hint, values not
 drawn) comes, or pictures whose shades come from their colours (RGB PNGs,
--c) with at most 4 brightnesses; the model refuses any other. Colour
+-c) with at most 4 brightnesses; the model refuses any other. In grey
+sprites what the picture leaves clear (alpha 0, a GIF's transparent index)
+is clear, or value 0 where nothing is; a sheet that draws white has its
+shades packed into OBP0 and OBP1, which only one packing may give. Colour
 sprites must have OBJ palettes that only one packing gives (one palette, or
 colour sets that cannot share), and colour backgrounds take their palettes
 from cgb_model.py, which refuses pictures whose palettes could be chosen in
