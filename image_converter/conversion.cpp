@@ -12,6 +12,13 @@ namespace {
 
 // ---- given colours (--colours) ----
 
+// Each 8-bit component's 5 bits.
+constexpr std::array<uint8_t, 256> five_bits = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) table[v] = component5(uint8_t(v));
+  return table;
+}();
+
 // Pixels that no given colour is, named at most.
 constexpr size_t unmatched_named = 10;
 
@@ -235,14 +242,24 @@ class PlaceInPicture : public ImageSink {
       palette = given_->palettes.front();
     }
     start_walk(walk_, picture_, image.rect);
+    // Each 15-bit colour's value, looked up: a pixel costs three loads for
+    // its colour and one for its value.
+    std::vector<uint8_t> value_of(32768, no_shade);
+    for (uint8_t k = palette.count; k-- > 0;)
+      if (!palette.colours[k].clear) value_of[palette.colours[k].colour] = k;
+    const uint8_t clear_value = place_in(palette, 0, true);
     std::vector<uint8_t> row(width);
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* p = image.samples + size_t(y) * row_bytes;
       for (uint32_t x = 0; x < width; ++x, p += channels) {
-        bool clear = false;
-        const TableColour c = sample_colour(p, channels, clear);
-        uint8_t value = place_in(palette, c.colour, clear);
+        const bool clear = channels == 4 && p[3] == 0;
+        const uint8_t* rgb = channels < 3 ? nullptr : p;
+        const uint16_t colour = rgb ? uint16_t(five_bits[rgb[0]] | five_bits[rgb[1]] << 5 | five_bits[rgb[2]] << 10)
+                                    : uint16_t(five_bits[p[0]] * 0x421u);
+        uint8_t value = clear ? clear_value : value_of[colour];
         if (value == no_shade) {
+          bool is_clear = false;
+          const TableColour c = sample_colour(p, channels, is_clear);
           if (y < rows && x < columns) note_unmatched(found_, image.rect.left + x, image.rect.top + y, c.rgb, clear);
           value = 0;
         }
