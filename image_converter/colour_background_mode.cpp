@@ -4,6 +4,7 @@
 #include "background_metatiles.hpp"
 #include "given_packing.hpp"
 #include "modes.hpp"
+#include "colours_option.hpp"
 #include "run_messages.hpp"
 
 namespace {

@@ -68,3 +68,15 @@ bool settle_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages)
   std::fprintf(messages, "nothing written\n");
   return false;
 }
+
+unsigned tell_palettes_after_given(const PalettePacking& packing, size_t given, std::FILE* messages) {
+  if (given == 0) return tell_palettes(packing, messages);
+  const unsigned found = unsigned(packing.palettes.size());
+  const unsigned added = found - unsigned(given);
+  if (!packing.proven)
+    std::fprintf(messages, "palettes: %u given, %u added, fewest not proven within the search budget\n",
+                 unsigned(given), added);
+  else if (packing.fits())
+    std::fprintf(messages, "palettes: %u given, %u added\n", unsigned(given), added);
+  return found;
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "modes.hpp"
+#include "palette_packing.hpp"
 
 /// Reads --colours, when given, into `run.given` and checks it against the
 /// mode; false, told, when it is refused.
@@ -16,3 +17,8 @@ bool take_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages);
 /// picture's own colour table; in grey mode, the pixels that no given
 /// colour is. False, told, when the run stops here.
 bool settle_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages);
+
+/// As `tell_palettes`, for a packing whose first `given` palettes were
+/// given (--colours): how many were given and how many added; with none
+/// given, `tell_palettes` itself.
+unsigned tell_palettes_after_given(const PalettePacking& packing, size_t given, std::FILE* messages);

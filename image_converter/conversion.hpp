@@ -39,3 +39,7 @@ struct ConversionFindings {
 /// k is value k), and pixels that none is are noted; -c is not used then.
 ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture,
                                   const GivenColours* given = nullptr);
+
+/// Places every image of `input` with values from `given` colours (one
+/// palette, or `lightest`), as `convert_images` does with them.
+ConversionFindings convert_given_images(PictureInput& input, const GivenColours& given, Picture& picture);

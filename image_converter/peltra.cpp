@@ -186,13 +186,14 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
   if (!take_tileset(run, mode, messages)) return 1;
-  if (!take_given_colours(run, mode, messages)) return 1;
+  // Looked at here, so that a run without --colours never reaches its code.
+  if (!run.options.colours_spec.empty() && !take_given_colours(run, mode, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
   input.reset();
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_picture(run, mode, messages);
-  if (!settle_given_colours(run, mode, messages)) return 1;
+  if (run.given.given() && !settle_given_colours(run, mode, messages)) return 1;
 
   // What was decoded is written as asked, whole or not; the status tells.
   const OutputTarget target{run.input_name, messages};

@@ -33,18 +33,6 @@ void tell_object(const ObjectPlace& place, std::FILE* messages) {
                unsigned(place.left + place.width - 1), unsigned(place.top + place.height - 1));
 }
 
-unsigned tell_palettes_after_given(const PalettePacking& packing, size_t given, std::FILE* messages) {
-  if (given == 0) return tell_palettes(packing, messages);
-  const unsigned found = unsigned(packing.palettes.size());
-  const unsigned added = found - unsigned(given);
-  if (!packing.proven)
-    std::fprintf(messages, "palettes: %u given, %u added, fewest not proven within the search budget\n",
-                 unsigned(given), added);
-  else if (packing.fits())
-    std::fprintf(messages, "palettes: %u given, %u added\n", unsigned(given), added);
-  return found;
-}
-
 unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages) {
   const unsigned found = unsigned(packing.palettes.size());
   if (!packing.proven)

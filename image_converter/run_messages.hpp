@@ -45,7 +45,3 @@ void tell_list(const std::vector<Item>& items, size_t count, const char* what, s
 /// the count.
 unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages);
 
-/// As `tell_palettes`, for a packing whose first `given` palettes were
-/// given (--colours): how many were given and how many added; with none
-/// given, `tell_palettes` itself.
-unsigned tell_palettes_after_given(const PalettePacking& packing, size_t given, std::FILE* messages);

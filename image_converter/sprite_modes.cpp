@@ -1,6 +1,7 @@
 // Sprites (--sprites=WxH), grey or colour: the picture cut into frames of
 // objects, their characters and, in colour, their object palettes.
 #include "modes.hpp"
+#include "colours_option.hpp"
 #include "run_messages.hpp"
 
 namespace {
