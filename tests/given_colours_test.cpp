@@ -10,6 +10,7 @@
 
 #include "given_colours.hpp"
 #include "given_packing.hpp"
+#include "sprites.hpp"
 
 namespace {
 
@@ -204,6 +205,39 @@ TEST(GivenPacking, ClearStandsForItsColour) {
   // Objects: colour 0 is clear, whatever was given there.
   const std::vector<Palette> objects = given_hardware_palettes(given, 0x1234, true);
   EXPECT_EQ(objects[0].colours, (std::array<uint16_t, 4>{0x1234, 0x1234, 0, 0}));
+}
+
+// Objects take the given object palettes first: colour 0 of each is clear
+// (written 0), the others in the given order; an object of other colours
+// gets a palette after them.
+TEST(GivenPacking, ObjectPalettes) {
+  ColourPicture picture = create_colour_picture(24, 8);
+  const uint16_t red = 0x001F, blue = 0x7C00, green = 0x03E0, grey = 0x4210;
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 24; ++x) {
+      const uint16_t colours[3][2] = {{blue, red}, {red, 0}, {green, grey}};
+      const uint16_t c = colours[x / 8][(x + y) % 2];
+      if (c != 0) picture.pixels[y * 24 + x] = ColourPicture::held(c);
+    }
+  SpriteOptions options;
+  options.frame_width = 24;
+  const std::vector<GivenPalette> given = {
+      palette({rgb(0, 0, 0), rgb(255, 0, 0), rgb(0, 0, 255)})};  // colour 0 given as black: clear
+  options.given_palettes = given;
+  const Sprites sprites = make_colour_sprites(picture, options);
+  ASSERT_EQ(sprites.status, Sprites::Status::made);
+  ASSERT_EQ(sprites.packing.palettes.size(), 2u);
+  EXPECT_EQ(sprites.packing.palettes[0].colours, (std::array<uint16_t, 4>{0, red, blue, 0}));
+  EXPECT_EQ(sprites.packing.palettes[0].count, 3);
+  ASSERT_EQ(sprites.frames.size(), 1u);
+  const std::vector<SpriteObject>& objects = sprites.frames[0].objects;
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].attributes & 7, 0);
+  EXPECT_EQ(objects[1].attributes & 7, 0);
+  EXPECT_EQ(objects[2].attributes & 7, 1);
+  // The first object's top row: blue, red, ... as indices 2, 1, ...
+  EXPECT_EQ(sprites.font[0], 0x55);  // low plane: red (1) at odd pixels
+  EXPECT_EQ(sprites.font[1], 0xAA);  // high plane: blue (2) at even pixels
 }
 
 }  // namespace
