@@ -223,7 +223,8 @@ void check_palette_forms(const uint8_t* data, size_t size) {
     why.clear();
   };
   fits(parse_colour_list(text, palettes, why));
-  for (const char* kind : {".pal", ".gpl", ".hex", ".act"}) fits(parse_palette_file(kind, "f", {data, size}, palettes, why));
+  for (const char* kind : {".pal", ".gpl", ".hex", ".act"})
+    fits(parse_palette_file(kind, "f", {data, size}, palettes, why));
 }
 
 // The distinct count is the size of the set of the cells and the

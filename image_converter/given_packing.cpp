@@ -53,7 +53,8 @@ PalettePacking pack_after_given(const std::vector<ColourSet>& cells, std::span<c
   const uint32_t room = max_palettes > given_count ? max_palettes - given_count : 0;
   PalettePacking added = pack_palettes(rest, room, budget, colours_per_palette);
   packing.palettes.insert(packing.palettes.end(), added.palettes.begin(), added.palettes.end());
-  for (size_t k = 0; k < rest_cells.size(); ++k) packing.cell_palette[rest_cells[k]] = given_count + added.cell_palette[k];
+  for (size_t k = 0; k < rest_cells.size(); ++k)
+    packing.cell_palette[rest_cells[k]] = given_count + added.cell_palette[k];
   for (size_t k : added.past_limit) packing.past_limit.push_back(rest_cells[k]);
   packing.proven = added.proven;
   packing.lower_bound = given_count + added.lower_bound;

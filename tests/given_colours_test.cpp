@@ -37,7 +37,8 @@ TEST(GivenColours, InlineListsInIndexOrder) {
       {"#ffffff,#cbcbcb,#414141,#000000",
        {palette({rgb(255, 255, 255), rgb(0xcb, 0xcb, 0xcb), rgb(0x41, 0x41, 0x41), rgb(0, 0, 0)})}},
       // #RGB doubles each digit; a ';' at the end closes the palette.
-      {"#fff,#aaa,#555,#000;", {palette({rgb(255, 255, 255), rgb(0xaa, 0xaa, 0xaa), rgb(0x55, 0x55, 0x55), rgb(0, 0, 0)})}},
+      {"#fff,#aaa,#555,#000;",
+       {palette({rgb(255, 255, 255), rgb(0xaa, 0xaa, 0xaa), rgb(0x55, 0x55, 0x55), rgb(0, 0, 0)})}},
       // Not lightest first, and kept so.
       {"#ffffff,#346856,#e0f8d0,#88c070",
        {palette({rgb(255, 255, 255), rgb(0x34, 0x68, 0x56), rgb(0xe0, 0xf8, 0xd0), rgb(0x88, 0xc0, 0x70)})}},
@@ -125,11 +126,13 @@ TEST(GivenColours, FileKinds) {
       {".gpl", "GIMP Palette\n256 0 0\n", {},
        "--colours takes a .gpl file of colour lines R G B, each 0 to 255: f line 2 is no colour: 256 0 0"},
       {".hex", "ffffff\nFF0000\r\n\n#00ff00\n", {palette({w, r, g})}},
-      {".hex", "ffffff\nred\n", {}, "--colours takes a .hex file of one colour a line, RRGGBB: f line 2 is no colour: red"},
+      {".hex", "ffffff\nred\n", {},
+       "--colours takes a .hex file of one colour a line, RRGGBB: f line 2 is no colour: red"},
       // Adobe: 256 colours, or as many as the trailer counts.
       {".act", act_of({255, 255, 255, 255, 0, 0}, 2), {palette({w, r})}},
       {".act", act_of({}, 0), {}, "--colours takes an .act file that counts 1 to 256 colours: f counts 0"},
-      {".act", std::string(700, '\0'), {}, "--colours takes an .act file of 768 bytes, or 772 with its count: f is 700 bytes"},
+      {".act", std::string(700, '\0'), {},
+       "--colours takes an .act file of 768 bytes, or 772 with its count: f is 700 bytes"},
   };
   for (const FileCase& c : cases) {
     std::vector<GivenPalette> palettes;
