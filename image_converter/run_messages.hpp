@@ -44,4 +44,3 @@ void tell_list(const std::vector<Item>& items, size_t count, const char* what, s
 /// fewest (told only of a packing that fits, or one not proven); returns
 /// the count.
 unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages);
-
