@@ -135,6 +135,13 @@ else
   echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: PNG benchmarks left out"
 fi
 
+echo "== PELTRA --colours beside rgbgfx -c (RGBDS): the same colours given, grey and --cgb, wall time"
+if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
+  bench/colours_bench.sh "$b/image_converter/PELTRA" "$work"
+else
+  echo "rgbgfx (../shared/peers/bin) or Pillow (python3-pil) is missing: --colours is not measured"
+fi
+
 echo "== PELTRA --cgb beside rgbgfx -u -m (RGBDS): palettes, characters with --flip, wall time, the exact search"
 if command -v rgbgfx >/dev/null && /usr/bin/python3 -c "import PIL" 2>/dev/null; then
   /usr/bin/python3 bench/make_cgb_pictures.py "$work/cgb"

@@ -18,6 +18,8 @@
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
 #include "fuzz_check.hpp"
+#include "given_colours.hpp"
+#include "given_packing.hpp"
 #include "metatiles.hpp"
 #include "picture.hpp"
 #include "sprites.hpp"
@@ -174,6 +176,83 @@ void check_colour_sprites(const ColourPicture& picture, const SpriteOptions& opt
   });
 }
 
+// Given palettes (--colours) come first, as given; every cell takes a
+// palette that holds its colours, the lowest given one when one does, and
+// its character through that palette gives the cell back.
+void check_given_background(const ColourPicture& picture, const std::vector<GivenPalette>& given,
+                            uint32_t max_palettes) {
+  const std::vector<Palette> palettes = given_hardware_palettes(given, ColourPicture::white, false);
+  const ColourCharacters made =
+      make_colour_characters(picture, ColourCharacterOptions{max_palettes, 0, false, {}}, palettes);
+  const size_t columns = picture.width / 8u, rows = picture.height / 8u;
+  const auto cell_colours_at = [&](size_t i, size_t j) {
+    std::set<uint16_t> colours;
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) colours.insert(picture.colour_at(8 * i + x, 8 * j + y));
+    return colours;
+  };
+  const auto holds = [](const Palette& palette, const std::set<uint16_t>& colours) {
+    for (uint16_t c : colours)
+      if (std::find(palette.colours.begin(), palette.colours.begin() + palette.count, c) ==
+          palette.colours.begin() + palette.count)
+        return false;
+    return true;
+  };
+  const auto lowest_given = [&](const std::set<uint16_t>& colours) {
+    size_t k = 0;
+    while (k < palettes.size() && !holds(palettes[k], colours)) ++k;
+    return k;
+  };
+  if (made.status == ColourCharacters::Status::too_many_palettes) {
+    FUZZ_CHECK(!made.packing.past_limit.empty());
+    for (size_t cell : made.packing.past_limit)
+      FUZZ_CHECK(lowest_given(cell_colours_at(cell % columns, cell / columns)) == palettes.size());
+    return;
+  }
+  if (made.status != ColourCharacters::Status::made) return;
+  FUZZ_CHECK(made.packing.palettes.size() <= max_palettes);
+  for (size_t k = 0; k < palettes.size(); ++k) {
+    FUZZ_CHECK(made.packing.palettes[k].count == palettes[k].count);
+    FUZZ_CHECK(std::equal(palettes[k].colours.begin(), palettes[k].colours.begin() + palettes[k].count,
+                          made.packing.palettes[k].colours.begin()));
+  }
+  const Characters& c = made.characters;
+  for (size_t j = 0; j < rows; ++j)
+    for (size_t i = 0; i < columns; ++i) {
+      const MapEntry entry = c.map[j * columns + i];
+      const size_t number = entry.character + ((entry.attributes & map_attribute::bank) ? 256u : 0u);
+      const size_t palette = entry.attributes & map_attribute::palette;
+      FUZZ_CHECK(palette < made.packing.palettes.size());
+      const std::set<uint16_t> colours = cell_colours_at(i, j);
+      const size_t lowest = lowest_given(colours);
+      FUZZ_CHECK(lowest < palettes.size() ? palette == lowest : palette >= palettes.size());
+      FUZZ_CHECK(size_t(number + 1) * 16 <= c.font_length);
+      for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x) {
+          const uint8_t* row = c.font.get() + 16 * number + 2 * y;
+          const unsigned index = ((row[0] >> (7 - x)) & 1) | ((row[1] >> (7 - x)) & 1) << 1;
+          FUZZ_CHECK(made.packing.palettes[palette].colours[index] == picture.colour_at(8 * i + x, 8 * j + y));
+        }
+    }
+}
+
+// The palette forms read from any bytes: an inline list and each file kind
+// take them or refuse them with a line, never a palette past 4 colours.
+void check_palette_forms(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<GivenPalette> palettes;
+  std::string why;
+  const auto fits = [&](bool read) {
+    FUZZ_CHECK(read != (why.rfind("--colours", 0) == 0));
+    for (const GivenPalette& p : palettes) FUZZ_CHECK(p.count >= 1 && p.count <= 4);
+    palettes.clear();
+    why.clear();
+  };
+  fits(parse_colour_list(text, palettes, why));
+  for (const char* kind : {".pal", ".gpl", ".hex", ".act"})
+    fits(parse_palette_file(kind, "f", {data, size}, palettes, why));
+}
+
 // The distinct count is the size of the set of the cells and the
 // tileset's characters, whatever room the count starts with.
 void check_distinct_count(const Picture& picture, Bytes& in) {
@@ -278,6 +357,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t k = 0; k < pixels; ++k) {
     const uint8_t b = in.next();
     picture.pixels[k] = (b & 8) ? uint16_t(0) : ColourPicture::held(colours[b & 7]);
+  }
+  if (flags & 16) {
+    // Given palettes from the input's bytes, of the picture's colours (and
+    // others); for objects, colour 0 of each is clear.
+    std::vector<GivenPalette> given(in.next() % (options.max_palettes + 1));
+    for (GivenPalette& palette : given) {
+      palette.count = uint8_t(2 + in.next() % 3);
+      for (uint8_t k = 0; k < palette.count; ++k) {
+        const uint8_t b = in.next();
+        palette.colours[k] = GivenColour{(b & 8) ? uint16_t(b * 97 & 0x7FFF) : colours[b & 7], k == 0 && (b & 16)};
+      }
+    }
+    options.given_palettes = given;
+    check_colour_sprites(picture, options);
+    check_given_background(picture, given, options.max_palettes);
+    check_palette_forms(data + std::min(in.at, size), size - std::min(in.at, size));
+    return 0;
   }
   if (!metatiles) {
     check_colour_sprites(picture, options);

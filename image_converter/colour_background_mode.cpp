@@ -2,7 +2,9 @@
 // its character of palette indices, a map and an attribute map. Nothing is
 // written unless every cell has its palette and character.
 #include "background_metatiles.hpp"
+#include "given_packing.hpp"
 #include "modes.hpp"
+#include "colours_option.hpp"
 #include "run_messages.hpp"
 
 namespace {
@@ -16,7 +18,7 @@ void tell_picture(const PeltraRun& run, std::FILE* messages) {
 // Why colour characters could not be made, or the palettes found; true
 // when the outputs can be written.
 bool tell_colour_characters(const ColourCharacters& made, size_t columns, const PeltraOptions& options,
-                            std::FILE* messages) {
+                            size_t given, std::FILE* messages) {
   using Status = ColourCharacters::Status;
   if (made.status == Status::too_many_colours) {
     tell_list(made.crowded, made.crowded_count, "cells", messages, [&](const CrowdedCell& cell) {
@@ -31,7 +33,7 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
     return false;
   }
   const PalettePacking& packing = made.packing;
-  const unsigned found = tell_palettes(packing, messages);
+  const unsigned found = tell_palettes_after_given(packing, given, messages);
   if (made.status == Status::too_many_palettes) {
     std::fprintf(messages, "the picture needs %u palettes, %u are allowed !\n", found, unsigned(options.max_palettes));
     tell_list(packing.past_limit, packing.past_limit.size(), "cells", messages, [&](size_t cell) {
@@ -51,10 +53,12 @@ bool tell_colour_characters(const ColourCharacters& made, size_t columns, const 
 
 Made make(PeltraRun& run, std::FILE* messages) {
   const PeltraOptions& options = run.options;
+  // A given `clear` stands for what clear pixels show on a background: white.
+  const std::vector<Palette> given = given_hardware_palettes(run.given.palettes, ColourPicture::white, false);
   run.colour_characters = make_colour_characters(
       run.colour_picture,
-      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of()});
-  if (!tell_colour_characters(run.colour_characters, run.colour_picture.width / 8, options, messages))
+      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of()}, given);
+  if (!tell_colour_characters(run.colour_characters, run.colour_picture.width / 8, options, given.size(), messages))
     return Made::refused;
   run.metatiles = metatiles_of(options, run.colour_characters.characters, true);
   return tell_background_characters(options, run.colour_characters.characters, run.metatiles,

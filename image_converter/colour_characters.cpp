@@ -4,6 +4,7 @@
 #include <array>
 
 #include "character_numbers.hpp"
+#include "given_packing.hpp"
 
 namespace {
 
@@ -23,7 +24,8 @@ Pattern pattern_in(const Pattern& planes, const ColourSet& set, const Palette& p
 
 }  // namespace
 
-ColourCharacters make_colour_characters(const ColourPicture& picture, const ColourCharacterOptions& options) {
+ColourCharacters make_colour_characters(const ColourPicture& picture, const ColourCharacterOptions& options,
+                                        std::span<const Palette> given_palettes) {
   ColourCharacters made;
   const size_t columns = picture.width / 8, rows = picture.height / 8;
   const size_t cells = columns * rows;
@@ -51,7 +53,10 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
   }
 
   const HardwareTarget& hardware = *options.hardware;
-  made.packing = pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette);
+  made.packing = given_palettes.empty()
+                     ? pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette)
+                     : pack_after_given(sets, given_palettes, options.max_palettes,
+                                        hardware.colours_per_palette);
   if (!made.packing.fits()) {
     made.status = ColourCharacters::Status::too_many_palettes;
     return made;

@@ -64,5 +64,8 @@ inline CellPlace cell_place(size_t cell, size_t columns) {
   return CellPlace{uint32_t(cell % columns), uint32_t(cell / columns)};
 }
 
-/// Makes palettes, map and font of the finished colour picture.
-ColourCharacters make_colour_characters(const ColourPicture& picture, const ColourCharacterOptions& options);
+/// Makes palettes, map and font of the finished colour picture. Palettes
+/// given (--colours) are numbered first, in their colours' order; the
+/// cells that fit none are packed after them.
+ColourCharacters make_colour_characters(const ColourPicture& picture, const ColourCharacterOptions& options,
+                                        std::span<const Palette> given_palettes = {});

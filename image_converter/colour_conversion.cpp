@@ -74,6 +74,8 @@ class DrawInPicture : public ImageSink {
  public:
   DrawInPicture(ColourPicture& picture, ColourFindings& found) : picture_(picture), found_(found) {}
   void take_image(const SourceImage& image, ImagePixels* pixels) override {
+    if (first_ && pixels) keep_own_colours(image.colours, image.clear);
+    first_ = false;
     if (pixels)
       draw_indices(image, *pixels);
     else
@@ -81,6 +83,12 @@ class DrawInPicture : public ImageSink {
   }
 
  private:
+  void keep_own_colours(const ColourTable& table, const std::bitset<256>& clear) {
+    const size_t bytes = std::min(3 * std::min<size_t>(table.entries, 256), table.size - table.size % 3);
+    found_.own_colours.assign(table.rgb, table.rgb + bytes);
+    found_.own_clear = clear;
+  }
+
   // An index past the colours present is black; an image with no colour
   // table at all draws nothing, and its pixels are counted.
   void draw_indices(const SourceImage& image, ImagePixels& pixels) {
@@ -122,6 +130,7 @@ class DrawInPicture : public ImageSink {
 
   ColourPicture& picture_;
   ColourFindings& found_;
+  bool first_ = true;
 };
 
 }  // namespace

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "picture_input.hpp"
 
@@ -41,6 +43,11 @@ ColourPicture create_colour_picture(uint16_t width, uint16_t height);
 struct ColourFindings {
   InputFindings input;
   uint64_t uncoloured = 0;  // pixels inside the picture of images with no colour table, not drawn
+  // The colour table in force for the first image (3 bytes a colour) and
+  // its clear indices: the picture's own colours, in their order; empty
+  // when the first image has none or is of colours.
+  std::vector<uint8_t> own_colours;
+  std::bitset<256> own_clear;
 };
 
 /// Draws every image of `input` in `picture`.

@@ -202,8 +202,14 @@ class PlaceInPicture : public ImageSink {
 
 }  // namespace
 
-ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture) {
+ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture,
+                                  const GivenColours* given) {
   ConversionFindings found;
+  // Embedded colours are the indices as they are, whatever -c says; given
+  // palettes are placed in given_conversion.cpp, away from this path.
+  if (given && given->kind == GivenColours::Kind::embedded) shades_from_colours = false;
+  if (given && (given->kind == GivenColours::Kind::palettes || given->kind == GivenColours::Kind::lightest))
+    return convert_given_images(input, *given, picture);
   PlaceInPicture sink(shades_from_colours, picture, found);
   found.input = input.read_images(sink);
   return found;

@@ -15,6 +15,7 @@
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
 #include "conversion.hpp"
+#include "given_colours.hpp"
 #include "hardware.hpp"
 #include "metatiles.hpp"
 #include "options.hpp"
@@ -38,6 +39,8 @@ struct PeltraRun {
   ColourCharacters colour_characters;
   Metatiles metatiles;
   Sprites sprites;
+  // --colours: the colours and palettes given, read before the picture.
+  GivenColours given;
 };
 
 /// How making a mode's result went.

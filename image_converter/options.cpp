@@ -4,6 +4,7 @@
 
 #include "dos.hpp"
 #include "files.hpp"
+#include "given_colours.hpp"
 #include "nearest_word.hpp"
 #include "output_file.hpp"
 #include "outputs.hpp"
@@ -63,6 +64,7 @@ enum class Argument : uint8_t {
   name,    // =<name>, not empty
   output,  // [=<name>]: an output's name, or its default
   syntax,  // =rgbasm|wla|sdas|c
+  colours,  // =SPEC, not empty: read once the mode is known
 };
 
 struct LongOption {
@@ -125,6 +127,13 @@ constexpr LongOption long_options[] = {
      .help = "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
              "               the picture's size constants\n",
      .meaning = "the source twins"},
+    // Colours and palettes given in index order, shared across pictures.
+    {.name = "colours", .argument = Argument::colours, .text = &PeltraOptions::colours_spec,
+     .help = "  --colours=SPEC  colours in index order: #RRGGBB or #RGB, ',' between\n"
+             "               colours, ';' between palettes, clear for the clear pixels;\n"
+             "               lightest; embedded (the picture's own table); or a .pal,\n"
+             "               .gpl, .hex or .act file (--cgb: the palettes come first)\n",
+     .meaning = "the colours given in index order"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.
@@ -168,6 +177,7 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     }
     case Argument::pair: return name + " takes two numbers, x,y: " + given;
     case Argument::name: return name + " takes a file's name";
+    case Argument::colours: return name + " takes " + given_colours_forms;
     case Argument::output: return name + " takes a file's name or nothing";
     case Argument::syntax: {
       const std::string_view near = nearest_word(given, source_syntax_names());
@@ -215,6 +225,7 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
     case Argument::pair:
       return parse_two(rest, ',', option.low, option.high, false, options.*option.first, options.*option.second);
     case Argument::name:
+    case Argument::colours:
       if (*rest != '=' || rest[1] == '\0') return false;
       options.*option.text = rest + 1;
       return true;

@@ -59,6 +59,9 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
+  // Colours given in index order (--colours=SPEC): the text as typed,
+  // read by given_colours.cpp once the mode is known. Empty: not given.
+  std::string colours_spec;
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }

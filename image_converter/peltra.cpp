@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "colours_option.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
@@ -124,7 +125,7 @@ bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FI
     std::fprintf(messages, "not enough memory !\n");
     return false;
   }
-  run.found = convert_images(input, options.shades_from_colours, run.picture);
+  run.found = convert_images(input, options.shades_from_colours, run.picture, &run.given);
   return true;
 }
 
@@ -145,7 +146,7 @@ bool tell_picture(const PeltraRun& run, const Mode& mode, std::FILE* messages) {
                    static_cast<unsigned long long>(found.undrawn));
     if (found.merged_colours > 0)
       std::fprintf(messages, "%u colours used, a Game Boy shows 4: shades merged\n", unsigned(found.merged_colours));
-    if (found.colour_0_darkest)
+    if (found.colour_0_darkest && !run.given.given())
       std::fprintf(messages, "hint: colour 0 is the darkest here; -c takes shades from the colours\n");
   }
   mode.tell_picture(run, messages);
@@ -186,11 +187,14 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
   if (!take_tileset(run, mode, messages)) return 1;
+  // Looked at here, so that a run without --colours never reaches its code.
+  if (!run.options.colours_spec.empty() && !take_given_colours(run, mode, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
   input.reset();
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_picture(run, mode, messages);
+  if (run.given.given() && !settle_given_colours(run, mode, messages)) return 1;
 
   // What was decoded is written as asked, whole or not; the status tells.
   const OutputTarget target{run.input_name, messages};

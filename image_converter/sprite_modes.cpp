@@ -1,6 +1,7 @@
 // Sprites (--sprites=WxH), grey or colour: the picture cut into frames of
 // objects, their characters and, in colour, their object palettes.
 #include "modes.hpp"
+#include "colours_option.hpp"
 #include "run_messages.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8
 
 // How making the sprites went; true when the outputs can be written.
 bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const HardwareTarget& hardware,
-                  std::FILE* messages) {
+                  size_t given, std::FILE* messages) {
   using Status = Sprites::Status;
   const unsigned left_columns = options.picture_width % options.frame_width;
   const unsigned left_rows = options.picture_height % options.frame_height;
@@ -59,7 +60,7 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const Ha
   // Grey sprites pack their palettes only when they draw white.
   if (options.colour || !sprites.packing.palettes.empty()) {
     const unsigned allowed = options.colour ? unsigned(options.max_palettes) : unsigned(hardware.palettes);
-    const unsigned found = tell_palettes(sprites.packing, messages);
+    const unsigned found = tell_palettes_after_given(sprites.packing, given, messages);
     if (sprites.status == Status::too_many_palettes) {
       std::fprintf(messages, "the sprites need %u palettes, %u are allowed !\n", found, allowed);
       tell_list(sprites.past_limit, sprites.past_limit.size(), "objects", messages, [&](const ObjectPlace& place) {
@@ -101,14 +102,17 @@ bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const Ha
 
 Made make_grey(PeltraRun& run, std::FILE* messages) {
   run.sprites = make_grey_sprites(run.picture, sprite_options(run.options, run.tileset, grey_sprites_mode.hardware));
-  return tell_sprites(run.sprites, run.options, grey_sprites_mode.hardware, messages) ? Made::ready : Made::refused;
+  return tell_sprites(run.sprites, run.options, grey_sprites_mode.hardware, 0, messages) ? Made::ready
+                                                                                       : Made::refused;
 }
 
 Made make_colour(PeltraRun& run, std::FILE* messages) {
-  run.sprites =
-      make_colour_sprites(run.colour_picture, sprite_options(run.options, run.tileset, colour_sprites_mode.hardware));
-  return tell_sprites(run.sprites, run.options, colour_sprites_mode.hardware, messages) ? Made::ready
-                                                                                        : Made::refused;
+  SpriteOptions options = sprite_options(run.options, run.tileset, colour_sprites_mode.hardware);
+  options.given_palettes = run.given.palettes;
+  run.sprites = make_colour_sprites(run.colour_picture, options);
+  return tell_sprites(run.sprites, run.options, colour_sprites_mode.hardware, run.given.palettes.size(), messages)
+             ? Made::ready
+             : Made::refused;
 }
 
 Finished finished_grey(const PeltraRun& run, const OutputTarget& target) {

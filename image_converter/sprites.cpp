@@ -8,6 +8,7 @@
 
 #include "char_optimiser.hpp"
 #include "character_numbers.hpp"
+#include "given_packing.hpp"
 
 namespace {
 
@@ -249,6 +250,9 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
   // Every object's palette holds clear as a colour of its own: a 15-bit
   // value that no object uses stands for it, so that 4-colour palettes
   // leave 3 for the colours.
+  for (const GivenPalette& palette : options.given_palettes)
+    for (uint8_t k = 1; k < palette.count; ++k)
+      if (!palette.colours[k].clear) used.set(palette.colours[k].colour);
   uint16_t clear = 0;
   while (clear < 0x7FFF && used.test(clear)) ++clear;
   std::vector<ColourSet> sets;
@@ -258,7 +262,12 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
     insert_in_order(set, clear);
     sets.push_back(set);
   }
-  sprites.packing = pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette);
+  if (options.given_palettes.empty()) {
+    sprites.packing = pack_palettes(sets, options.max_palettes, palette_search_budget, hardware.colours_per_palette);
+  } else {
+    const std::vector<Palette> given = given_hardware_palettes(options.given_palettes, clear, true);
+    sprites.packing = pack_after_given(sets, given, options.max_palettes, hardware.colours_per_palette);
+  }
   if (!sprites.packing.fits()) {
     for (size_t k : sprites.packing.past_limit)
       sprites.past_limit.push_back(ObjectPlace{found[k].cell.left, found[k].cell.top, 8, object_height, 0});

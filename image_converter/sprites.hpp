@@ -15,6 +15,7 @@
 
 #include "character_numbers.hpp"
 #include "colour_conversion.hpp"
+#include "given_colours.hpp"
 #include "palette_packing.hpp"
 #include "picture.hpp"
 
@@ -32,6 +33,9 @@ struct SpriteOptions {
   /// The objects' hardware: banks, attribute bits, colours a palette
   /// holds; null: the mode's own (grey or colour objects).
   const HardwareTarget* hardware = nullptr;
+  /// Colour mode: object palettes given (--colours), numbered first; colour
+  /// 0 of each is clear, its others in their order.
+  std::span<const GivenPalette> given_palettes;
 };
 
 /// One object: its place from the pivot, character (the top one, even, of
