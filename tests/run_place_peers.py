@@ -8,7 +8,8 @@ rgbgfx -c given in index order reads the same values).
   rgbgfx -u (and png2asset -map), --order=rows --keep-duplicates is rgbgfx
   without -u (and png2asset -keep_duplicate_tiles), --keep-duplicates is
   rgbgfx --columns (whose map is by columns: compared turned), --base=100
-  is rgbgfx -b 100 (and png2asset -tile_origin 100);
+  is rgbgfx -b 100 (and png2asset -tile_origin 100); in colour mode,
+  --cgb --flip --order=rows is rgbgfx -u -m (a glyph mirrored too);
 - a 1bpp font: --depth=1 is rgbgfx -d 1;
 - a 300-character grey level (160 x 144): --max-characters=512 has
   rgbgfx -u's font; its map of 2 bytes a cell has rgbgfx's byte as its low
@@ -102,6 +103,7 @@ def main():
     glyphs = [[rng.randrange(4) for _ in range(64)] for _ in range(16)]
     glyphs[0] = glyphs[9] = [0] * 64
     glyphs[5], glyphs[12] = glyphs[2], glyphs[7]
+    glyphs[14] = [glyphs[3][8 * y + 7 - x] for y in range(8) for x in range(8)]  # 3 mirrored left to right
     indexed_png(Image, os.path.join(work, "font.png"), 64, 16, from_cells(glyphs, 8, 64, 16))
 
     for what, ours, theirs, turned in (
@@ -117,6 +119,15 @@ def main():
         if turned:  # rgbgfx --columns writes its map column by column
             theirs_map = bytes(theirs_map[(k % 8) * 2 + k // 8] for k in range(len(theirs_map)))
         same(what + ": map", read("p.m"), theirs_map)
+
+    # Colour mode with one palette of the four greys (given to rgbgfx in
+    # that order, lightest first as PELTRA packs it): --flip is -m.
+    run(peltra, "font.png", "--cgb", "--flip", "--order=rows", "-f=p.f", "-m=p.m", "--attributes=p.atr",
+        "--palettes=p.pal")
+    run("rgbgfx", "-c", GREY_COLOURS, "-u", "-m", "-o", "r.2bpp", "-t", "r.map", "-a", "r.atr", "-p", "r.pal",
+        "font.png")
+    for ours, theirs in (("p.f", "r.2bpp"), ("p.m", "r.map"), ("p.atr", "r.atr"), ("p.pal", "r.pal")):
+        same(f"--cgb --flip --order=rows = rgbgfx -u -m: {ours}", read(ours), read(theirs))
 
     for what, ours, theirs in (
             ("--order=rows = png2asset -map", ["--order=rows"], []),
