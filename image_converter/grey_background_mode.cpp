@@ -16,6 +16,11 @@ void tell_ways_out(size_t distinct, std::FILE* messages) {
   if (distinct <= colour_room) std::fprintf(messages, "--cgb holds %u\n", unsigned(colour_room));
 }
 
+// Every cell kept, and no map or block map to number them in.
+bool font_alone(const PeltraOptions& options) {
+  return options.keep_duplicates && !options.wants(Output::map) && !options.metatiles();
+}
+
 // A block map numbers its blocks' characters in a byte each.
 bool refuse(const PeltraOptions& options, std::FILE* messages) {
   if (!options.metatiles() || options.max_characters <= 256) return false;
@@ -24,13 +29,16 @@ bool refuse(const PeltraOptions& options, std::FILE* messages) {
 }
 
 // The characters the font may hold: --max-characters of them, numbered
-// from the base within what a map entry holds; a font written without a
-// map (or block map) keeps every cell when asked to, however many.
+// from the base within what a map entry holds. A font written without a
+// map or block map keeps every cell when asked to, however many (a
+// preview, drawn from the numbers, up to the 65,536 that 2 bytes hold).
 size_t font_room(const PeltraRun& run) {
   const PeltraOptions& options = run.options;
   const size_t numbers = run.hardware.character_room() - options.base;
-  if (options.keep_duplicates && !options.wants(Output::map))
-    return run.tileset.size() / character_size + map_size_for(run.picture.width, run.picture.height);
+  if (font_alone(options)) {
+    const size_t all = run.tileset.size() / character_size + map_size_for(run.picture.width, run.picture.height);
+    return options.wants(Output::preview) ? std::min<size_t>(all, 65536 - options.base) : all;
+  }
   return std::min<size_t>(options.max_characters, numbers);
 }
 
@@ -45,7 +53,7 @@ Made make(PeltraRun& run, std::FILE* messages) {
   if (!characters_wanted(run.options)) return Made::ready;
   const PeltraOptions& options = run.options;
   const CellNumbering numbering{options.rows_first(), options.keep_duplicates, options.base,
-                                run.hardware.map_entry_bytes == 2};
+                                run.hardware.map_entry_bytes == 2 || font_alone(options)};
   run.characters = make_characters(run.picture, run.tileset, font_room(run), numbering);
   switch (run.characters.status) {
     case Characters::Status::not_made: return Made::ready;

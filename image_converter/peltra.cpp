@@ -1,5 +1,6 @@
 #include "peltra.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -64,14 +65,18 @@ Input read_input(PeltraRun& run) {
 // The tilesets' characters, one font after another, read when any is named
 // (as many as fit from the first number on); false, told, when one cannot
 // be taken.
-bool take_tileset(PeltraRun& run, std::FILE* messages) {
+bool take_tileset(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   const PeltraOptions& options = run.options;
   for (const std::string& name : options.tilesets) {
     if (files::is_standard_input(name) && files::is_standard_input(run.input_name)) {
       std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
       return false;
     }
-    const size_t most = run.hardware.character_room() - options.base - run.tileset.size() / character_size;
+    // What fits from the base, within --max-characters in a grey font.
+    size_t limit = run.hardware.character_room() - options.base;
+    if (!mode.colour && !mode.sprites) limit = std::min<size_t>(limit, options.max_characters);
+    const size_t have = run.tileset.size() / character_size;
+    const size_t most = limit > have ? limit - have : 0;
     const size_t bytes = run.hardware.character_bytes();
     std::vector<uint8_t> font;
     const TilesetStatus status = read_tileset(name, most, font, bytes);
@@ -193,7 +198,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
   run.hardware = hardware_for(mode, run.options);
-  if (!take_tileset(run, messages)) return 1;
+  if (!take_tileset(run, mode, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
   input.reset();
