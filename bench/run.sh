@@ -146,3 +146,4 @@ else
 fi
 
 bench/run_sprites.sh "$work"
+command -v rgbgfx >/dev/null && bench/run_place.sh "$work"
