@@ -146,4 +146,4 @@ else
 fi
 
 bench/run_sprites.sh "$work"
-command -v rgbgfx >/dev/null && bench/run_place.sh "$work"
+if command -v rgbgfx >/dev/null; then bench/run_place.sh "$work"; fi
