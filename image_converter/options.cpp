@@ -13,9 +13,9 @@ namespace {
 bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads an unsigned decimal number: white space first, an optional '+',
-// then digits. A minus sign or a number above 65,535 is refused, not
+// then digits. A minus sign or a number above `most` is refused, not
 // wrapped; nothing is stored then.
-bool scan_u16(const char*& p, uint16_t& value) {
+bool scan_up_to(const char*& p, uint32_t most, uint32_t& value) {
   const char* s = p;
   while (is_c_space(*s)) ++s;
   if (*s == '+') ++s;
@@ -23,10 +23,18 @@ bool scan_u16(const char*& p, uint16_t& value) {
   uint32_t v = 0;
   while (*s >= '0' && *s <= '9') {
     v = v * 10 + uint32_t(*s++ - '0');
-    if (v > UINT16_MAX) return false;
+    if (v > most) return false;
   }
-  value = uint16_t(v);
+  value = v;
   p = s;
+  return true;
+}
+
+// The same up to 65,535.
+bool scan_u16(const char*& p, uint16_t& value) {
+  uint32_t v = 0;
+  if (!scan_up_to(p, UINT16_MAX, v)) return false;
+  value = uint16_t(v);
   return true;
 }
 
@@ -221,18 +229,11 @@ bool parse_number(const char* p, uint16_t low, uint16_t high, uint16_t& value) {
   return true;
 }
 
-// The same for a count that may be 65,536: one past what 16 bits hold.
+// The same for a count that may be past what 16 bits hold.
 bool parse_count(const char* p, uint32_t low, uint32_t high, uint32_t& value) {
-  uint16_t v = 0;
-  uint32_t read = 0;
-  if (std::string_view(p) == "=65536" || std::string_view(p) == "=+65536") {
-    read = 65536;
-  } else {
-    if (*p++ != '=' || !scan_u16(p, v) || *p != '\0') return false;
-    read = v;
-  }
-  if (read < low || read > high) return false;
-  value = read;
+  uint32_t v = 0;
+  if (*p++ != '=' || !scan_up_to(p, high, v) || *p != '\0' || v < low) return false;
+  value = v;
   return true;
 }
 
