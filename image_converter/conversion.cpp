@@ -71,8 +71,8 @@ size_t columns_inside(const SourceImage& image, const Picture& picture) {
 // Places each image as it is handed over.
 class PlaceInPicture : public ImageSink {
  public:
-  PlaceInPicture(bool shades_from_colours, Picture& picture, ConversionFindings& found)
-      : shades_from_colours_(shades_from_colours), picture_(picture), found_(found) {}
+  PlaceInPicture(bool shades_from_colours, uint8_t darkest, Picture& picture, ConversionFindings& found)
+      : shades_from_colours_(shades_from_colours), darkest_(darkest), picture_(picture), found_(found) {}
   void take_image(const SourceImage& image, ImagePixels* pixels) override {
     if (pixels)
       place_indices(image, *pixels);
@@ -95,7 +95,7 @@ class PlaceInPicture : public ImageSink {
       walk_.survey_only = true;
       pixels.look_ahead(put_pixels, &walk_);
       size_t distinct = 0;
-      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct);
+      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct, darkest_);
       if (distinct > 4) found_.merged_colours = std::max(found_.merged_colours, distinct);
     }
     const uint64_t undrawn = walk_.undrawn;
@@ -135,7 +135,7 @@ class PlaceInPicture : public ImageSink {
           if (pixel_brightness(p, channels, luma)) levels->add(luma);
         }
       }
-      levels->rank();
+      levels->rank(darkest_);
       if (levels->distinct() > 4) found_.merged_colours = std::max(found_.merged_colours, levels->distinct());
     }
     start_walk(walk_, picture_, image.rect);
@@ -155,6 +155,7 @@ class PlaceInPicture : public ImageSink {
   }
 
   bool shades_from_colours_;
+  uint8_t darkest_;
   Picture& picture_;
   ConversionFindings& found_;
   RasterWalk walk_;
@@ -164,9 +165,9 @@ class PlaceInPicture : public ImageSink {
 
 }  // namespace
 
-ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture) {
+ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture, uint8_t darkest) {
   ConversionFindings found;
-  PlaceInPicture sink(shades_from_colours, picture, found);
+  PlaceInPicture sink(shades_from_colours, darkest, picture, found);
   found.input = input.read_images(sink);
   return found;
 }

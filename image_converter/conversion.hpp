@@ -19,5 +19,7 @@ struct ConversionFindings {
 };
 
 /// Places every image of `input` in `picture`, with shades from the
-/// colours' brightness when `shades_from_colours` (-c).
-ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture);
+/// colours' brightness when `shades_from_colours` (-c); two colours then
+/// rank as 0 and `darkest` (1 for characters of 1 bit a pixel).
+ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture,
+                                  uint8_t darkest = 3);

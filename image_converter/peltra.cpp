@@ -136,7 +136,8 @@ bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FI
     std::fprintf(messages, "not enough memory !\n");
     return false;
   }
-  run.found = convert_images(input, options.shades_from_colours, run.picture);
+  run.found = convert_images(input, options.shades_from_colours, run.picture,
+                             uint8_t((1u << run.hardware.bits_per_pixel) - 1));
   return true;
 }
 

@@ -148,6 +148,14 @@ def main():
     run("rgbgfx", "-c", "#FFFFFF,#000000", "-d", "1", "-u", "-o", "r.1bpp", "-t", "r.map", "one.png")
     same("--depth=1 = rgbgfx -d 1: font", read("p.f"), read("r.1bpp"))
     same("--depth=1 = rgbgfx -d 1: map", read("p.m"), read("r.map"))
+    # The same font black on white in RGB: -c ranks its two colours 0 and 1,
+    # as rgbgfx's own palette does.
+    with Image.open(os.path.join(work, "one.png")) as im:
+        im.convert("RGB").save(os.path.join(work, "one_rgb.png"))
+    run(peltra, "one_rgb.png", "-c", "--depth=1", "--order=rows", "-f=p.f", "-m=p.m")
+    run("rgbgfx", "-d", "1", "-u", "-o", "r.1bpp", "-t", "r.map", "one_rgb.png")
+    same("RGB, -c --depth=1 = rgbgfx -d 1: font", read("p.f"), read("r.1bpp"))
+    same("RGB, -c --depth=1 = rgbgfx -d 1: map", read("p.m"), read("r.map"))
 
     # A level of 300 distinct characters among its 360 cells.
     distinct = [[rng.randrange(4) for _ in range(64)] for _ in range(300)]

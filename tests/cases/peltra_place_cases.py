@@ -177,6 +177,13 @@ def depths(p):
     p("place_depth_1", ["pic.gif", "--depth=1", "-p", "-m", "-f"],
       head + "writing screen pic.p ...\n" + written(3, ("map", "pic.m"), ("font", "pic.f")), files=pic,
       expect={"pic.p": screen + bytes(2048 - len(screen)), "pic.m": map_bytes(numbers), "pic.f": font_bytes(font, 1)})
+    # Black on white with -c: two colours rank as 0 and 1 in one plane.
+    black = Sheet(32, 8)
+    for k in range(4):
+        black.put(8 * k, 0, [3 * v for v in sheet.get(8 * k, 0, 8, 8)])
+    p("place_depth_1_shades_from_colours", ["pic.gif", "-c", "--depth=1", "-m", "-f"],
+      head + written(3, ("map", "pic.m"), ("font", "pic.f")), files={"pic.gif": grey_file(black)},
+      expect={"pic.m": map_bytes(numbers), "pic.f": font_bytes(font, 1)})
     tileset = [glyphs[2], glyphs[1]]
     font, numbers = numbered(sheet, tileset=tileset)
     p("place_depth_1_tileset", ["pic.gif", "--depth=1", "--tileset=one.f", "-m", "-f"],
