@@ -9,7 +9,8 @@ rgbgfx -c given in index order reads the same values).
   without -u (and png2asset -keep_duplicate_tiles), --keep-duplicates is
   rgbgfx --columns (whose map is by columns: compared turned), --base=100
   is rgbgfx -b 100 (and png2asset -tile_origin 100); in colour mode,
-  --cgb --flip --order=rows is rgbgfx -u -m (a glyph mirrored too);
+  --cgb --flip --order=rows is rgbgfx -u -m (a glyph mirrored too) and
+  --cgb --order=rows --keep-duplicates rgbgfx without -u;
 - a 1bpp font: --depth=1 is rgbgfx -d 1;
 - a 300-character grey level (160 x 144): --max-characters=512 has
   rgbgfx -u's font; its map of 2 bytes a cell has rgbgfx's byte as its low
@@ -121,13 +122,16 @@ def main():
         same(what + ": map", read("p.m"), theirs_map)
 
     # Colour mode with one palette of the four greys (given to rgbgfx in
-    # that order, lightest first as PELTRA packs it): --flip is -m.
-    run(peltra, "font.png", "--cgb", "--flip", "--order=rows", "-f=p.f", "-m=p.m", "--attributes=p.atr",
-        "--palettes=p.pal")
-    run("rgbgfx", "-c", GREY_COLOURS, "-u", "-m", "-o", "r.2bpp", "-t", "r.map", "-a", "r.atr", "-p", "r.pal",
-        "font.png")
-    for ours, theirs in (("p.f", "r.2bpp"), ("p.m", "r.map"), ("p.atr", "r.atr"), ("p.pal", "r.pal")):
-        same(f"--cgb --flip --order=rows = rgbgfx -u -m: {ours}", read(ours), read(theirs))
+    # that order, lightest first as PELTRA packs it): --flip is -m, every
+    # cell kept is no -u.
+    for what, ours, theirs in (("--cgb --flip --order=rows = rgbgfx -u -m", ["--flip", "--order=rows"], ["-u", "-m"]),
+                               ("--cgb --order=rows --keep-duplicates = rgbgfx", ["--order=rows", "--keep-duplicates"],
+                                [])):
+        run(peltra, "font.png", "--cgb", *ours, "-f=p.f", "-m=p.m", "--attributes=p.atr", "--palettes=p.pal")
+        run("rgbgfx", "-c", GREY_COLOURS, *theirs, "-o", "r.2bpp", "-t", "r.map", "-a", "r.atr", "-p", "r.pal",
+            "font.png")
+        for mine, peer in (("p.f", "r.2bpp"), ("p.m", "r.map"), ("p.atr", "r.atr"), ("p.pal", "r.pal")):
+            same(f"{what}: {mine}", read(mine), read(peer))
 
     for what, ours, theirs in (
             ("--order=rows = png2asset -map", ["--order=rows"], []),
