@@ -153,3 +153,4 @@ else
 fi
 
 bench/run_sprites.sh "$work"
+if command -v rgbgfx >/dev/null; then bench/run_place.sh "$work"; fi

@@ -10,7 +10,8 @@
 // pixels (256 x 256 for one input in two), and its outputs or refusals are
 // checked against the colour picture that the GIF's frames make (a picture
 // of many colour sets one input in eight, by bits 1-3 of the next to last
-// byte).
+// byte). The characters are numbered again as the fourth byte from the
+// end chooses (the options of characters in place).
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "cgb_check.hpp"
 #include "char_optimiser.hpp"
+#include "character_depth.hpp"
 #include "conversion.hpp"
 #include "fuzz_check.hpp"
 #include "gif_reader.hpp"
@@ -28,6 +30,61 @@ namespace {
 
 constexpr size_t small_picture = 1u << 14;  // 256 x 256 pixels
 constexpr size_t large_picture = 1u << 18;  // 1,024 x 1,024
+
+// The same picture's characters numbered in place, as the fourth byte from
+// the end chooses: row by row (bit 0), every cell kept (bit 1), 2 bytes a
+// map entry (bit 2), a base (bits 3-7, times 8), 1 bit a pixel (bit 6 of
+// the base). Every cell's number names its character; numbers come in
+// order of first appearance in the cells' order, each cell a new one when
+// kept; the one-plane font holds each character's low plane, and a cell
+// using a value above 1 is told exactly when there is one.
+void check_in_place(const Picture& picture, uint8_t choice) {
+  CellNumbering numbering;
+  numbering.rows_first = choice & 1;
+  numbering.keep_duplicates = choice & 2;
+  numbering.two_byte_numbers = choice & 4;
+  numbering.base = uint32_t(choice >> 3) * 8u;
+  const size_t columns = picture.width / 8, rows = picture.height / 8;
+  const size_t room = (numbering.two_byte_numbers ? 65536 : 256) - numbering.base;
+  const Characters characters = make_characters(picture, {}, room, numbering);
+  FUZZ_CHECK(characters.status != Characters::Status::no_memory);
+  if (characters.status != Characters::Status::made) {
+    FUZZ_CHECK(characters.distinct > room);
+    return;
+  }
+  const size_t chars = characters.font_length / 16;
+  const uint8_t* font = characters.font.get();
+  uint32_t next = 0;  // the number a new character takes
+  const size_t outer = numbering.rows_first ? rows : columns, inner = numbering.rows_first ? columns : rows;
+  for (size_t a = 0; a < outer; ++a)
+    for (size_t b = 0; b < inner; ++b) {
+      const size_t i = numbering.rows_first ? b : a, j = numbering.rows_first ? a : b;
+      const size_t cell = columns * j + i;
+      uint32_t number = characters.map[cell].character;
+      if (numbering.two_byte_numbers) number |= uint32_t(characters.map_high[cell]) << 8;
+      FUZZ_CHECK(number >= numbering.base);
+      number -= numbering.base;
+      FUZZ_CHECK(number <= next && number < chars);
+      if (numbering.keep_duplicates) FUZZ_CHECK(number == next);
+      if (number == next) ++next;
+      FUZZ_CHECK(std::memcmp(font + 16 * number, picture.bytes.get() + i * 2 * size_t(picture.height) + 16 * j, 16) == 0);
+    }
+  FUZZ_CHECK(next == chars);
+  if (!(choice & 0x40)) return;
+  HardwareTarget one_bit = hardware::grey_background;
+  one_bit.bits_per_pixel = 1;
+  const std::vector<uint8_t> planes = characters_for(one_bit, {font, characters.font_length});
+  FUZZ_CHECK(planes.size() == chars * 8);
+  bool above_1 = false;
+  for (size_t k = 0; k < chars * 16; ++k) {
+    if (k % 2 == 0) FUZZ_CHECK(planes[k / 2] == font[k]);
+    above_1 |= k % 2 == 1 && font[k] != 0;
+  }
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  FUZZ_CHECK(sink);
+  FUZZ_CHECK(tell_values_past_depth(picture, one_bit, sink) == above_1);
+  std::fclose(sink);
+}
 
 }  // namespace
 
@@ -100,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                picture.bytes.get() + i * 2 * size_t(h) + 16 * j, 16) == 0);
       }
   }
+  check_in_place(picture, size >= 4 ? data[size - 4] : 0);
   // The colour run, for one input in four (bits 6-7 of the last byte
   // clear): it costs some four times what all the rest does.
   if (data[size - 1] & 0xC0) return 0;

@@ -1,8 +1,8 @@
 // Sprites and metatiles on pictures made from the input: a grey or colour
 // picture of random size, cut into frames of random size (8 x 8 or 8 x 16
-// objects, a random pivot, with or without --flip; grey with or without
-// marks of drawn pixels, so that a drawn white takes OBP0 or OBP1), or its
-// map into blocks.
+// objects, a random pivot, with or without --flip, every object kept or
+// not; grey with or without marks of drawn pixels, so that a drawn white
+// takes OBP0 or OBP1), or its map into blocks.
 // Checks that drawing each frame's objects from the font (and palettes)
 // gives the frame back, that a refusal has its cause, and that the block
 // map expanded through the definitions gives the map back; the busiest
@@ -77,10 +77,8 @@ Drawn draw_frames(const Sprites& sprites, const SpriteOptions& options, uint32_t
       FUZZ_CHECK((object.attributes & (colour ? 0x90 : 0x80)) == 0);
       if (!colour) FUZZ_CHECK((object.attributes & 0x0F) == 0);
       size_t number = object.character + ((object.attributes & 0x08) ? 256 : 0);
-      if (colour) {
-        FUZZ_CHECK(number >= options.base);
-        number -= options.base;
-      }
+      FUZZ_CHECK(number >= options.base);
+      number -= options.base;
       if (options.tall) FUZZ_CHECK(number % 2 == 0);
       FUZZ_CHECK((number + (options.tall ? 2 : 1)) * 16 <= sprites.font.size());
       const int64_t left = int64_t(frame.left) + options.pivot_x + object.dx;
@@ -108,6 +106,20 @@ void for_frame_pixels(const Sprites& sprites, const SpriteOptions& options, Chec
       for (uint32_t x = frame.left; x < frame.left + options.frame_width; ++x) check(x, y);
 }
 
+// Every object kept (--keep-duplicates): the characters follow the objects'
+// order, one unit each.
+void check_kept(const Sprites& sprites, const SpriteOptions& options) {
+  if (!options.keep_duplicates) return;
+  size_t next = options.base;
+  for (const SpriteFrame& frame : sprites.frames)
+    for (const SpriteObject& object : frame.objects) {
+      FUZZ_CHECK(object.character + ((object.attributes & 0x08) ? 256u : 0u) == next);
+      FUZZ_CHECK((object.attributes & 0x60) == 0);  // none mirrored
+      next += options.tall ? 2 : 1;
+    }
+  FUZZ_CHECK(next - options.base == sprites.characters);
+}
+
 // Grey sprites: what the picture leaves clear (with marks of what was
 // drawn and something clear; else value 0) shows nothing, every drawn pixel
 // its own shade through its object's register, white too.
@@ -115,7 +127,7 @@ void check_grey_sprites(const Picture& picture, const SpriteOptions& options) {
   const Sprites sprites = make_grey_sprites(picture, options);
   const bool marks = picture.drawn && picture.has_clear;
   switch (sprites.status) {
-    case Sprites::Status::too_many_characters: FUZZ_CHECK(sprites.characters > 256); return;
+    case Sprites::Status::too_many_characters: FUZZ_CHECK(sprites.characters > 256u - options.base); return;
     case Sprites::Status::too_many_colours:
       FUZZ_CHECK(marks && sprites.crowded_count > 0 && sprites.crowded[0].colours == 4);
       return;
@@ -127,6 +139,7 @@ void check_grey_sprites(const Picture& picture, const SpriteOptions& options) {
     case Sprites::Status::made: break;
   }
   FUZZ_CHECK(sprites.frames.size() == size_t(picture.width / options.frame_width) * (picture.height / options.frame_height));
+  check_kept(sprites, options);
   const Drawn drawn = draw_frames(sprites, options, picture.width, picture.height, false);
   bool white = false;
   for_frame_pixels(sprites, options, [&](uint32_t x, uint32_t y) {
@@ -159,6 +172,7 @@ void check_colour_sprites(const ColourPicture& picture, const SpriteOptions& opt
     case Sprites::Status::too_many_objects: return;
     case Sprites::Status::made: break;
   }
+  check_kept(sprites, options);
   const Drawn drawn = draw_frames(sprites, options, picture.width, picture.height, true);
   for (const Palette& palette : sprites.packing.palettes) FUZZ_CHECK(palette.colours[0] == 0 && palette.count >= 2);
   for_frame_pixels(sprites, options, [&](uint32_t x, uint32_t y) {
@@ -318,6 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.pivot_y = in.next() % (options.frame_height + 1);
   options.max_palettes = 1 + in.next() % 8;
   options.base = uint16_t(in.next() & (tall ? 0xFE : 0xFF));
+  options.keep_duplicates = flags & 0x10;
   const uint32_t wide = 1 + in.next() % 3, high = 1 + in.next() % 3;
   // A few colours, so that cells share them; 0 in the picture's bytes is clear.
   std::array<uint16_t, 8> colours{};

@@ -57,7 +57,9 @@ Made make(PeltraRun& run, std::FILE* messages) {
   const std::vector<Palette> given = given_hardware_palettes(run.given.palettes, ColourPicture::white, false);
   run.colour_characters = make_colour_characters(
       run.colour_picture,
-      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of()}, given);
+      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of(),
+                             options.rows_first(), options.keep_duplicates},
+      given);
   if (!tell_colour_characters(run.colour_characters, run.colour_picture.width / 8, options, given.size(), messages))
     return Made::refused;
   run.metatiles = metatiles_of(options, run.colour_characters.characters, true);

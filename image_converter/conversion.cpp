@@ -71,8 +71,8 @@ size_t columns_inside(const SourceImage& image, const Picture& picture) {
 // Places each image as it is handed over.
 class PlaceInPicture : public ImageSink {
  public:
-  PlaceInPicture(bool shades_from_colours, Picture& picture, ConversionFindings& found)
-      : shades_from_colours_(shades_from_colours), picture_(picture), found_(found) {}
+  PlaceInPicture(bool shades_from_colours, uint8_t darkest, Picture& picture, ConversionFindings& found)
+      : shades_from_colours_(shades_from_colours), darkest_(darkest), picture_(picture), found_(found) {}
   void take_image(const SourceImage& image, ImagePixels* pixels) override {
     if (pixels)
       place_indices(image, *pixels);
@@ -98,7 +98,7 @@ class PlaceInPicture : public ImageSink {
       if (keeps_clear(image))
         for (size_t i = 0; i < used.size(); ++i) used[i] &= uint8_t(!image.clear[i]);
       size_t distinct = 0;
-      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct);
+      shades_ = shades_from_used_colours(colours.rgb, colours.size, colours.entries, used.data(), distinct, darkest_);
       if (distinct > 4) found_.merged_colours = std::max(found_.merged_colours, distinct);
     }
     const uint64_t undrawn = walk_.undrawn;
@@ -149,7 +149,7 @@ class PlaceInPicture : public ImageSink {
           if (pixel_brightness(p, channels, luma)) levels->add(luma);
         }
       }
-      levels->rank();
+      levels->rank(darkest_);
       if (levels->distinct() > 4) found_.merged_colours = std::max(found_.merged_colours, levels->distinct());
     }
     // Sprites: a fully transparent pixel is 4 in the row, which draws
@@ -192,6 +192,7 @@ class PlaceInPicture : public ImageSink {
   }();
 
   bool shades_from_colours_;
+  uint8_t darkest_;
   Picture& picture_;
   ConversionFindings& found_;
   RasterWalk walk_;
@@ -203,14 +204,14 @@ class PlaceInPicture : public ImageSink {
 }  // namespace
 
 ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture,
-                                  const GivenColours* given) {
+                                  const GivenColours* given, uint8_t darkest) {
   ConversionFindings found;
   // Embedded colours are the indices as they are, whatever -c says; given
   // palettes are placed in given_conversion.cpp, away from this path.
   if (given && given->kind == GivenColours::Kind::embedded) shades_from_colours = false;
   if (given && (given->kind == GivenColours::Kind::palettes || given->kind == GivenColours::Kind::lightest))
     return convert_given_images(input, *given, picture);
-  PlaceInPicture sink(shades_from_colours, picture, found);
+  PlaceInPicture sink(shades_from_colours, darkest, picture, found);
   found.input = input.read_images(sink);
   return found;
 }

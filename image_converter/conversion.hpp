@@ -35,12 +35,14 @@ struct ConversionFindings {
 };
 
 /// Places every image of `input` in `picture`, with shades from the
-/// colours' brightness when `shades_from_colours` (-c). With `given`
-/// colours of one palette, or `lightest` (each image's colours ranked, clear
-/// first), a pixel's value is its colour's place in the palette (colour
-/// k is value k), and pixels that none is are noted; -c is not used then.
+/// colours' brightness when `shades_from_colours` (-c); two colours then
+/// rank as 0 and `darkest` (1 for characters of 1 bit a pixel). With
+/// `given` colours of one palette, or `lightest` (each image's colours
+/// ranked, clear first), a pixel's value is its colour's place in the
+/// palette (colour k is value k), and pixels that none is are noted; -c is
+/// not used then.
 ConversionFindings convert_images(PictureInput& input, bool shades_from_colours, Picture& picture,
-                                  const GivenColours* given = nullptr);
+                                  const GivenColours* given = nullptr, uint8_t darkest = 3);
 
 /// Places every image of `input` with values from `given` colours (one
 /// palette, or `lightest`), as `convert_images` does with them.

@@ -1,9 +1,11 @@
 #include "peltra.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "colours_option.hpp"
+#include "character_depth.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
@@ -61,18 +63,29 @@ Input read_input(PeltraRun& run) {
   return status == files::ReadStatus::failed ? Input::read_failed : Input::read;
 }
 
-// The tileset's characters, read when one is named (as many as fit from
-// the first number on); false, told, when it cannot be taken.
+// The tilesets' characters, one font after another, read when any is named
+// (as many as fit from the first number on); false, told, when one cannot
+// be taken.
 bool take_tileset(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   const PeltraOptions& options = run.options;
-  if (options.tileset_name.empty()) return true;
-  if (files::is_standard_input(options.tileset_name) && files::is_standard_input(run.input_name)) {
-    std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
-    return false;
+  for (const std::string& name : options.tilesets) {
+    if (files::is_standard_input(name) && files::is_standard_input(run.input_name)) {
+      std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
+      return false;
+    }
+    // What fits from the base, within --max-characters in a grey font.
+    size_t limit = run.hardware.character_room() - options.base;
+    if (!mode.colour && !mode.sprites) limit = std::min<size_t>(limit, options.max_characters);
+    const size_t have = run.tileset.size() / character_size;
+    const size_t most = limit > have ? limit - have : 0;
+    const size_t bytes = run.hardware.character_bytes();
+    std::vector<uint8_t> font;
+    const TilesetStatus status = read_tileset(name, most, font, bytes);
+    if (!tell_tileset(status, name, most, font.size(), messages, bytes)) return false;
+    const std::vector<uint8_t> characters = characters_from(run.hardware, font);
+    run.tileset.insert(run.tileset.end(), characters.begin(), characters.end());
   }
-  const size_t most = mode.hardware.character_room() - options.base;
-  const TilesetStatus status = read_tileset(options.tileset_name, most, run.tileset);
-  return tell_tileset(status, options.tileset_name, most, run.tileset.size(), messages);
+  return true;
 }
 
 // Tells the first long option given that needs what the options lack;
@@ -125,7 +138,8 @@ bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FI
     std::fprintf(messages, "not enough memory !\n");
     return false;
   }
-  run.found = convert_images(input, options.shades_from_colours, run.picture, &run.given);
+  run.found = convert_images(input, options.shades_from_colours, run.picture, &run.given,
+                             uint8_t((1u << run.hardware.bits_per_pixel) - 1));
   return true;
 }
 
@@ -186,6 +200,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
                unsigned(run.options.picture_width), unsigned(run.options.picture_height));
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
+  run.hardware = hardware_for(mode, run.options);
   if (!take_tileset(run, mode, messages)) return 1;
   // Looked at here, so that a run without --colours never reaches its code.
   if (!run.options.colours_spec.empty() && !take_given_colours(run, mode, messages)) return 1;
@@ -195,6 +210,10 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_picture(run, mode, messages);
   if (run.given.given() && !settle_given_colours(run, mode, messages)) return 1;
+  if (!mode.colour && tell_values_past_depth(run.picture, run.hardware, messages)) {
+    std::fprintf(messages, "nothing written\n");
+    return 1;
+  }
 
   // What was decoded is written as asked, whole or not; the status tells.
   const OutputTarget target{run.input_name, messages};

@@ -6,10 +6,10 @@
 namespace {
 
 // The shade of each of `distinct` (1 to 4) brightnesses, lightest first.
-std::array<uint8_t, 4> rank_levels(const std::array<uint32_t, 4>& levels, size_t distinct) {
+std::array<uint8_t, 4> rank_levels(const std::array<uint32_t, 4>& levels, size_t distinct, uint8_t darkest) {
   std::array<uint8_t, 4> shade_of_level{0, 1, 2, 3};
   if (distinct == 2) {
-    shade_of_level[1] = 3;
+    shade_of_level[1] = darkest;
   } else if (distinct == 3) {
     const uint32_t to_lightest = levels[0] - levels[1];
     const uint32_t to_darkest = levels[1] - levels[2];
@@ -23,7 +23,7 @@ std::array<uint8_t, 4> rank_levels(const std::array<uint32_t, 4>& levels, size_t
 
 UsedBrightnesses::UsedBrightnesses() : bits_(brightest / 64 + 1) {}
 
-void UsedBrightnesses::rank() {
+void UsedBrightnesses::rank(uint8_t darkest) {
   distinct_ = 0;
   for (uint64_t word : bits_) distinct_ += size_t(std::popcount(word));
   ranked_ = 0;
@@ -37,7 +37,7 @@ void UsedBrightnesses::rank() {
       word &= ~(uint64_t(1) << top);
     }
   }
-  shades_ = rank_levels(levels_, ranked_);
+  shades_ = rank_levels(levels_, ranked_, darkest);
 }
 
 std::array<uint32_t, 256> table_brightness(const uint8_t* rgb, size_t rgb_size, size_t entries) {
@@ -53,7 +53,7 @@ std::array<uint32_t, 256> table_brightness(const uint8_t* rgb, size_t rgb_size, 
 }
 
 ShadeTable shades_from_used_colours(const uint8_t* rgb, size_t rgb_size, size_t entries, const uint8_t* used,
-                                    size_t& distinct) {
+                                    size_t& distinct, uint8_t darkest) {
   ShadeTable shades;
   shades.fill(no_shade);
   entries = std::min<size_t>(entries, shades.size());
@@ -61,7 +61,7 @@ ShadeTable shades_from_used_colours(const uint8_t* rgb, size_t rgb_size, size_t 
   UsedBrightnesses levels;
   for (size_t i = 0; i < entries; ++i)
     if (used[i]) levels.add(luma[i]);
-  levels.rank();
+  levels.rank(darkest);
   distinct = levels.distinct();
   for (size_t i = 0; i < entries; ++i) shades[i] = used[i] ? levels.shade(luma[i]) : nearest_shade(luma[i]);
   return shades;

@@ -36,8 +36,9 @@ class UsedBrightnesses {
  public:
   UsedBrightnesses();
   void add(uint32_t luma) { bits_[luma / 64] |= uint64_t(1) << (luma % 64); }
-  /// Ranks what was added; `shade` holds from then on.
-  void rank();
+  /// Ranks what was added; `shade` holds from then on. Two brightnesses
+  /// rank as 0 and `darkest` (3; 1 for characters of 1 bit a pixel).
+  void rank(uint8_t darkest = 3);
   /// Distinct brightnesses added (counted by `rank`).
   size_t distinct() const { return distinct_; }
   /// The shade of `luma` (one that was added, for the ranking to apply).
@@ -63,7 +64,7 @@ class UsedBrightnesses {
 /// the number of distinct brightnesses used. Indices from `entries` on get
 /// `no_shade`.
 ShadeTable shades_from_used_colours(const uint8_t* rgb, size_t rgb_size, size_t entries, const uint8_t* used,
-                                    size_t& distinct);
+                                    size_t& distinct, uint8_t darkest = 3);
 
 /// The brightness of each colour of a table, as `shades_from_used_colours`
 /// reads it.
