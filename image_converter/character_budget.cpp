@@ -59,41 +59,56 @@ std::pair<CellIndices, unsigned> canonical(const CellIndices& c, bool flip) {
   return {best, best_orientation};
 }
 
+// A character blurred by a 5 x 5 binomial (about a Gaussian of sigma 1,
+// x 256) over the cell and 2 pixels round it, nothing outside the cell.
+using Blurred = std::array<int32_t, 144>;
+
 // A distinct character: its indices, blurred form, cells and limits.
 struct Distinct {
   CellIndices indices;
-  std::array<int32_t, 64> blurred;  // a 3 x 3 binomial blur inside the cell, x 16
+  Blurred blurred;
   uint64_t count = 0;
   uint8_t highest = 0;          // the highest index it uses
   uint8_t palette_colours = 4;  // the fewest colours among its cells' palettes
 };
 
-void blur(Distinct& d) {
-  constexpr int32_t w[3] = {1, 2, 1};
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
+Blurred blurred_form(const CellIndices& indices) {
+  constexpr int32_t w[5] = {1, 4, 6, 4, 1};
+  Blurred blurred{};
+  for (int y = -2; y < 10; ++y)
+    for (int x = -2; x < 10; ++x) {
       int32_t sum = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          const int sy = std::clamp(y + dy, 0, 7), sx = std::clamp(x + dx, 0, 7);
-          sum += w[dy + 1] * w[dx + 1] * d.indices[size_t(sy * 8 + sx)];
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int sy = y + dy, sx = x + dx;
+          if (sy >= 0 && sy < 8 && sx >= 0 && sx < 8) sum += w[dy + 2] * w[dx + 2] * indices[size_t(sy * 8 + sx)];
         }
-      d.blurred[size_t(y * 8 + x)] = sum;
+      blurred[size_t((y + 2) * 12 + x + 2)] = sum;
     }
+  return blurred;
+}
+
+void blur(Distinct& d) {
+  d.blurred = blurred_form(d.indices);
   d.highest = *std::max_element(d.indices.begin(), d.indices.end());
 }
 
 // What showing `a` as `b` costs a cell: the blurred difference (what the
 // eye sees of a dithered cell) weighed above the pixels' own.
-uint64_t distance(const Distinct& a, const Distinct& b) {
+uint64_t distance(const CellIndices& a, const Blurred& a_blurred, const CellIndices& b, const Blurred& b_blurred) {
   uint64_t sum = 0;
+  for (size_t p = 0; p < a_blurred.size(); ++p) {
+    const int64_t d = a_blurred[p] - b_blurred[p];
+    sum += uint64_t(d * d);
+  }
   for (size_t p = 0; p < 64; ++p) {
-    const int64_t d = a.blurred[p] - b.blurred[p];
-    const int64_t e = 16 * (int64_t(a.indices[p]) - b.indices[p]);
-    sum += uint64_t(4 * d * d + e * e);
+    const int64_t e = 256 * (int64_t(a[p]) - b[p]);
+    sum += uint64_t(e * e) / 16;
   }
   return sum;
 }
+
+uint64_t distance(const Distinct& a, const Distinct& b) { return distance(a.indices, a.blurred, b.indices, b.blurred); }
 
 bool may_become(const Distinct& from, const Distinct& to) { return to.highest < from.palette_colours; }
 

@@ -88,7 +88,10 @@ std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool lu
   return index;
 }
 
-// The greys of the four values as 15-bit colours show them.
+// The grey a value shows: 255, 170, 85, 0.
+constexpr int32_t grey_of(unsigned value) { return int32_t(255 - 85 * value); }
+
+// The greys of the four values as 15 bits hold them.
 constexpr uint16_t grey15(unsigned value) {
   return colour15(uint8_t(255 - 85 * value), uint8_t(255 - 85 * value), uint8_t(255 - 85 * value));
 }
@@ -160,17 +163,19 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
     unsigned best = lowest;
     float least = std::numeric_limits<float>::max();
     for (unsigned v = lowest; v < 4; ++v) {
-      const float d = std::fabs(mean - float(rgb_of(grey15(v)).r));
+      const float d = std::fabs(mean - float(grey_of(v)));
       if (d < least) least = d, best = v;
     }
     return uint8_t(best);
   };
-  const auto shown = [](uint32_t, uint32_t, uint8_t v) { return rgb_of(grey15(v)); };
+  const auto shown = [](uint32_t, uint32_t, uint8_t v) { return Rgb{grey_of(v), grey_of(v), grey_of(v)}; };
   std::vector<uint8_t> index =
       quantise(source, clear_0, true, settings.dither, choose, shown, [](uint32_t, uint32_t) { return 85.0f; });
-  const bool held = clear_0 || hold_budget(index, width, height, settings, [](uint32_t, uint32_t) { return uint8_t(4); });
+  const bool held =
+      clear_0 || hold_budget(index, width, height, settings, [](uint32_t, uint32_t) { return uint8_t(4); });
   double grey_error = 0;
   uint32_t used = 0;
+  bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const size_t at = size_t(y) * width + x;
@@ -178,12 +183,14 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
       if (clear_0 && held_colour == 0) continue;
       set_value(picture, x, y, index[at]);
       used |= 1u << index[at];
-      const double d = double(luma_of(rgb_of(source_colour(held_colour)))) - rgb_of(grey15(index[at])).r;
+      const uint16_t colour = source_colour(held_colour);
+      const double d = double(luma_of(rgb_of(colour))) - grey_of(index[at]);
       grey_error += d * d;
+      as_shades &= colour == grey15(index[at]);
     }
   // One channel: the luma against the grey, each pixel counted three times
   // over as the RGB sum would.
-  FitOutcome outcome = outcome_of(grey_error * 3, uint64_t(width) * height);
+  FitOutcome outcome = outcome_of(as_shades ? 0 : grey_error * 3, uint64_t(width) * height);
   outcome.over_budget = !held;
   outcome.shades = uint32_t(__builtin_popcount(used));
   return outcome;
