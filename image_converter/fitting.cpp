@@ -25,6 +25,22 @@ float luma_of(const Rgb& c) { return float(brightness(uint8_t(c.r), uint8_t(c.g)
 
 uint16_t source_colour(uint16_t held) { return uint16_t((held & ColourPicture::white) ^ ColourPicture::white); }
 
+// The grey a value shows: 255, 170, 85, 0.
+constexpr int32_t grey_of(unsigned value) { return int32_t(255 - 85 * value); }
+
+// The greys of the four values as 15 bits hold them.
+constexpr uint16_t grey15(unsigned value) {
+  return colour15(uint8_t(255 - 85 * value), uint8_t(255 - 85 * value), uint8_t(255 - 85 * value));
+}
+
+// The luma of a colour as the grey fit reads it: a shade's grey, as 15
+// bits hold it, counts as the shade itself.
+float grey_luma(uint16_t colour) {
+  for (unsigned v = 0; v < 4; ++v)
+    if (colour == grey15(v)) return float(grey_of(v));
+  return luma_of(rgb_of(colour));
+}
+
 // The 8 x 8 threshold matrix of ordered dithering, 0 to 63.
 constexpr uint8_t bayer[64] = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
                                12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
@@ -55,7 +71,7 @@ std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool lu
       if (clear_0 && held == 0) continue;
       const Rgb c = rgb_of(source_colour(held));
       float r = float(c.r), g = float(c.g), b = float(c.b);
-      if (luma) r = g = b = luma_of(c);
+      if (luma) r = g = b = grey_luma(source_colour(held));
       if (dither == FitDither::ordered) {
         const float t = threshold(x, y) * spread(x, y);
         r += t, g += t, b += t;
@@ -86,14 +102,6 @@ std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool lu
     }
   }
   return index;
-}
-
-// The grey a value shows: 255, 170, 85, 0.
-constexpr int32_t grey_of(unsigned value) { return int32_t(255 - 85 * value); }
-
-// The greys of the four values as 15 bits hold them.
-constexpr uint16_t grey15(unsigned value) {
-  return colour15(uint8_t(255 - 85 * value), uint8_t(255 - 85 * value), uint8_t(255 - 85 * value));
 }
 
 void add_error(uint64_t& sum, uint16_t a, uint16_t b) {
@@ -184,7 +192,7 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
       set_value(picture, x, y, index[at]);
       used |= 1u << index[at];
       const uint16_t colour = source_colour(held_colour);
-      const double d = double(luma_of(rgb_of(colour))) - grey_of(index[at]);
+      const double d = double(grey_luma(colour)) - grey_of(index[at]);
       grey_error += d * d;
       as_shades &= colour == grey15(index[at]);
     }
