@@ -7,7 +7,7 @@
 
 #include "character_budget.hpp"
 #include "colour15.hpp"
-#include "colour_fit_stub.hpp"
+#include "colour_fit.hpp"
 
 namespace {
 
