@@ -176,7 +176,7 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
   if (budget == 0) return false;
   // Too many to compare in pairs: squares of 2, 4, then 8 pixels made flat
   // until few enough remain for gathering round the commonest.
-  for (size_t s = 2; s <= 8 && distinct_characters(cells, flip) > budget_search_cap * 64; s *= 2) coarsen(cells, s);
+  for (size_t s = 2; s <= 8 && distinct_characters(cells, flip) > budget_search_cap * 8; s *= 2) coarsen(cells, s);
   std::vector<std::pair<uint32_t, uint8_t>> of_cell;
   std::vector<Distinct> distinct = gather(cells, flip, of_cell);
   std::vector<uint32_t> target(distinct.size());
