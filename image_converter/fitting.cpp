@@ -7,6 +7,7 @@
 
 #include "character_budget.hpp"
 #include "colour15.hpp"
+#include "colour_characters.hpp"
 #include "colour_fit.hpp"
 
 namespace {
@@ -208,6 +209,7 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
   const HardwareTarget& hardware = *settings.hardware;
   const bool clear_0 = hardware.colour_0_clear;
   const uint32_t width = picture.width, height = picture.height;
+  const std::vector<uint16_t> source(&picture.pixels[0], &picture.pixels[0] + size_t(width) * height);
   const uint32_t block_height = settings.tall ? 16 : 8;
   const uint32_t columns = (width + 7) / 8, rows = (height + block_height - 1) / block_height;
   std::vector<FitBlock> blocks;
@@ -254,17 +256,45 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
   const bool held = clear_0 || hold_budget(index, width, height, settings, [&](uint32_t x, uint32_t y) {
                       return uint8_t(fit.palettes[palette_at(x, y)].size());
                     });
-  uint64_t error = 0;
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const size_t at = size_t(y) * width + x;
-      const uint16_t held_colour = picture.pixels[at];
-      if (clear_0 && held_colour == 0) continue;
-      const uint16_t colour = fit.palettes[palette_at(x, y)][index[at]];
-      add_error(error, source_colour(held_colour), colour);
-      picture.pixels[at] = ColourPicture::held(colour);
+      if (clear_0 && picture.pixels[at] == 0) continue;
+      picture.pixels[at] = ColourPicture::held(fit.palettes[palette_at(x, y)][index[at]]);
     }
-  FitOutcome outcome = outcome_of(error, uint64_t(width) * height);
-  outcome.over_budget = !held;
+  // The exact conversion packs and numbers the palettes itself, and a cell
+  // whose colours lie in more than one may take another: its characters
+  // are counted as it makes them, and merged again in its numbering, a few
+  // rounds at most.
+  bool within = held;
+  for (int round = 0; !clear_0 && settings.character_budget > 0; ++round) {
+    const ColourCharacters made = make_colour_characters(
+        picture, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, &hardware});
+    if (made.status != ColourCharacters::Status::made) break;
+    within = made.characters.font_length / hardware.character_bytes() <= settings.character_budget;
+    if (within || round == 4) break;
+    const uint32_t cell_columns = width / 8;
+    const auto exact_palette = [&](uint32_t x, uint32_t y) -> const Palette& {
+      return made.packing.palettes[made.packing.cell_palette[size_t(y / 8) * cell_columns + x / 8]];
+    };
+    for (uint32_t y = 0; y < height / 8 * 8; ++y)
+      for (uint32_t x = 0; x < cell_columns * 8; ++x) {
+        const Palette& palette = exact_palette(x, y);
+        const uint16_t colour = picture.colour_at(x, y);
+        index[size_t(y) * width + x] =
+            uint8_t(std::find(palette.colours.begin(), palette.colours.begin() + palette.count, colour) -
+                    palette.colours.begin());
+      }
+    within = hold_budget(index, width, height, settings,
+                         [&](uint32_t x, uint32_t y) { return exact_palette(x, y).count; });
+    for (uint32_t y = 0; y < height / 8 * 8; ++y)
+      for (uint32_t x = 0; x < cell_columns * 8; ++x)
+        picture.pixels[size_t(y) * width + x] = ColourPicture::held(exact_palette(x, y).colours[index[size_t(y) * width + x]]);
+  }
+  uint64_t error = 0;
+  for (size_t at = 0; at < size_t(width) * height; ++at)
+    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(picture.pixels[at]));
+  FitOutcome outcome = outcome_of(double(error), uint64_t(width) * height);
+  outcome.over_budget = !within;
   return outcome;
 }
