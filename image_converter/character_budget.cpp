@@ -246,6 +246,22 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
     for (uint32_t i : live)
       if (active[i] && best[i] == cheapest) find_best(i);
   }
+  // A character merged into one that was merged on in turn may have
+  // drifted far: each goes to the nearest of those kept instead.
+  std::vector<uint32_t> kept;
+  for (uint32_t j : live)
+    if (active[j]) kept.push_back(j);
+  for (uint32_t i : live) {
+    if (active[i]) continue;
+    uint32_t nearest = none;
+    uint64_t least = std::numeric_limits<uint64_t>::max();
+    for (uint32_t j : kept)
+      if (may_become(distinct[i], distinct[j])) {
+        const uint64_t d = distance(distinct[i], distinct[j]);
+        if (d < least) least = d, nearest = j;
+      }
+    if (nearest != none) target[i] = nearest;
+  }
   apply(cells, distinct, of_cell, target);
   return active_count <= budget;
 }
