@@ -68,6 +68,10 @@ struct Distinct {
   CellIndices indices;
   Blurred blurred;
   uint64_t count = 0;
+  uint64_t own_count = 0;  // its own cells, before any merged into it
+  // With the cells' source: the sum of their blurred sources, its own
+  // cells' and with those merged into it.
+  std::vector<double> own_source, source;
   uint8_t highest = 0;          // the highest index it uses
   uint8_t palette_colours = 4;  // the fewest colours among its cells' palettes
 };
@@ -110,12 +114,44 @@ uint64_t distance(const CellIndices& a, const Blurred& a_blurred, const CellIndi
 
 uint64_t distance(const Distinct& a, const Distinct& b) { return distance(a.indices, a.blurred, b.indices, b.blurred); }
 
+// What showing the cells of `from` (`count` of them, their blurred
+// sources summing to `source`) as `to` adds to their blurred squared
+// error against their sources; negative when `to` is nearer them.
+double source_cost(const Distinct& from, const Distinct& to, uint64_t count, const std::vector<double>& source) {
+  double cost = 0;
+  for (size_t p = 0; p < 144; ++p) {
+    const double a = from.blurred[p], b = to.blurred[p];
+    cost += double(count) * (b * b - a * a) - 2.0 * (b - a) * source[p];
+  }
+  return cost;
+}
+
 bool may_become(const Distinct& from, const Distinct& to) { return to.highest < from.palette_colours; }
 
 // The distinct characters of the cells (standing forms), in the order of
 // their first cell; `of_cell` gets each cell's character and orientation.
+// A cell's source (lumas, 255 white) blurred as the characters are, in
+// their units.
+std::vector<double> blurred_source(const std::array<uint8_t, 64>& luma) {
+  constexpr double w[5] = {1, 4, 6, 4, 1};
+  std::vector<double> blurred(144, 0.0);
+  for (int y = -2; y < 10; ++y)
+    for (int x = -2; x < 10; ++x) {
+      double sum = 0;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int sy = y + dy, sx = x + dx;
+          if (sy >= 0 && sy < 8 && sx >= 0 && sx < 8)
+            sum += w[dy + 2] * w[dx + 2] * (255.0 - luma[size_t(sy * 8 + sx)]) / 85.0;
+        }
+      blurred[size_t((y + 2) * 12 + x + 2)] = sum;
+    }
+  return blurred;
+}
+
 std::vector<Distinct> gather(const std::vector<BudgetCell>& cells, bool flip,
-                             std::vector<std::pair<uint32_t, uint8_t>>& of_cell) {
+                             std::vector<std::pair<uint32_t, uint8_t>>& of_cell,
+                             const std::vector<std::array<uint8_t, 64>>* sources) {
   std::vector<Distinct> distinct;
   std::unordered_map<Key, uint32_t, KeyHash> index;
   of_cell.resize(cells.size());
@@ -130,10 +166,19 @@ std::vector<Distinct> gather(const std::vector<BudgetCell>& cells, bool flip,
     }
     Distinct& d = distinct[it->second];
     ++d.count;
+    if (sources) {
+      const std::vector<double> b = blurred_source((*sources)[c]);
+      if (d.source.empty()) d.source.assign(144, 0.0);
+      for (size_t p = 0; p < 144; ++p) d.source[p] += b[p];
+    }
     d.palette_colours = std::min(d.palette_colours, cells[c].palette_colours);
     of_cell[c] = {it->second, uint8_t(orientation)};
   }
-  for (Distinct& d : distinct) blur(d);
+  for (Distinct& d : distinct) {
+    blur(d);
+    d.own_count = d.count;
+    d.own_source = d.source;
+  }
   return distinct;
 }
 
@@ -171,14 +216,24 @@ size_t distinct_characters(const std::vector<BudgetCell>& cells, bool flip) {
   return index.size();
 }
 
-bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool flip) {
+bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool flip,
+                           const std::vector<std::array<uint8_t, 64>>* sources) {
+  if (flip) sources = nullptr;  // the sources are not mirrored with their cells
   if (distinct_characters(cells, flip) <= budget) return true;
   if (budget == 0) return false;
   // Too many to compare in pairs: squares of 2, 4, then 8 pixels made flat
   // until few enough remain for gathering round the commonest.
   for (size_t s = 2; s <= 8 && distinct_characters(cells, flip) > budget_search_cap * 8; s *= 2) coarsen(cells, s);
   std::vector<std::pair<uint32_t, uint8_t>> of_cell;
-  std::vector<Distinct> distinct = gather(cells, flip, of_cell);
+  if (sources && sources->size() != cells.size()) sources = nullptr;
+  // Coarsened cells are no longer what the dithering chose for the source.
+  if (distinct_characters(cells, flip) > budget_search_cap) sources = nullptr;
+  std::vector<Distinct> distinct = gather(cells, flip, of_cell, sources);
+  const bool with_source = sources != nullptr;
+  const auto cost_of = [&](const Distinct& from, const Distinct& to) {
+    return with_source ? source_cost(from, to, from.count, from.source)
+                       : double(from.count) * double(distance(from, to));
+  };
   std::vector<uint32_t> target(distinct.size());
   for (uint32_t i = 0; i < target.size(); ++i) target[i] = i;
   std::vector<bool> active(distinct.size(), true);
@@ -214,35 +269,33 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
   for (uint32_t i = 0; i < distinct.size(); ++i)
     if (active[i]) live.push_back(i);
   std::vector<uint32_t> best(distinct.size(), none);
-  std::vector<uint64_t> best_distance(distinct.size(), 0);
+  std::vector<double> best_cost(distinct.size(), 0);
   const auto find_best = [&](uint32_t i) {
     best[i] = none;
-    uint64_t least = std::numeric_limits<uint64_t>::max();
+    double least = std::numeric_limits<double>::max();
     for (uint32_t j : live)
       if (j != i && active[j] && may_become(distinct[i], distinct[j])) {
-        const uint64_t d = distance(distinct[i], distinct[j]);
-        if (d < least) least = d, best[i] = j;
+        const double c = cost_of(distinct[i], distinct[j]);
+        if (c < least) least = c, best[i] = j;
       }
-    best_distance[i] = least;
+    best_cost[i] = least;
   };
   for (uint32_t i : live) find_best(i);
   while (active_count > budget) {
     uint32_t cheapest = none;
-    long double least = 0;
     for (uint32_t i : live)
-      if (active[i] && best[i] != none) {
-        const long double cost = (long double)(distinct[i].count) * best_distance[i];
-        if (cheapest == none || cost < least) least = cost, cheapest = i;
-      }
+      if (active[i] && best[i] != none && (cheapest == none || best_cost[i] < best_cost[cheapest])) cheapest = i;
     if (cheapest == none) break;
     const uint32_t into = best[cheapest];
     target[cheapest] = into;
     active[cheapest] = false;
     --active_count;
     distinct[into].count += distinct[cheapest].count;
-    const bool narrowed = distinct[cheapest].palette_colours < distinct[into].palette_colours;
+    if (with_source)
+      for (size_t p = 0; p < 144; ++p) distinct[into].source[p] += distinct[cheapest].source[p];
     distinct[into].palette_colours = std::min(distinct[into].palette_colours, distinct[cheapest].palette_colours);
-    if (narrowed) find_best(into);
+    // Its cells, and so what replacing it costs, have grown.
+    find_best(into);
     for (uint32_t i : live)
       if (active[i] && best[i] == cheapest) find_best(i);
   }
@@ -254,11 +307,12 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
   for (uint32_t i : live) {
     if (active[i]) continue;
     uint32_t nearest = none;
-    uint64_t least = std::numeric_limits<uint64_t>::max();
+    double least = std::numeric_limits<double>::max();
     for (uint32_t j : kept)
       if (may_become(distinct[i], distinct[j])) {
-        const uint64_t d = distance(distinct[i], distinct[j]);
-        if (d < least) least = d, nearest = j;
+        const double c = with_source ? source_cost(distinct[i], distinct[j], distinct[i].own_count, distinct[i].own_source)
+                                     : double(distance(distinct[i], distinct[j]));
+        if (c < least) least = c, nearest = j;
       }
     if (nearest != none) target[i] = nearest;
   }

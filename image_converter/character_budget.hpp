@@ -28,7 +28,11 @@ struct BudgetCell {
 /// budget of 0, or palettes too small to take any other character).
 /// Work: three passes over the cells, then at most `budget_search_cap`
 /// characters compared pairwise.
-bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool flip);
+/// With `sources` (each cell's source as lumas, 255 white; not with
+/// flip), a replacement costs what it adds to the cells' blurred error
+/// against their sources rather than their difference from the character.
+bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool flip,
+                           const std::vector<std::array<uint8_t, 64>>* sources = nullptr);
 
 /// Distinct characters among the cells (mirrored ones equal when `flip`).
 size_t distinct_characters(const std::vector<BudgetCell>& cells, bool flip);

@@ -145,10 +145,10 @@ void put_cells(const std::vector<BudgetCell>& cells, std::vector<uint8_t>& index
 
 // Holds the budget over the whole cells of `index`; false when it cannot.
 bool hold_budget(std::vector<uint8_t>& index, uint32_t width, uint32_t height, const FitSettings& settings,
-                 const auto& palette_colours) {
+                 const auto& palette_colours, const std::vector<std::array<uint8_t, 64>>* sources = nullptr) {
   if (settings.character_budget == 0) return true;
   std::vector<BudgetCell> cells = whole_cells(index, width, height, palette_colours);
-  const bool held = hold_character_budget(cells, settings.character_budget, settings.flip);
+  const bool held = hold_character_budget(cells, settings.character_budget, settings.flip, sources);
   put_cells(cells, index, width, height);
   return held;
 }
@@ -180,8 +180,22 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
   const auto shown = [](uint32_t, uint32_t, uint8_t v) { return Rgb{grey_of(v), grey_of(v), grey_of(v)}; };
   std::vector<uint8_t> index =
       quantise(source, clear_0, true, settings.dither, choose, shown, [](uint32_t, uint32_t) { return 85.0f; });
-  const bool held =
-      clear_0 || hold_budget(index, width, height, settings, [](uint32_t, uint32_t) { return uint8_t(4); });
+  // The whole cells' lumas, for weighing what a replaced character costs.
+  std::vector<std::array<uint8_t, 64>> sources;
+  if (!clear_0 && settings.character_budget > 0) {
+    sources.reserve(size_t(width / 8) * (height / 8));
+    for (uint32_t cy = 0; cy < height / 8; ++cy)
+      for (uint32_t cx = 0; cx < width / 8; ++cx) {
+        std::array<uint8_t, 64> luma;
+        for (uint32_t y = 0; y < 8; ++y)
+          for (uint32_t x = 0; x < 8; ++x)
+            luma[y * 8 + x] = uint8_t(std::lround(
+                grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x]))));
+        sources.push_back(luma);
+      }
+  }
+  const bool held = clear_0 || hold_budget(index, width, height, settings,
+                                           [](uint32_t, uint32_t) { return uint8_t(4); }, &sources);
   double grey_error = 0;
   uint32_t used = 0;
   bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
