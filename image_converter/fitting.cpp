@@ -55,18 +55,18 @@ float threshold(uint32_t x, uint32_t y) { return (float(bayer[(y & 7) * 8 + (x &
 // The picture's pixels each as an index of its block's palette, chosen by
 // `choose(x, y, r, g, b)` from the source colour (moved by the dithering),
 // shown as `shown(x, y, index)`. Clear pixels (with colour 0 clear) are
-// index 0 and take no error. Error diffusion is Floyd-Steinberg, each row
-// the other way from the one before (serpentine), in 8-bit RGB.
+// index 0 and take no error. Error diffusion is Floyd-Steinberg in 8-bit
+// RGB (grey: the luma).
 template <class Choose, class Shown, class Spread>
 std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool luma, FitDither dither, Choose choose,
                               Shown shown, Spread spread) {
   const uint32_t width = source.width, height = source.height;
   std::vector<uint8_t> index(size_t(width) * height, 0);
   std::vector<float> here(size_t(width + 2) * 3, 0.0f), below(size_t(width + 2) * 3, 0.0f);
+  // Every row left to right: on the pictures measured this repeats more
+  // characters than going back and forth, so fewer are merged.
   for (uint32_t y = 0; y < height; ++y) {
-    const bool backwards = dither == FitDither::diffusion && y % 2 == 1;
-    for (uint32_t step = 0; step < width; ++step) {
-      const uint32_t x = backwards ? width - 1 - step : step;
+    for (uint32_t x = 0; x < width; ++x) {
       const size_t at = size_t(y) * width + x;
       const uint16_t held = source.pixels[at];
       if (clear_0 && held == 0) continue;
@@ -86,16 +86,15 @@ std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool lu
       if (dither != FitDither::diffusion) continue;
       const Rgb s = shown(x, y, k);
       const float error[3] = {r - float(s.r), g - float(s.g), b - float(s.b)};
-      // 7/16 ahead, 3/16 below behind, 5/16 below, 1/16 below ahead.
-      const long ahead = backwards ? -1 : 1;
+      // 7/16 to the right, 3/16 below left, 5/16 below, 1/16 below right.
       const auto spread_to = [&](std::vector<float>& row, long dx, float share) {
         const long to = long(x) + 1 + dx;
         for (size_t ch = 0; ch < 3; ++ch) row[size_t(to) * 3 + ch] += error[ch] * share;
       };
-      spread_to(here, ahead, 7.0f / 16);
-      spread_to(below, -ahead, 3.0f / 16);
+      spread_to(here, 1, 7.0f / 16);
+      spread_to(below, -1, 3.0f / 16);
       spread_to(below, 0, 5.0f / 16);
-      spread_to(below, ahead, 1.0f / 16);
+      spread_to(below, 1, 1.0f / 16);
     }
     if (dither == FitDither::diffusion) {
       here.swap(below);
