@@ -18,8 +18,10 @@
 #include "colour15.hpp"
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
+#include "fit_stage.hpp"
 #include "fitting.hpp"
 #include "fuzz_check.hpp"
+#include "modes.hpp"
 #include "picture.hpp"
 #include "preview.hpp"
 
@@ -138,6 +140,74 @@ void check_colour(const ColourPicture& source, const FitSettings& settings) {
     }
 }
 
+// The picture as an input of one RGBA image, as a PNG would hand it.
+class SamplesInput : public PictureInput {
+ public:
+  explicit SamplesInput(const ColourPicture& picture) : width_(picture.width), height_(picture.height) {
+    for (size_t p = 0; p < size_t(width_) * height_; ++p) {
+      const uint16_t held = picture.pixels[p];
+      const uint16_t c = uint16_t((held & 0x7FFF) ^ 0x7FFF);
+      samples_.insert(samples_.end(), {component8(c & 0x1F), component8((c >> 5) & 0x1F),
+                                       component8((c >> 10) & 0x1F), uint8_t(held == 0 ? 0 : 255)});
+    }
+  }
+  const char* format_name() const override { return "png"; }
+  uint16_t width() const override { return width_; }
+  uint16_t height() const override { return height_; }
+  InputFindings read_images(ImageSink& sink) override {
+    SourceImage image;
+    image.rect = ImageRect{0, 0, width_, height_};
+    image.samples = samples_.data();
+    image.channels = 4;
+    sink.take_image(image, nullptr);
+    return InputFindings{1, false};
+  }
+
+ private:
+  uint16_t width_, height_;
+  std::vector<uint8_t> samples_;
+};
+
+// The whole stage as a run takes it, then the mode's exact conversion: it
+// must take the fitted picture (sprites too), and a picture that fits as
+// it stands must come back unchanged.
+void check_stage(const ColourPicture& source, const FitSettings& settings, bool sprites) {
+  static std::FILE* quiet = std::fopen("/dev/null", "w");
+  if (!quiet) return;
+  PeltraRun run;
+  run.options.picture_width = source.width;
+  run.options.picture_height = source.height;
+  run.options.colour = true;
+  run.options.fit = true;
+  run.options.dither = settings.dither;
+  run.options.flip = settings.flip;
+  run.options.max_palettes = uint16_t(settings.max_palettes);
+  run.options.tall_objects = settings.tall;
+  if (sprites) {
+    run.options.frame_width = 8;
+    run.options.frame_height = settings.tall ? 16 : 8;
+    if (source.height % run.options.frame_height != 0 || source.width % 8 != 0) return;
+  } else {
+    run.options.output(Output::map).name.assign(1, 'm');  // a map asked for: the budget holds
+  }
+  const Mode& mode = mode_for(run.options);
+  const bool fits = fits_as_it_stands(source, run.options, {}, mode);
+  SamplesInput input(source);
+  FUZZ_CHECK(make_fitted_picture(run, mode, input, quiet));
+  if (fits) {
+    FUZZ_CHECK(run.fit.exact);
+    for (size_t p = 0; p < size_t(source.width) * source.height; ++p)
+      FUZZ_CHECK(run.colour_picture.pixels[p] == source.pixels[p] ||
+                 (run.colour_picture.pixels[p] == 0 && source.pixels[p] == ColourPicture::held(ColourPicture::white)));
+  }
+  const Made made = mode.make(run, quiet);
+  if (sprites) {
+    FUZZ_CHECK(made == Made::ready || run.sprites.status == Sprites::Status::too_many_characters);
+  } else {
+    FUZZ_CHECK(made != Made::refused || run.colour_characters.status == ColourCharacters::Status::too_many_characters);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -164,8 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Clear (0) where a byte's top bits say so and the target has clear.
     picture.pixels[p] = (pick & 0xF0) == 0xF0 && sprites ? 0 : ColourPicture::held(colours[pick % colours.size()]);
   }
-  if (colour)
+  if (colour) {
     check_colour(picture, settings);
+    // Whole cells (or objects) for the stage, whose picture sizes are the
+    // rounded ones.
+    if (width % 8 == 0 && height % 8 == 0 && (flags & 0x80)) check_stage(picture, settings, sprites);
+  }
   else
     check_grey(picture, settings,
                shades_only && !sprites && settings.character_budget >= size_t(width / 8) * (height / 8));

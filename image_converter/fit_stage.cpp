@@ -18,10 +18,10 @@ size_t character_budget(const PeltraRun& run, const Mode& mode) {
   return room > taken ? room - taken : 0;
 }
 
-// Whether the exact conversion takes the colour picture as it stands:
-// its palettes and characters fit.
-bool fits_as_it_stands(const PeltraRun& run, const Mode& mode) {
-  const PeltraOptions& options = run.options;
+}  // namespace
+
+bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& options, std::span<const uint8_t> tileset,
+                       const Mode& mode) {
   if (mode.sprites) {
     SpriteOptions sprite;
     sprite.hardware = &mode.hardware;
@@ -33,17 +33,18 @@ bool fits_as_it_stands(const PeltraRun& run, const Mode& mode) {
     sprite.flip = options.flip;
     sprite.base = options.base;
     sprite.max_palettes = options.max_palettes;
-    sprite.tileset = run.tileset;
+    sprite.tileset = tileset;
     using Status = Sprites::Status;
-    const Status status = make_colour_sprites(run.colour_picture, sprite).status;
+    const Status status = make_colour_sprites(picture, sprite).status;
     return status != Status::too_many_colours && status != Status::too_many_palettes &&
            status != Status::too_many_characters;
   }
   const ColourCharacters made = make_colour_characters(
-      run.colour_picture,
-      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &mode.hardware});
+      picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, tileset, &mode.hardware});
   return made.status == ColourCharacters::Status::made;
 }
+
+namespace {
 
 // Distinct colours over the palettes.
 unsigned colours_in(const std::vector<Palette>& palettes) {
@@ -80,8 +81,9 @@ bool make_fitted_picture(PeltraRun& run, const Mode& mode, PictureInput& input, 
   settings.character_budget = character_budget(run, mode);
   settings.tall = options.tall_objects;
   if (mode.colour) {
-    if (fits_as_it_stands(run, mode)) {
+    if (fits_as_it_stands(run.colour_picture, options, run.tileset, mode)) {
       run.fit.exact = true;
+      run.fit.psnr = std::numeric_limits<double>::infinity();
       return true;
     }
     run.fit = fit_colour(run.colour_picture, settings);

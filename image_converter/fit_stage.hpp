@@ -5,13 +5,20 @@
 // the fit came.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "modes.hpp"
 #include "picture_input.hpp"
 
 /// Refuses, told, a picture past what the fit takes; true then.
 bool refuse_fit_size(const PeltraOptions& options, std::FILE* messages);
+
+/// Whether the colour mode's exact conversion takes `picture` as it
+/// stands (its palettes and characters fit): the fit then leaves it so.
+bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& options, std::span<const uint8_t> tileset,
+                       const Mode& mode);
 
 /// Makes the run's picture for `mode` from every image of `input`, fitted;
 /// false, told, when memory runs out.
