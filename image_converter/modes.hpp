@@ -16,6 +16,7 @@
 #include "colour_conversion.hpp"
 #include "conversion.hpp"
 #include "given_colours.hpp"
+#include "fitting.hpp"
 #include "hardware.hpp"
 #include "metatiles.hpp"
 #include "options.hpp"
@@ -44,6 +45,8 @@ struct PeltraRun {
   /// The mode's hardware as the options make it (1 bit a pixel, 2 bytes a
   /// map entry): what the writers are given.
   HardwareTarget hardware;
+  // --fit: how close the fitted picture came to the source.
+  FitOutcome fit;
 };
 
 /// How making a mode's result went.

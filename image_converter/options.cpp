@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "dos.hpp"
 #include "files.hpp"
@@ -75,6 +76,7 @@ enum class Argument : uint8_t {
   colours,  // =SPEC, not empty: read once the mode is known
   choice,  // =one of `words`, stored as its place among them
   count,   // =N from `low` to `high`, up to 65,536
+  dither,  // =none|ordered|diffusion
 };
 
 struct LongOption {
@@ -169,6 +171,15 @@ constexpr LongOption long_options[] = {
              "               256 the map takes 2 bytes a cell, little-endian\n",
      .cannot_go_with = uint8_t(ModeWord::cgb) | uint8_t(ModeWord::sprites), .meaning = "the most characters",
      .wide = &PeltraOptions::max_characters},
+    // Fitting a picture that the hardware cannot show as it stands.
+    {.name = "fit", .argument = Argument::none, .flag = &PeltraOptions::fit,
+     .help = "  --fit        make the picture the nearest one the hardware shows (its\n"
+             "               shades or palettes, its characters), then convert it\n",
+     .meaning = "fitting the picture"},
+    {.name = "dither", .argument = Argument::dither, .needs = Requirement::fit,
+     .help = "  --dither=none|ordered|diffusion  with --fit: how the fit spreads its\n"
+             "               error (default none)\n",
+     .meaning = "the fit's dithering"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.
@@ -222,6 +233,7 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::name: return name + " takes a file's name";
     case Argument::colours: return name + " takes " + given_colours_forms;
     case Argument::output: return name + " takes a file's name or nothing";
+    case Argument::dither: return name + " takes none, ordered or diffusion, not " + given;
     case Argument::syntax: {
       const std::string_view near = nearest_word(given, source_syntax_names());
       if (!near.empty()) return "unknown option " + name + "=" + given + " (did you mean " + name + "=" + std::string(near) + "?)";
@@ -306,6 +318,17 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
       if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
       options.*option.flag = true;
       return true;
+    case Argument::dither: {
+      if (*rest != '=') return false;
+      constexpr std::pair<const char*, FitDither> kinds[] = {
+          {"none", FitDither::none}, {"ordered", FitDither::ordered}, {"diffusion", FitDither::diffusion}};
+      for (const auto& [word, kind] : kinds)
+        if (dos::equal_ignoring_case(rest + 1, word)) {
+          options.dither = kind;
+          return true;
+        }
+      return false;
+    }
   }
   return false;
 }
@@ -392,6 +415,7 @@ bool requirement_met(const PeltraOptions& options, Requirement requirement) {
     case Requirement::sprites: return options.sprites();
     case Requirement::cgb_or_sprites: return options.colour || options.sprites();
     case Requirement::cgb: return options.colour;
+    case Requirement::fit: return options.fit;
   }
   return true;
 }
@@ -403,6 +427,7 @@ const char* requirement_words(Requirement requirement) {
     case Requirement::sprites: return "--sprites";
     case Requirement::cgb_or_sprites: return "--cgb or --sprites";
     case Requirement::cgb: return "--cgb";
+    case Requirement::fit: return "--fit";
   }
   return "";
 }

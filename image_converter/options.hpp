@@ -29,7 +29,10 @@ struct OutputRequest {
 /// What a long option needs besides itself, told as "%s needs ... !" when
 /// it is missing; the rows of `requirements` in options.cpp, in the order
 /// they are checked.
-enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb };
+enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, fit };
+
+/// How a fitted picture spreads what its palettes cannot show.
+enum class FitDither : uint8_t { none, ordered, diffusion };
 
 /// A long option as typed, which one it is, and what it needs.
 struct GivenOption {
@@ -71,6 +74,10 @@ struct PeltraOptions {
   uint32_t max_characters = 256;   // --max-characters=N, 1 to 65,536
   std::vector<std::string> tilesets;
   bool rows_first() const { return order == 1; }
+  // Fitting (--fit, --dither=none|ordered|diffusion): the picture made into
+  // the nearest one the hardware shows, then converted as it stands.
+  bool fit = false;
+  FitDither dither = FitDither::none;
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }

@@ -8,6 +8,7 @@
 #include "character_depth.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
+#include "fit_stage.hpp"
 #include "output_file.hpp"
 #include "modes.hpp"
 #include "outputs.hpp"
@@ -106,7 +107,8 @@ bool tell_needs(const PeltraOptions& options, Requirement requirement, std::FILE
 bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options_read, std::FILE* messages) {
   const auto refused = [&] {
     if (options.long_option_refused) return true;
-    for (Requirement requirement : {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites})
+    for (Requirement requirement :
+         {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::fit})
       if (tell_needs(options, requirement, messages)) return true;
     bool cannot = tell_cannot_go_with(options, mode.word, messages);
     if (mode.refuse) cannot |= mode.refuse(options, messages);
@@ -123,6 +125,7 @@ bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options
 // told, when memory runs out.
 bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FILE* messages) {
   const PeltraOptions& options = run.options;
+  if (options.fit) return make_fitted_picture(run, mode, input, messages);
   if (mode.colour) {
     run.colour_picture = create_colour_picture(options.picture_width, options.picture_height);
     if (!run.colour_picture.pixels) {
@@ -201,6 +204,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
   run.hardware = hardware_for(mode, run.options);
+  if (refuse_fit_size(run.options, messages)) return 1;
   if (!take_tileset(run, mode, messages)) return 1;
   // Looked at here, so that a run without --colours never reaches its code.
   if (!run.options.colours_spec.empty() && !take_given_colours(run, mode, messages)) return 1;
@@ -220,6 +224,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   bool written = write_outputs(mode.finished(run, target), true);
   const Made made = mode.make(run, messages);
   if (made == Made::refused) return 1;
+  if (run.options.fit) tell_fit(run, mode, messages);
   written &= write_outputs(mode.finished(run, target), false);
   return options_read && whole && made == Made::ready && written ? 0 : 1;
 }
