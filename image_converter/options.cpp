@@ -125,6 +125,13 @@ constexpr LongOption long_options[] = {
      .help = "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
              "               the picture's size constants\n",
      .meaning = "the source twins"},
+    // The way back: files to a picture.
+    {.name = "reverse", .argument = Argument::number, .low = 1, .high = 256, .first = &PeltraOptions::reverse_width,
+     .help = "  --reverse=W  given first, as --reverse=W <picture> -f=<font> [-m=<map>]:\n"
+             "               write the picture that the files show, W cells wide\n"
+             "               (--attributes, --palettes, --base and --cgb as they were\n"
+             "               written with)\n",
+     .meaning = "the way back from files to a picture"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.

@@ -59,6 +59,9 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
+  // The way back (--reverse=W): the files named by -f, -m, --attributes and
+  // --palettes are read, and the picture they show, W cells wide, written.
+  uint16_t reverse_width = 0;  // 0: a conversion
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }

@@ -1,0 +1,362 @@
+#include "reverse.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "colour15.hpp"
+#include "dos.hpp"
+#include "files.hpp"
+#include "hardware.hpp"
+#include "output_file.hpp"
+#include "outputs.hpp"
+#include "preview.hpp"
+
+namespace {
+
+constexpr const char* reverse_usage =
+    "PELTRA --reverse=W <picture> -f=<font> [-m=<map>][--attributes=<atr>][--palettes=<pal>][--base=N][--cgb]\n";
+
+// The damaged cells named, then how many more.
+constexpr size_t cells_told = 10;
+
+// The most character rows of a picture: its height in pixels stays within
+// 16 bits, a multiple of 8.
+constexpr uint32_t most_rows = 65528 / 8;
+
+// The long options and the files that the way back takes; any other is
+// refused.
+constexpr std::string_view taken_options[] = {"reverse", "cgb", "base", "attributes", "palettes"};
+constexpr Output read_files[] = {Output::map, Output::attributes, Output::font, Output::palettes};
+
+// What the files hold, and how to read them.
+struct Drawing {
+  const HardwareTarget* hardware = &hardware::grey_background;
+  bool colour = false;
+  uint16_t base = 0;
+  uint32_t columns = 0, rows = 0;  // in cells
+  size_t characters = 0;
+  std::vector<uint8_t> font, map, attributes, palettes;
+  bool has_map = false, has_attributes = false, has_palettes = false;
+
+  size_t character_bytes() const { return hardware->character_bytes(); }
+  int channels() const { return colour ? 3 : 1; }
+  size_t cells() const { return has_map ? map.size() / hardware->map_entry_bytes : characters; }
+};
+
+bool is_reverse_option(std::string_view argument) {
+  constexpr std::string_view name = "--reverse";
+  if (argument.size() < name.size() || !dos::equal_ignoring_case(argument.substr(0, name.size()), name)) return false;
+  return argument.size() == name.size() || argument[name.size()] == '=';
+}
+
+// Tells each option and file given that the way back does not take, and
+// what the ones it takes need; true when there was any.
+bool refuse_options(const PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages) {
+  bool refused = false;
+  const auto cannot = [&](const std::string& what) {
+    std::fprintf(messages, "%s cannot go with --reverse !\n", what.c_str());
+    refused = true;
+  };
+  for (const GivenOption& given : options.given)
+    if (std::find(std::begin(taken_options), std::end(taken_options), given.name) == std::end(taken_options))
+      cannot(given.text);
+  for (const OutputRow& row : output_rows)
+    if (options.output(row.output).given() &&
+        std::find(std::begin(read_files), std::end(read_files), row.output) == std::end(read_files))
+      cannot(row.option);
+  // -s and -c: the size comes from W and the files, the shades from them.
+  for (size_t k = 3; k < arguments.size(); ++k) {
+    const std::string& a = arguments[k];
+    if ((a[0] == '-' || a[0] == '/') && a.size() > 1 && a[1] != '-' &&
+        (dos::to_lower(a[1]) == 's' || dos::to_lower(a[1]) == 'c'))
+      cannot(a.substr(0, 2));
+  }
+  if (refused) return true;
+  if (!options.wants(Output::font)) {
+    std::fprintf(messages, "--reverse needs -f=<font> !\n");
+    return true;
+  }
+  if (options.wants(Output::attributes) && !options.colour) {
+    std::fprintf(messages, "--attributes needs --cgb !\n");
+    return true;
+  }
+  if (options.wants(Output::attributes) && !options.wants(Output::map)) {
+    std::fprintf(messages, "--attributes needs -m !\n");
+    return true;
+  }
+  return false;
+}
+
+// Reads the file `name` whole, up to one byte past `limit`; false, told,
+// when it cannot be opened or read.
+bool read_whole(const std::string& name, const char* label, size_t limit, std::vector<uint8_t>& bytes,
+                std::FILE* messages) {
+  std::fprintf(messages, "reading %s %s ...\n", label, name.c_str());
+  std::FILE* file = files::open_input(name);
+  if (!file) {
+    std::fprintf(messages, "Error opening %s !\n", name.c_str());
+    return false;
+  }
+  const files::ReadStatus status = files::read_to_end(file, bytes, limit);
+  files::close_input(file);
+  if (status == files::ReadStatus::failed) {
+    std::fprintf(messages, "Error reading %s !\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The rows a picture W cells wide may have: its pixels within what a PNG
+// of the preview's holds, its height within 16 bits.
+uint32_t rows_that_fit(uint32_t columns, int channels) {
+  uint32_t low = 0, high = most_rows;
+  while (low < high) {
+    const uint32_t middle = (low + high + 1) / 2;
+    if (preview_fits(uint16_t(8 * columns), uint16_t(8 * middle), channels))
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
+}
+
+// The character and attributes of cell k, as the files give them.
+struct Cell {
+  size_t number;  // counted across the banks, from 0
+  uint8_t attributes;
+};
+
+Cell cell_at(const Drawing& d, size_t k) {
+  if (!d.has_map) return {d.base + k, 0};
+  const uint8_t attributes = d.has_attributes ? d.attributes[k] : 0;
+  const size_t bank = (attributes & d.hardware->attributes.bank) ? d.hardware->characters_per_bank : 0;
+  return {bank + d.map[k], attributes};
+}
+
+// Reads every file and checks what it holds against the others; false,
+// each fault told a line, when the picture cannot be drawn.
+bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages) {
+  d.colour = options.colour;
+  d.hardware = options.colour ? &hardware::colour_background : &hardware::grey_background;
+  d.base = options.base;
+  d.columns = options.reverse_width;
+  d.has_map = options.wants(Output::map);
+  d.has_attributes = options.wants(Output::attributes);
+  d.has_palettes = options.wants(Output::palettes);
+  const uint32_t rows_most = rows_that_fit(d.columns, d.channels());
+  const size_t cells_most = size_t(rows_most) * d.columns;
+  const size_t numbered = d.hardware->character_room();  // the characters a map entry reaches
+  const std::string& font_name = options.output(Output::font).name;
+  const std::string& map_name = options.output(Output::map).name;
+  const std::string& attributes_name = options.output(Output::attributes).name;
+  const std::string& palettes_name = options.output(Output::palettes).name;
+  const size_t bytes = d.character_bytes();
+
+  // The font: whole characters, at least one.
+  const size_t font_most = (d.has_map ? numbered : cells_most) * bytes;
+  if (!read_whole(font_name, "font", font_most, d.font, messages)) return false;
+  if (d.font.size() > font_most) {
+    if (d.has_map)
+      std::fprintf(messages, "font %s holds more characters than the %lu that a map numbers !\n", font_name.c_str(),
+                   static_cast<unsigned long>(numbered));
+    else
+      std::fprintf(messages, "font %s holds more characters than a picture %u cells wide shows (%lu) !\n",
+                   font_name.c_str(), unsigned(d.columns), static_cast<unsigned long>(cells_most));
+    return false;
+  }
+  if (d.font.empty()) {
+    std::fprintf(messages, "font %s holds no character !\n", font_name.c_str());
+    return false;
+  }
+  if (d.font.size() % bytes != 0) {
+    std::fprintf(messages, "font %s: %lu bytes are no whole number of characters of %lu (the last ends at %lu) !\n",
+                 font_name.c_str(), static_cast<unsigned long>(d.font.size()), static_cast<unsigned long>(bytes),
+                 static_cast<unsigned long>(d.font.size() / bytes * bytes));
+    return false;
+  }
+  d.characters = d.font.size() / bytes;
+
+  // The map: whole rows of W cells.
+  if (d.has_map) {
+    const size_t entry = d.hardware->map_entry_bytes;
+    if (!read_whole(map_name, "map", cells_most * entry, d.map, messages)) return false;
+    if (d.map.empty()) {
+      std::fprintf(messages, "map %s holds no cell !\n", map_name.c_str());
+      return false;
+    }
+    if (d.map.size() > cells_most * entry) {
+      std::fprintf(messages, "map %s holds more cells than a picture %u cells wide shows (%lu) !\n", map_name.c_str(),
+                   unsigned(d.columns), static_cast<unsigned long>(cells_most));
+      return false;
+    }
+    if (d.map.size() % (entry * d.columns) != 0) {
+      std::fprintf(messages, "map %s: %lu cells are no whole number of rows of %u !\n", map_name.c_str(),
+                   static_cast<unsigned long>(d.map.size() / entry), unsigned(d.columns));
+      return false;
+    }
+  } else if (d.characters > cells_most) {
+    std::fprintf(messages, "font %s holds more characters than a picture %u cells wide shows (%lu) !\n",
+                 font_name.c_str(), unsigned(d.columns), static_cast<unsigned long>(cells_most));
+    return false;
+  }
+  d.rows = uint32_t((d.cells() + d.columns - 1) / d.columns);
+
+  // The attribute map: a byte for each cell of the map.
+  if (d.has_attributes) {
+    if (!read_whole(attributes_name, "attributes", d.map.size(), d.attributes, messages)) return false;
+    if (d.attributes.size() != d.map.size()) {
+      if (d.attributes.size() > d.map.size())
+        std::fprintf(messages, "attributes %s holds more cells than the %lu of map %s !\n", attributes_name.c_str(),
+                     static_cast<unsigned long>(d.map.size()), map_name.c_str());
+      else
+        std::fprintf(messages, "attributes %s holds %lu cells, short of the %lu of map %s !\n",
+                     attributes_name.c_str(), static_cast<unsigned long>(d.attributes.size()),
+                     static_cast<unsigned long>(d.map.size()), map_name.c_str());
+      return false;
+    }
+  }
+
+  // The palettes: 8 bytes each in colour, up to 8; grey, the one byte BGP.
+  if (d.has_palettes) {
+    const size_t palettes_most = d.colour ? size_t(8) * d.hardware->palettes : 1;
+    if (!read_whole(palettes_name, "palettes", palettes_most, d.palettes, messages)) return false;
+    if (!d.colour && d.palettes.size() != 1) {
+      std::fprintf(messages, "palettes %s holds %s bytes, a grey background's palette (BGP) is 1 !\n",
+                   palettes_name.c_str(), d.palettes.empty() ? "no" : "more");
+      return false;
+    }
+    if (d.colour && (d.palettes.empty() || d.palettes.size() % 8 != 0)) {
+      std::fprintf(messages, "palettes %s: %lu bytes are no whole number of palettes of 8 !\n",
+                   palettes_name.c_str(), static_cast<unsigned long>(d.palettes.size()));
+      return false;
+    }
+    if (d.palettes.size() > palettes_most) {
+      std::fprintf(messages, "palettes %s holds more than %u palettes !\n", palettes_name.c_str(),
+                   unsigned(d.hardware->palettes));
+      return false;
+    }
+  }
+
+  // Every cell's character in the font, its palette in the palettes.
+  std::vector<size_t> past_font, past_palettes;
+  const size_t palettes = d.palettes.size() / 8;
+  for (size_t k = 0; k < d.cells(); ++k) {
+    const Cell cell = cell_at(d, k);
+    if (cell.number < d.base || cell.number - d.base >= d.characters) past_font.push_back(k);
+    if (d.colour && d.has_palettes && (cell.attributes & d.hardware->attributes.palette) >= palettes)
+      past_palettes.push_back(k);
+  }
+  const auto tell_cells = [&](const std::vector<size_t>& cells, auto tell_one) {
+    for (size_t k = 0; k < std::min(cells.size(), cells_told); ++k) tell_one(cells[k]);
+    if (cells.size() > cells_told)
+      std::fprintf(messages, "... and %lu more cells\n", static_cast<unsigned long>(cells.size() - cells_told));
+  };
+  tell_cells(past_font, [&](size_t k) {
+    std::fprintf(messages, "map %s: cell %lu,%lu is character %lu, outside font %s's %lu to %lu !\n",
+                 map_name.c_str(), static_cast<unsigned long>(k % d.columns),
+                 static_cast<unsigned long>(k / d.columns), static_cast<unsigned long>(cell_at(d, k).number),
+                 font_name.c_str(), static_cast<unsigned long>(d.base),
+                 static_cast<unsigned long>(d.base + d.characters - 1));
+  });
+  tell_cells(past_palettes, [&](size_t k) {
+    std::fprintf(messages, "attributes %s: cell %lu,%lu uses palette %u, past the %lu of %s !\n",
+                 attributes_name.c_str(), static_cast<unsigned long>(k % d.columns),
+                 static_cast<unsigned long>(k / d.columns),
+                 unsigned(cell_at(d, k).attributes & d.hardware->attributes.palette),
+                 static_cast<unsigned long>(palettes), palettes_name.c_str());
+  });
+  return past_font.empty() && past_palettes.empty();
+}
+
+// The value of pixel x, y (0 to 7) of a character.
+unsigned value_at(const uint8_t* character, unsigned x, unsigned y) {
+  const unsigned mask = 0x80u >> x;
+  return ((character[2 * y] & mask) ? 1u : 0u) | ((character[2 * y + 1] & mask) ? 2u : 0u);
+}
+
+// The picture the files show: grey values through BGP (or the preview's
+// shades), colours through the palettes (or those shades); cells past the
+// last character white.
+std::vector<uint8_t> draw(const Drawing& d) {
+  const size_t width = size_t(8) * d.columns, height = size_t(8) * d.rows;
+  const size_t channels = size_t(d.channels());
+  std::vector<uint8_t> pixels(width * height * channels, 0xFF);
+  const AttributeBits& bits = d.hardware->attributes;
+  for (size_t k = 0; k < d.cells(); ++k) {
+    const Cell cell = cell_at(d, k);
+    const uint8_t* character = d.font.data() + (cell.number - d.base) * d.character_bytes();
+    const size_t left = (k % d.columns) * 8, top = (k / d.columns) * 8;
+    const uint8_t* palette = d.colour && d.has_palettes ? &d.palettes[8 * (cell.attributes & bits.palette)] : nullptr;
+    for (unsigned y = 0; y < 8; ++y)
+      for (unsigned x = 0; x < 8; ++x) {
+        const unsigned from_x = (cell.attributes & bits.mirrored_x) ? 7 - x : x;
+        const unsigned from_y = (cell.attributes & bits.mirrored_y) ? 7 - y : y;
+        const unsigned value = value_at(character, from_x, from_y);
+        uint8_t* out = &pixels[((top + y) * width + left + x) * channels];
+        if (palette) {
+          const uint16_t colour = uint16_t(palette[2 * value] | palette[2 * value + 1] << 8);
+          out[0] = component8(colour & 0x1F);
+          out[1] = component8((colour >> 5) & 0x1F);
+          out[2] = component8((colour >> 10) & 0x1F);
+          continue;
+        }
+        const unsigned shade = !d.colour && d.has_palettes ? (d.palettes[0] >> (2 * value)) & 3u : value;
+        std::fill_n(out, channels, grey_of_value(shade));
+      }
+  }
+  return pixels;
+}
+
+}  // namespace
+
+bool asks_for_reverse(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2 && is_reverse_option(arguments[1]);
+}
+
+bool tell_reverse_misplaced(const PeltraOptions& options, std::FILE* messages) {
+  if (options.reverse_width == 0) return false;
+  std::fprintf(messages, "--reverse comes first, before the picture to write: %s", reverse_usage);
+  return true;
+}
+
+int run_reverse(const std::vector<std::string>& arguments, std::FILE* messages) {
+  if (arguments.size() < 3 || arguments[2].empty() || arguments[2][0] == '-') {
+    std::fputs(reverse_usage, messages);
+    return 1;
+  }
+  // Read as a conversion's options are, the picture in the input's place:
+  // -f, -m and the others without a name take it from the picture's.
+  const std::string& picture_name = arguments[2];
+  std::vector<std::string> options_line{arguments[0], picture_name, arguments[1]};
+  options_line.insert(options_line.end(), arguments.begin() + 3, arguments.end());
+  PeltraOptions options;
+  const bool options_read = read_options(options, options_line, messages);
+  if (!options_read || refuse_options(options, options_line, messages)) {
+    std::fprintf(messages, "nothing written\n");
+    return 1;
+  }
+  Drawing drawing;
+  if (!read_drawing(options, drawing, messages)) {
+    std::fprintf(messages, "nothing written\n");
+    return 1;
+  }
+  const uint16_t width = uint16_t(8 * drawing.columns), height = uint16_t(8 * drawing.rows);
+  std::fprintf(messages, "%lu characters, %u*%u cells\n", static_cast<unsigned long>(drawing.characters),
+               unsigned(drawing.columns), unsigned(drawing.rows));
+  std::fprintf(messages, "writing picture %s ...\n", picture_name.c_str());
+  for (Output read : read_files) {
+    const std::string& name = options.output(read).name;
+    if (!name.empty() && (name == picture_name || files::same_file(name, picture_name))) {
+      std::fprintf(messages, "error writing %s: it is the input file !\n", picture_name.c_str());
+      return 1;
+    }
+  }
+  const std::vector<uint8_t> png = encode_preview(draw(drawing), width, height, drawing.channels());
+  if (png.empty()) {
+    std::fprintf(messages, "error writing %s !\n", picture_name.c_str());
+    return 1;
+  }
+  const OutputTarget target{options.output(Output::font).name, messages};
+  return write_file(target, picture_name, png.data(), png.size()) ? 0 : 1;
+}
