@@ -63,13 +63,15 @@ enum class Argument : uint8_t {
   name,    // =<name>, not empty
   output,  // [=<name>]: an output's name, or its default
   syntax,  // =rgbasm|wla|sdas|c
+  choice,  // =one of `words`, stored as its place among them
+  count,   // =N from `low` to `high`, up to 65,536
 };
 
 struct LongOption {
   const char* name;  // after "--", in either case
   Argument argument;
   Requirement needs = Requirement::none;
-  uint16_t low = 0, high = 0;
+  uint32_t low = 0, high = 0;
   bool PeltraOptions::*flag = nullptr;      // none: set, whatever follows
   uint16_t PeltraOptions::*first = nullptr;  // number, block, pair
   uint16_t PeltraOptions::*second = nullptr;
@@ -78,7 +80,12 @@ struct LongOption {
   const char* help = nullptr;      // its lines of --help; an output's come from its row
   uint8_t cannot_go_with = 0;      // ModeWord bits of the modes that refuse it
   const char* meaning = nullptr;   // what it is, for a single dash's "-cgb is read as -c; --cgb is ..."
+  const char* const* words = nullptr;        // choice: the words it takes, null-ended
+  uint32_t PeltraOptions::*wide = nullptr;    // count
+  std::vector<std::string> PeltraOptions::*list = nullptr;  // a name that may be given several times
 };
+
+constexpr const char* order_words[] = {"columns", "rows", nullptr};
 
 // In the order of --help.
 constexpr LongOption long_options[] = {
@@ -93,8 +100,9 @@ constexpr LongOption long_options[] = {
     {.name = "flip", .argument = Argument::none, .needs = Requirement::cgb_or_sprites, .flag = &PeltraOptions::flip,
      .help = "  --flip       a cell that mirrors a character uses it, with mirror bits\n",
      .meaning = "mirrored characters"},
-    {.name = "base", .argument = Argument::number, .needs = Requirement::cgb, .low = 0, .high = 255,
-     .first = &PeltraOptions::base, .help = "  --base=N     number the first character N, 0 to 255 (default 0)\n",
+    {.name = "base", .argument = Argument::number, .low = 0, .high = 255,
+     .first = &PeltraOptions::base,
+     .help = "  --base=N     number the first character N, 0 to 255 (default 0), grey too\n",
      .meaning = "the first character's number"},
     {.name = "attributes", .argument = Argument::output, .needs = Requirement::cgb, .output = Output::attributes,
      .meaning = "the attribute map"},
@@ -118,13 +126,32 @@ constexpr LongOption long_options[] = {
      .cannot_go_with = uint8_t(ModeWord::sprites), .meaning = "the metatile mode"},
     {.name = "metatile-defs", .argument = Argument::output, .needs = Requirement::metatiles,
      .output = Output::metatile_defs, .meaning = "the metatile definitions"},
-    {.name = "tileset", .argument = Argument::name, .text = &PeltraOptions::tileset_name,
-     .help = "  --tileset=<font>  the characters of a font come first, with their numbers\n",
-     .meaning = "a font whose characters come first"},
+    {.name = "tileset", .argument = Argument::name,
+     .help = "  --tileset=<font>  the characters of a font come first, with their numbers;\n"
+             "               given again, the next font's follow them\n",
+     .meaning = "a font whose characters come first", .list = &PeltraOptions::tilesets},
     {.name = "source", .argument = Argument::syntax, .flag = &PeltraOptions::source,
      .help = "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
              "               the picture's size constants\n",
      .meaning = "the source twins"},
+    // Characters in place, 1 bit a pixel and more grey characters.
+    {.name = "order", .argument = Argument::choice, .first = &PeltraOptions::order,
+     .help = "  --order=columns|rows  the order cells are numbered in (default columns);\n"
+             "               the map stays row by row\n",
+     .cannot_go_with = uint8_t(ModeWord::sprites), .meaning = "the order cells are numbered in",
+     .words = order_words},
+    {.name = "keep-duplicates", .argument = Argument::none, .flag = &PeltraOptions::keep_duplicates,
+     .help = "  --keep-duplicates  every cell its own character, in that order\n",
+     .meaning = "every cell its own character"},
+    {.name = "depth", .argument = Argument::number, .low = 1, .high = 2, .first = &PeltraOptions::depth,
+     .help = "  --depth=1|2  bits a pixel of the characters (default 2): 1 takes 8 bytes\n"
+             "               a character, values 0 and 1\n",
+     .cannot_go_with = uint8_t(ModeWord::cgb) | uint8_t(ModeWord::sprites), .meaning = "bits a pixel"},
+    {.name = "max-characters", .argument = Argument::count, .low = 1, .high = 65536,
+     .help = "  --max-characters=N  at most N characters, 1 to 65536 (default 256); past\n"
+             "               256 the map takes 2 bytes a cell, little-endian\n",
+     .cannot_go_with = uint8_t(ModeWord::cgb) | uint8_t(ModeWord::sprites), .meaning = "the most characters",
+     .wide = &PeltraOptions::max_characters},
     // The way back: files to a picture.
     {.name = "reverse", .argument = Argument::number, .low = 1, .high = 256, .first = &PeltraOptions::reverse_width,
      .help = "  --reverse=W  given first, as --reverse=W <picture> -f=<font> [-m=<map>]:\n"
@@ -165,7 +192,15 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
   switch (option.argument) {
     case Argument::none: return name + " takes no value, not " + given;
     case Argument::number:
-      return name + " takes " + std::to_string(option.low) + " to " + std::to_string(option.high) + ", not " + given;
+    case Argument::count:
+      return name + " takes " + std::to_string(option.low) + (option.high == option.low + 1 ? " or " : " to ") +
+             std::to_string(option.high) + ", not " + given;
+    case Argument::choice: {
+      std::string words;
+      for (const char* const* word = option.words; *word; ++word)
+        words += std::string(word == option.words ? "" : word[1] ? ", " : " or ") + *word;
+      return name + " takes " + words + ", not " + given;
+    }
     case Argument::block: {
       uint16_t w = 0, h = 0;
       const char* p = given.c_str();
@@ -193,6 +228,32 @@ bool parse_number(const char* p, uint16_t low, uint16_t high, uint16_t& value) {
   return true;
 }
 
+// The same for a count that may be 65,536: one past what 16 bits hold.
+bool parse_count(const char* p, uint32_t low, uint32_t high, uint32_t& value) {
+  uint16_t v = 0;
+  uint32_t read = 0;
+  if (std::string_view(p) == "=65536" || std::string_view(p) == "=+65536") {
+    read = 65536;
+  } else {
+    if (*p++ != '=' || !scan_u16(p, v) || *p != '\0') return false;
+    read = v;
+  }
+  if (read < low || read > high) return false;
+  value = read;
+  return true;
+}
+
+// Reads "=<word>", one of `words` in either case, storing its place.
+bool parse_choice(const char* p, const char* const* words, uint16_t& value) {
+  if (*p++ != '=') return false;
+  for (const char* const* word = words; *word; ++word)
+    if (dos::equal_ignoring_case(p, *word)) {
+      value = uint16_t(word - words);
+      return true;
+    }
+  return false;
+}
+
 // Reads "=WxH" (either case of x) or "=x,y", nothing after it; a block's
 // sides are multiples of 8 from `low` to `high`.
 bool parse_two(const char* p, char separator, uint16_t low, uint16_t high, bool multiples_of_8, uint16_t& first,
@@ -216,14 +277,22 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
       // refusal, and the checks before that stop see it given.
       options.*option.flag = true;
       return *rest == '\0';
-    case Argument::number: return parse_number(rest, option.low, option.high, options.*option.first);
+    case Argument::number:
+      return parse_number(rest, uint16_t(option.low), uint16_t(option.high), options.*option.first);
+    case Argument::count: return parse_count(rest, option.low, option.high, options.*option.wide);
+    case Argument::choice: return parse_choice(rest, option.words, options.*option.first);
     case Argument::block:
-      return parse_two(rest, 'x', option.low, option.high, true, options.*option.first, options.*option.second);
+      return parse_two(rest, 'x', uint16_t(option.low), uint16_t(option.high), true, options.*option.first,
+                       options.*option.second);
     case Argument::pair:
-      return parse_two(rest, ',', option.low, option.high, false, options.*option.first, options.*option.second);
+      return parse_two(rest, ',', uint16_t(option.low), uint16_t(option.high), false, options.*option.first,
+                       options.*option.second);
     case Argument::name:
       if (*rest != '=' || rest[1] == '\0') return false;
-      options.*option.text = rest + 1;
+      if (option.list)
+        (options.*option.list).push_back(rest + 1);
+      else
+        options.*option.text = rest + 1;
       return true;
     case Argument::output:
       request_output(options.output(option.output), input_name, rest, output_row(option.output).extension);
@@ -255,7 +324,8 @@ bool parse_long_option(PeltraOptions& options, const std::string& input_name, co
     return false;
   }
   bool twice = false;
-  for (const GivenOption& given : options.given) twice |= given.name == option->name;
+  // A font list may repeat: its fonts come in their order.
+  for (const GivenOption& given : options.given) twice |= given.name == option->name && !option->list;
   options.given.push_back(GivenOption{argument, option->name, option->needs});
   if (twice) {
     if (why) *why = std::string("--") + option->name + " is given twice";
@@ -273,6 +343,7 @@ bool taken(const LongOption& option, const PeltraOptions& options) {
   static const PeltraOptions defaults;
   if (option.flag) return options.*option.flag;
   if (option.first) return options.*option.first != defaults.*option.first;
+  if (option.wide) return options.*option.wide != defaults.*option.wide;
   for (const GivenOption& given : options.given)
     if (given.name == option.name) return true;
   return false;

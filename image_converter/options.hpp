@@ -50,7 +50,6 @@ struct PeltraOptions {
   // Metatiles (--metatiles=WxH): blocks of characters, a block map in place
   // of the map. 0 x 0: none.
   uint16_t metatile_width = 0, metatile_height = 0;
-  std::string tileset_name;  // --tileset: a font whose characters come first
   // Sprites (--sprites=WxH): frames of objects in place of a map. 0 x 0: none.
   uint16_t frame_width = 0, frame_height = 0;
   bool tall_objects = false;          // --obj16: 8 x 16 objects
@@ -59,6 +58,16 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
+  // Characters in place and more of them: the order cells are numbered in,
+  // every cell its own character, 1 bit a pixel, the grey font's room (past
+  // 256 the map takes 2 bytes a cell) and the fonts whose characters come
+  // first, in order (--tileset, which may be given several times).
+  uint16_t order = 0;              // --order: 0 columns (default), 1 rows
+  bool keep_duplicates = false;    // --keep-duplicates
+  uint16_t depth = 2;              // --depth=1|2: bits a pixel of the characters
+  uint32_t max_characters = 256;   // --max-characters=N, 1 to 65,536
+  std::vector<std::string> tilesets;
+  bool rows_first() const { return order == 1; }
   // The way back (--reverse=W): the files named by -f, -m, --attributes and
   // --palettes are read, and the picture they show, W cells wide, written.
   uint16_t reverse_width = 0;  // 0: a conversion

@@ -61,18 +61,23 @@ Input read_input(PeltraRun& run) {
   return status == files::ReadStatus::failed ? Input::read_failed : Input::read;
 }
 
-// The tileset's characters, read when one is named (as many as fit from
-// the first number on); false, told, when it cannot be taken.
+// The tilesets' characters, one font after another, read when any is named
+// (as many as fit from the first number on); false, told, when one cannot
+// be taken.
 bool take_tileset(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   const PeltraOptions& options = run.options;
-  if (options.tileset_name.empty()) return true;
-  if (files::is_standard_input(options.tileset_name) && files::is_standard_input(run.input_name)) {
-    std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
-    return false;
+  for (const std::string& name : options.tilesets) {
+    if (files::is_standard_input(name) && files::is_standard_input(run.input_name)) {
+      std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
+      return false;
+    }
+    const size_t most = mode.hardware.character_room() - options.base - run.tileset.size() / character_size;
+    std::vector<uint8_t> font;
+    const TilesetStatus status = read_tileset(name, most, font);
+    if (!tell_tileset(status, name, most, font.size(), messages)) return false;
+    run.tileset.insert(run.tileset.end(), font.begin(), font.end());
   }
-  const size_t most = mode.hardware.character_room() - options.base;
-  const TilesetStatus status = read_tileset(options.tileset_name, most, run.tileset);
-  return tell_tileset(status, options.tileset_name, most, run.tileset.size(), messages);
+  return true;
 }
 
 // Tells the first long option given that needs what the options lack;

@@ -361,7 +361,6 @@ def refusal_cases():
             ("screen_before_cgb", ["-p=x.p", "--cgb"], conv + "-p cannot go with --cgb !\n"),
             ("max_palettes_without_cgb", ["--max-palettes=3", "-m"], conv + "--max-palettes=3 needs --cgb !\n"),
             ("flip_without_cgb", ["--Flip", "-m"], conv + "--Flip needs --cgb or --sprites !\n"),
-            ("base_without_cgb", ["-m", "--base=1"], conv + "--base=1 needs --cgb !\n"),
             ("attributes_without_cgb", ["--attributes"], conv + "--attributes needs --cgb !\n"),
             ("palettes_without_cgb", ["-f", "--palettes=x.pal"], conv + "--palettes=x.pal needs --cgb !\n"),
             ("max_palettes_0", ["--cgb", "--max-palettes=0", "-m"], 'syntax error "--max-palettes=0"\n--max-palettes takes 1 to 8, not 0\n' + conv),
