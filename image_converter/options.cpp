@@ -155,9 +155,9 @@ constexpr LongOption long_options[] = {
     // The way back: files to a picture.
     {.name = "reverse", .argument = Argument::number, .low = 1, .high = 256, .first = &PeltraOptions::reverse_width,
      .help = "  --reverse=W  given first, as --reverse=W <picture> -f=<font> [-m=<map>]:\n"
-             "               write the picture that the files show, W cells wide\n"
-             "               (--attributes, --palettes, --base and --cgb as they were\n"
-             "               written with)\n",
+             "               write the picture that the files show, W cells wide, with\n"
+             "               the options they were written with (--attributes,\n"
+             "               --palettes, --cgb, --base, --depth, --max-characters)\n",
      .meaning = "the way back from files to a picture"},
 };
 

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* reverse_usage =
-    "PELTRA --reverse=W <picture> -f=<font> [-m=<map>][--attributes=<atr>][--palettes=<pal>][--base=N][--cgb]\n";
+    "PELTRA --reverse=W <picture> -f=<font> [-m=<map>][--attributes=<atr>][--palettes=<pal>][--base=N]"
+    "[--depth=1][--order=rows|columns][--max-characters=N][--cgb]\n";
 
 // The damaged cells named, then how many more.
 constexpr size_t cells_told = 10;
@@ -26,22 +27,26 @@ constexpr uint32_t most_rows = 65528 / 8;
 
 // The long options and the files that the way back takes; any other is
 // refused.
-constexpr std::string_view taken_options[] = {"reverse", "cgb", "base", "attributes", "palettes"};
+constexpr std::string_view taken_options[] = {"reverse", "cgb",   "base",          "attributes",
+                                              "palettes", "depth", "max-characters", "order"};
 constexpr Output read_files[] = {Output::map, Output::attributes, Output::font, Output::palettes};
 
 // What the files hold, and how to read them.
 struct Drawing {
-  const HardwareTarget* hardware = &hardware::grey_background;
+  // The description the files were written for, with the options' depth
+  // and map entries.
+  HardwareTarget hardware = hardware::grey_background;
   bool colour = false;
+  bool by_columns = false;  // without a map: the characters fill column by column
   uint16_t base = 0;
   uint32_t columns = 0, rows = 0;  // in cells
   size_t characters = 0;
   std::vector<uint8_t> font, map, attributes, palettes;
   bool has_map = false, has_attributes = false, has_palettes = false;
 
-  size_t character_bytes() const { return hardware->character_bytes(); }
+  size_t character_bytes() const { return hardware.character_bytes(); }
   int channels() const { return colour ? 3 : 1; }
-  size_t cells() const { return has_map ? map.size() / hardware->map_entry_bytes : characters; }
+  size_t cells() const { return has_map ? map.size() / hardware.map_entry_bytes : characters; }
 };
 
 bool is_reverse_option(std::string_view argument) {
@@ -75,6 +80,10 @@ bool refuse_options(const PeltraOptions& options, const std::vector<std::string>
   if (refused) return true;
   if (!options.wants(Output::font)) {
     std::fprintf(messages, "--reverse needs -f=<font> !\n");
+    return true;
+  }
+  if (options.colour && (options.depth != 2 || options.max_characters != PeltraOptions{}.max_characters)) {
+    std::fprintf(messages, "%s cannot go with --cgb !\n", options.depth != 2 ? "--depth" : "--max-characters");
     return true;
   }
   if (options.wants(Output::attributes) && !options.colour) {
@@ -129,16 +138,33 @@ struct Cell {
 
 Cell cell_at(const Drawing& d, size_t k) {
   if (!d.has_map) return {d.base + k, 0};
+  if (d.hardware.map_entry_bytes == 2) return {size_t(d.map[2 * k] | d.map[2 * k + 1] << 8), 0};
   const uint8_t attributes = d.has_attributes ? d.attributes[k] : 0;
-  const size_t bank = (attributes & d.hardware->attributes.bank) ? d.hardware->characters_per_bank : 0;
+  const size_t bank = (attributes & d.hardware.attributes.bank) ? d.hardware.characters_per_bank : 0;
   return {bank + d.map[k], attributes};
+}
+
+// Where cell k of the files is: row by row, or without a map in the order
+// the characters were numbered in.
+struct Place {
+  size_t column, row;
+};
+
+Place place_of(const Drawing& d, size_t k) {
+  if (!d.has_map && d.by_columns) return {k / d.rows, k % d.rows};
+  return {k % d.columns, k / d.columns};
 }
 
 // Reads every file and checks what it holds against the others; false,
 // each fault told a line, when the picture cannot be drawn.
 bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages) {
   d.colour = options.colour;
-  d.hardware = options.colour ? &hardware::colour_background : &hardware::grey_background;
+  d.hardware = options.colour ? hardware::colour_background : hardware::grey_background;
+  d.hardware.bits_per_pixel = uint8_t(options.depth);
+  if (!options.colour && options.max_characters > d.hardware.characters_per_bank) d.hardware.map_entry_bytes = 2;
+  // Row by row unless columns are asked for: W cells a row, as said.
+  for (const GivenOption& given : options.given)
+    if (std::string_view(given.name) == "order") d.by_columns = !options.rows_first();
   d.base = options.base;
   d.columns = options.reverse_width;
   d.has_map = options.wants(Output::map);
@@ -146,7 +172,8 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
   d.has_palettes = options.wants(Output::palettes);
   const uint32_t rows_most = rows_that_fit(d.columns, d.channels());
   const size_t cells_most = size_t(rows_most) * d.columns;
-  const size_t numbered = d.hardware->character_room();  // the characters a map entry reaches
+  // The characters a map entry reaches.
+  const size_t numbered = d.hardware.map_entry_bytes == 2 ? size_t(65536) : size_t(d.hardware.character_room());
   const std::string& font_name = options.output(Output::font).name;
   const std::string& map_name = options.output(Output::map).name;
   const std::string& attributes_name = options.output(Output::attributes).name;
@@ -179,7 +206,7 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
 
   // The map: whole rows of W cells.
   if (d.has_map) {
-    const size_t entry = d.hardware->map_entry_bytes;
+    const size_t entry = d.hardware.map_entry_bytes;
     if (!read_whole(map_name, "map", cells_most * entry, d.map, messages)) return false;
     if (d.map.empty()) {
       std::fprintf(messages, "map %s holds no cell !\n", map_name.c_str());
@@ -188,6 +215,11 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
     if (d.map.size() > cells_most * entry) {
       std::fprintf(messages, "map %s holds more cells than a picture %u cells wide shows (%lu) !\n", map_name.c_str(),
                    unsigned(d.columns), static_cast<unsigned long>(cells_most));
+      return false;
+    }
+    if (d.map.size() % entry != 0) {
+      std::fprintf(messages, "map %s: %lu bytes are no whole number of entries of %lu !\n", map_name.c_str(),
+                   static_cast<unsigned long>(d.map.size()), static_cast<unsigned long>(entry));
       return false;
     }
     if (d.map.size() % (entry * d.columns) != 0) {
@@ -219,21 +251,21 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
 
   // The palettes: 8 bytes each in colour, up to 8; grey, the one byte BGP.
   if (d.has_palettes) {
-    const size_t palettes_most = d.colour ? size_t(8) * d.hardware->palettes : 1;
-    if (!read_whole(palettes_name, "palettes", palettes_most, d.palettes, messages)) return false;
+    const size_t palette_bytes_most = d.colour ? size_t(8) * d.hardware.palettes : 1;
+    if (!read_whole(palettes_name, "palettes", palette_bytes_most, d.palettes, messages)) return false;
     if (!d.colour && d.palettes.size() != 1) {
       std::fprintf(messages, "palettes %s holds %s bytes, a grey background's palette (BGP) is 1 !\n",
                    palettes_name.c_str(), d.palettes.empty() ? "no" : "more");
       return false;
     }
+    if (d.palettes.size() > palette_bytes_most) {
+      std::fprintf(messages, "palettes %s holds more than %u palettes !\n", palettes_name.c_str(),
+                   unsigned(d.hardware.palettes));
+      return false;
+    }
     if (d.colour && (d.palettes.empty() || d.palettes.size() % 8 != 0)) {
       std::fprintf(messages, "palettes %s: %lu bytes are no whole number of palettes of 8 !\n",
                    palettes_name.c_str(), static_cast<unsigned long>(d.palettes.size()));
-      return false;
-    }
-    if (d.palettes.size() > palettes_most) {
-      std::fprintf(messages, "palettes %s holds more than %u palettes !\n", palettes_name.c_str(),
-                   unsigned(d.hardware->palettes));
       return false;
     }
   }
@@ -244,7 +276,7 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
   for (size_t k = 0; k < d.cells(); ++k) {
     const Cell cell = cell_at(d, k);
     if (cell.number < d.base || cell.number - d.base >= d.characters) past_font.push_back(k);
-    if (d.colour && d.has_palettes && (cell.attributes & d.hardware->attributes.palette) >= palettes)
+    if (d.colour && d.has_palettes && (cell.attributes & d.hardware.attributes.palette) >= palettes)
       past_palettes.push_back(k);
   }
   const auto tell_cells = [&](const std::vector<size_t>& cells, auto tell_one) {
@@ -254,24 +286,25 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
   };
   tell_cells(past_font, [&](size_t k) {
     std::fprintf(messages, "map %s: cell %lu,%lu is character %lu, outside font %s's %lu to %lu !\n",
-                 map_name.c_str(), static_cast<unsigned long>(k % d.columns),
-                 static_cast<unsigned long>(k / d.columns), static_cast<unsigned long>(cell_at(d, k).number),
+                 map_name.c_str(), static_cast<unsigned long>(place_of(d, k).column),
+                 static_cast<unsigned long>(place_of(d, k).row), static_cast<unsigned long>(cell_at(d, k).number),
                  font_name.c_str(), static_cast<unsigned long>(d.base),
                  static_cast<unsigned long>(d.base + d.characters - 1));
   });
   tell_cells(past_palettes, [&](size_t k) {
     std::fprintf(messages, "attributes %s: cell %lu,%lu uses palette %u, past the %lu of %s !\n",
-                 attributes_name.c_str(), static_cast<unsigned long>(k % d.columns),
-                 static_cast<unsigned long>(k / d.columns),
-                 unsigned(cell_at(d, k).attributes & d.hardware->attributes.palette),
+                 attributes_name.c_str(), static_cast<unsigned long>(place_of(d, k).column),
+                 static_cast<unsigned long>(place_of(d, k).row),
+                 unsigned(cell_at(d, k).attributes & d.hardware.attributes.palette),
                  static_cast<unsigned long>(palettes), palettes_name.c_str());
   });
   return past_font.empty() && past_palettes.empty();
 }
 
-// The value of pixel x, y (0 to 7) of a character.
-unsigned value_at(const uint8_t* character, unsigned x, unsigned y) {
+// The value of pixel x, y (0 to 7) of a character of 1 or 2 planes.
+unsigned value_at(const uint8_t* character, unsigned planes, unsigned x, unsigned y) {
   const unsigned mask = 0x80u >> x;
+  if (planes == 1) return (character[y] & mask) ? 1u : 0u;
   return ((character[2 * y] & mask) ? 1u : 0u) | ((character[2 * y + 1] & mask) ? 2u : 0u);
 }
 
@@ -282,17 +315,18 @@ std::vector<uint8_t> draw(const Drawing& d) {
   const size_t width = size_t(8) * d.columns, height = size_t(8) * d.rows;
   const size_t channels = size_t(d.channels());
   std::vector<uint8_t> pixels(width * height * channels, 0xFF);
-  const AttributeBits& bits = d.hardware->attributes;
+  const AttributeBits& bits = d.hardware.attributes;
   for (size_t k = 0; k < d.cells(); ++k) {
     const Cell cell = cell_at(d, k);
     const uint8_t* character = d.font.data() + (cell.number - d.base) * d.character_bytes();
-    const size_t left = (k % d.columns) * 8, top = (k / d.columns) * 8;
+    const Place place = place_of(d, k);
+    const size_t left = place.column * 8, top = place.row * 8;
     const uint8_t* palette = d.colour && d.has_palettes ? &d.palettes[8 * (cell.attributes & bits.palette)] : nullptr;
     for (unsigned y = 0; y < 8; ++y)
       for (unsigned x = 0; x < 8; ++x) {
         const unsigned from_x = (cell.attributes & bits.mirrored_x) ? 7 - x : x;
         const unsigned from_y = (cell.attributes & bits.mirrored_y) ? 7 - y : y;
-        const unsigned value = value_at(character, from_x, from_y);
+        const unsigned value = value_at(character, d.hardware.bits_per_pixel, from_x, from_y);
         uint8_t* out = &pixels[((top + y) * width + left + x) * channels];
         if (palette) {
           const uint16_t colour = uint16_t(palette[2 * value] | palette[2 * value + 1] << 8);
