@@ -16,6 +16,8 @@ bool same_character(const uint8_t* a, const uint8_t* b) {
 // font) until one would be past `most`; the cells numbered.
 size_t number_cells(const uint8_t* picture, uint16_t width, uint16_t height, MapEntry* map,
                     CharacterNumbers& numbers, size_t most) {
+  // The first numbering, kept as it was: the one every picture without the
+  // options of characters in place takes.
   const size_t columns = width / 8;
   const size_t rows = height / 8;
   const size_t column_bytes = 2 * size_t(height);
@@ -30,6 +32,32 @@ size_t number_cells(const uint8_t* picture, uint16_t width, uint16_t height, Map
         if (last_found == CharacterNumbers::absent) return i * rows + j;
       }
       map[columns * j + i] = MapEntry{uint8_t(last_found), 0};
+    }
+  }
+  return columns * rows;
+}
+
+// The same in the order, from the base and in the map bytes that
+// `numbering` asks for; a kept cell is a character of its own.
+size_t number_cells_as(const uint8_t* picture, uint16_t width, uint16_t height, MapEntry* map, uint8_t* high,
+                       CharacterNumbers& numbers, size_t most, const CellNumbering& numbering) {
+  const size_t columns = width / 8;
+  const size_t rows = height / 8;
+  const size_t column_bytes = 2 * size_t(height);
+  const size_t outer = numbering.rows_first ? rows : columns, inner = numbering.rows_first ? columns : rows;
+  for (size_t a = 0; a < outer; ++a) {
+    for (size_t b = 0; b < inner; ++b) {
+      const size_t i = numbering.rows_first ? b : a, j = numbering.rows_first ? a : b;
+      const uint8_t* cell = picture + i * column_bytes + character_size * j;
+      uint32_t number;
+      if (numbering.keep_duplicates)
+        number = numbers.characters() < most ? numbers.append_own(cell) : CharacterNumbers::absent;
+      else
+        number = numbers.number_within(cell, most);
+      if (number == CharacterNumbers::absent) return a * inner + b;
+      const uint32_t placed = numbering.base + number;
+      map[columns * j + i] = MapEntry{uint8_t(placed & 0xFF), 0};
+      if (high) high[columns * j + i] = uint8_t(placed >> 8);
     }
   }
   return columns * rows;
@@ -87,27 +115,39 @@ size_t count_distinct_chars(const uint8_t* picture, uint16_t width, uint16_t hei
   return cells + only_in_tileset;
 }
 
-Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset, size_t room) {
+Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset, size_t room,
+                           const CellNumbering& numbering) {
   Characters characters;
   characters.map_size = map_size_for(picture.width, picture.height);
   characters.map.reset(
       static_cast<MapEntry*>(std::calloc(characters.map_size ? characters.map_size : 1, sizeof(MapEntry))));
   characters.font = allocate_zeroed(room * character_size);
-  if (!characters.map || !characters.font) {
+  if (numbering.two_byte_numbers) characters.map_high = allocate_zeroed(characters.map_size);
+  if (!characters.map || !characters.font || (numbering.two_byte_numbers && !characters.map_high)) {
     characters.status = Characters::Status::no_memory;
     return characters;
   }
   CharacterNumbers numbers(false, false, tileset, room);
-  characters.tileset_length = uint16_t(tileset.size());
-  const size_t numbered = number_cells(picture.bytes.get(), picture.width, picture.height, characters.map.get(),
-                                       numbers, room);
+  characters.tileset_length = uint32_t(tileset.size());
+  const bool as_ever = !numbering.rows_first && !numbering.keep_duplicates && numbering.base == 0 &&
+                       !numbering.two_byte_numbers;
+  const size_t numbered =
+      as_ever ? number_cells(picture.bytes.get(), picture.width, picture.height, characters.map.get(), numbers, room)
+              : number_cells_as(picture.bytes.get(), picture.width, picture.height, characters.map.get(),
+                                characters.map_high.get(), numbers, room, numbering);
   std::copy(numbers.font().begin(), numbers.font().end(), characters.font.get());
-  characters.font_length = uint16_t(numbers.font().size());
+  characters.font_length = uint32_t(numbers.font().size());
   if (numbered < characters.map_size) {
     characters.status = Characters::Status::too_many;
     // No output takes the map of characters that do not fit: its memory
     // goes back before the count takes its own.
     characters.map.reset();
+    characters.map_high.reset();
+    if (numbering.keep_duplicates) {
+      // Every cell needs a character of its own.
+      characters.distinct = tileset.size() / character_size + characters.map_size;
+      return characters;
+    }
     // The count's index is sized for as many characters as the cells so
     // far promise: all the cells times the share of new ones among those
     // numbered, squared. Noise, where every cell is new, keeps all of them

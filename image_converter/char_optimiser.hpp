@@ -62,9 +62,22 @@ struct Characters {
   MapEntries map;      // (W / 8) x (H / 8) entries, row by row; none with too many
   size_t map_size = 0;
   HeapBytes font;      // `font_length` bytes in use
-  uint16_t font_length = 0;
+  uint32_t font_length = 0;
   size_t distinct = 0;          // with too many: how many the picture has
-  uint16_t tileset_length = 0;  // bytes of the font that came from a tileset
+  uint32_t tileset_length = 0;  // bytes of the font that came from a tileset
+  /// With 2 bytes a map entry: each cell's high byte of its number, beside
+  /// the low byte in `map`; null with one byte a cell.
+  HeapBytes map_high;
+};
+
+/// How the cells are numbered: the order they are visited in (column by
+/// column, or row by row), whether each keeps a character of its own, the
+/// first number, and whether a number takes 2 bytes in the map.
+struct CellNumbering {
+  bool rows_first = false;
+  bool keep_duplicates = false;
+  uint32_t base = 0;
+  bool two_byte_numbers = false;
 };
 
 /// The most characters a grey font holds: one map byte numbers them.
@@ -72,6 +85,6 @@ constexpr size_t grey_font_room = font_buffer_size / character_size;
 
 /// Makes the font and map of the finished picture, after the characters of
 /// `tileset` (a font, 16 bytes a character, at most `room` of them); at most
-/// `room` characters (up to 256) in all. Tells nothing.
+/// `room` characters in all, numbered as `numbering` says. Tells nothing.
 Characters make_characters(const Picture& picture, std::span<const uint8_t> tileset = {},
-                           size_t room = grey_font_room);
+                           size_t room = grey_font_room, const CellNumbering& numbering = {});

@@ -243,6 +243,15 @@ class CharacterNumbers {
   }
   static constexpr uint32_t absent = KeyIndex<>::absent;
 
+  /// Appends the unit at `unit` as a character of its own, equal to one
+  /// before it or not (every cell kept in place); its number. The index is
+  /// left as it is: no later unit is looked up then.
+  uint32_t append_own(const uint8_t* unit) {
+    const uint32_t number = uint32_t(characters());
+    font_.insert(font_.end(), unit, unit + index_.width());
+    return number;
+  }
+
   /// The characters so far, 16 bytes each, in number order.
   std::vector<uint8_t>& font() { return font_; }
   size_t characters() const { return font_.size() / 16; }

@@ -53,7 +53,8 @@ Made make(PeltraRun& run, std::FILE* messages) {
   const PeltraOptions& options = run.options;
   run.colour_characters = make_colour_characters(
       run.colour_picture,
-      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of()});
+      ColourCharacterOptions{options.max_palettes, options.base, options.flip, run.tileset, &hardware_of(),
+                             options.rows_first(), options.keep_duplicates});
   if (!tell_colour_characters(run.colour_characters, run.colour_picture.width / 8, options, messages))
     return Made::refused;
   run.metatiles = metatiles_of(options, run.colour_characters.characters, true);

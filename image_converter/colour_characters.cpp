@@ -57,7 +57,8 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
 
-  // The characters in order of first appearance, cells column by column.
+  // The characters in order of first appearance, cells column by column
+  // (or row by row).
   Characters& characters = made.characters;
   characters.map_size = cells;
   characters.map.reset(static_cast<MapEntry*>(std::calloc(cells ? cells : 1, sizeof(MapEntry))));
@@ -68,15 +69,18 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
   CharacterNumbers numbers(false, options.flip, options.tileset, room, hardware.attributes);
-  characters.tileset_length = uint16_t(numbers.characters() * character_size);
-  for (size_t i = 0; i < columns; ++i) {
-    for (size_t j = 0; j < rows; ++j) {
+  characters.tileset_length = uint32_t(numbers.characters() * character_size);
+  const size_t outer = options.rows_first ? rows : columns, inner = options.rows_first ? columns : rows;
+  for (size_t a = 0; a < outer; ++a) {
+    for (size_t b = 0; b < inner; ++b) {
+      const size_t i = options.rows_first ? b : a, j = options.rows_first ? a : b;
       const size_t cell = j * columns + i;
       const uint32_t palette = made.packing.cell_palette[cell];
       CharacterNumbers::Unit unit{};
       const Pattern pattern = pattern_in(planes[cell], sets[cell], made.packing.palettes[palette]);
       std::copy(pattern.begin(), pattern.end(), unit.begin());
-      const auto [number, mirror] = numbers.add(unit);
+      const auto [number, mirror] =
+          options.keep_duplicates ? std::pair<uint32_t, uint8_t>{numbers.append_own(unit.data()), 0} : numbers.add(unit);
       const uint32_t placed = options.base + number;
       const uint8_t bank = placed >= characters_room.bank ? hardware.attributes.bank : 0;
       characters.map[cell] = MapEntry{uint8_t(placed % characters_room.bank), uint8_t(palette | bank | mirror)};
@@ -94,7 +98,7 @@ ColourCharacters make_colour_characters(const ColourPicture& picture, const Colo
     return made;
   }
   std::copy(numbers.font().begin(), numbers.font().end(), characters.font.get());
-  characters.font_length = uint16_t(stored * character_size);
+  characters.font_length = uint32_t(stored * character_size);
   characters.status = Characters::Status::made;
   return made;
 }

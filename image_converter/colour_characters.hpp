@@ -29,6 +29,10 @@ struct ColourCharacterOptions {
   /// What the characters are numbered for: its banks and attribute bits,
   /// the colours a palette holds.
   const HardwareTarget* hardware = &hardware::colour_background;
+  /// Cells numbered row by row rather than column by column; each cell a
+  /// character of its own.
+  bool rows_first = false;
+  bool keep_duplicates = false;
 };
 
 /// A cell's place: its column and row of cells.

@@ -26,10 +26,11 @@ struct HardwareTarget {
   bool colour_0_clear = false;
   /// Palettes a picture may use at most.
   uint8_t palettes = 1;
-  uint16_t characters_per_bank = 256;
+  uint32_t characters_per_bank = 256;
   uint8_t banks = 1;
   AttributeBits attributes;
-  /// Bytes of one map entry.
+  /// Bytes of one map entry: 2 (little-endian) numbers up to 65,536
+  /// characters.
   uint8_t map_entry_bytes = 1;
 
   constexpr size_t character_bytes() const { return size_t(8) * bits_per_pixel; }

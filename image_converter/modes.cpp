@@ -13,3 +13,13 @@ const Mode& mode_for(const PeltraOptions& options) {
     if (mode->colour == options.colour && mode->sprites == options.sprites()) return *mode;
   return grey_background_mode;
 }
+
+HardwareTarget hardware_for(const Mode& mode, const PeltraOptions& options) {
+  HardwareTarget hardware = mode.hardware;
+  hardware.bits_per_pixel = uint8_t(options.depth);
+  if (options.max_characters > 256 && hardware.banks == 1) {
+    hardware.map_entry_bytes = 2;
+    hardware.characters_per_bank = 65536;
+  }
+  return hardware;
+}

@@ -38,6 +38,9 @@ struct PeltraRun {
   ColourCharacters colour_characters;
   Metatiles metatiles;
   Sprites sprites;
+  /// The mode's hardware as the options make it (1 bit a pixel, 2 bytes a
+  /// map entry): what the writers are given.
+  HardwareTarget hardware;
 };
 
 /// How making a mode's result went.
@@ -68,3 +71,8 @@ extern const Mode grey_background_mode, colour_background_mode, grey_sprites_mod
 
 /// The mode that `options` choose.
 const Mode& mode_for(const PeltraOptions& options);
+
+/// The mode's hardware with what the options change in it: the bits a
+/// pixel (--depth) and, for a grey font of more than 256 characters, 2 bytes
+/// a map entry numbering up to 65,536.
+HardwareTarget hardware_for(const Mode& mode, const PeltraOptions& options);

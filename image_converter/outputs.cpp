@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "character_depth.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
 #include "preview.hpp"
@@ -116,14 +117,20 @@ bool has_metatile_defs(const Finished& f) { return f.metatiles && f.metatiles->s
 // ---- the writers ----
 
 // The screen file: the first 4,096 bytes of the picture; a smaller
-// picture is followed by zero bytes up to the file's size.
+// picture is followed by zero bytes up to the file's size. Of characters of
+// 1 bit a pixel, their 256 in 2,048 bytes.
 bool write_screen_file(const Finished& f, const OutputRow& row, const std::string& name) {
   const Picture& picture = *f.picture;
-  if (picture.size >= screen_file_size)
-    return write_binary(f, row, name, {picture.bytes.get(), screen_file_size}, {});
   std::array<uint8_t, screen_file_size> screen_file{};
-  std::copy_n(picture.bytes.get(), picture.size, screen_file.begin());
-  return write_binary(f, row, name, screen_file, {});
+  if (picture.size >= screen_file_size) {
+    if (f.hardware.bits_per_pixel == 2)
+      return write_binary(f, row, name, {picture.bytes.get(), screen_file_size}, {});
+    std::copy_n(picture.bytes.get(), screen_file_size, screen_file.begin());
+  } else {
+    std::copy_n(picture.bytes.get(), picture.size, screen_file.begin());
+  }
+  if (f.hardware.bits_per_pixel == 2) return write_binary(f, row, name, screen_file, {});
+  return write_binary(f, row, name, characters_for(f.hardware, screen_file), {});
 }
 
 // A byte a cell, row by row, taken from each cell's map entry; streamed,
@@ -151,6 +158,16 @@ bool write_cells(const Finished& f, const OutputRow& row, const std::string& nam
 // The map file: the character number of each cell (in its bank), a byte
 // each; with metatiles the block map, each block's number in 1 or 2 bytes.
 bool write_map(const Finished& f, const OutputRow& row, const std::string& name) {
+  const Characters& characters = *f.characters;
+  if (f.hardware.map_entry_bytes == 2 && characters.map_high) {
+    // Numbers past 256: 2 bytes a cell, the low one first.
+    std::vector<uint8_t> bytes(2 * characters.map_size);
+    for (size_t k = 0; k < characters.map_size; ++k) {
+      bytes[2 * k] = characters.map[k].character;
+      bytes[2 * k + 1] = characters.map_high[k];
+    }
+    return write_binary(f, row, name, bytes, cell_constants(f.options));
+  }
   if (!f.metatiles || f.metatiles->status == Metatiles::Status::not_made)
     return write_cells(f, row, name, &MapEntry::character);
   const Metatiles& blocks = *f.metatiles;
@@ -193,8 +210,11 @@ bool write_font(const Finished& f, const OutputRow& row, const std::string& name
   if (f.sprites)
     return write_binary(f, row, name, f.sprites->font, {{"CHARACTERS", uint32_t(f.sprites->characters)}});
   const Characters& characters = *f.characters;
-  return write_binary(f, row, name, {characters.font.get(), characters.font_length},
-                      {{"CHARACTERS", uint32_t(characters.font_length / f.hardware.character_bytes())}});
+  const std::vector<SourceConstant> count{{"CHARACTERS", uint32_t(characters.font_length / character_size)}};
+  if (f.hardware.bits_per_pixel == 2)
+    return write_binary(f, row, name, {characters.font.get(), characters.font_length}, count);
+  return write_binary(f, row, name, characters_for(f.hardware, {characters.font.get(), characters.font_length}),
+                      count);
 }
 
 // The palettes as the hardware takes them: each colour 15 bits,
@@ -229,7 +249,8 @@ bool write_preview(const Finished& f, const OutputRow&, const std::string& name)
     const uint8_t* font = characters_made(f) ? f.characters->font.get() : nullptr;
     if (f.palettes)
       return preview_from_colour_characters(map, font, f.options.base, *f.palettes, width, height, f.hardware);
-    if (map) return preview_from_characters(map, font, width, height);
+    if (map)
+      return preview_from_characters(map, font, width, height, f.options.base, f.characters->map_high.get());
     return preview_from_picture(*f.picture);
   };
   const std::vector<uint8_t> png = encode_preview(draw(), width, height, channels);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "character_depth.hpp"
 #include "command_line.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
@@ -64,18 +65,20 @@ Input read_input(PeltraRun& run) {
 // The tilesets' characters, one font after another, read when any is named
 // (as many as fit from the first number on); false, told, when one cannot
 // be taken.
-bool take_tileset(PeltraRun& run, const Mode& mode, std::FILE* messages) {
+bool take_tileset(PeltraRun& run, std::FILE* messages) {
   const PeltraOptions& options = run.options;
   for (const std::string& name : options.tilesets) {
     if (files::is_standard_input(name) && files::is_standard_input(run.input_name)) {
       std::fprintf(messages, "give the tileset a name: standard input is the picture !\n");
       return false;
     }
-    const size_t most = mode.hardware.character_room() - options.base - run.tileset.size() / character_size;
+    const size_t most = run.hardware.character_room() - options.base - run.tileset.size() / character_size;
+    const size_t bytes = run.hardware.character_bytes();
     std::vector<uint8_t> font;
-    const TilesetStatus status = read_tileset(name, most, font);
-    if (!tell_tileset(status, name, most, font.size(), messages)) return false;
-    run.tileset.insert(run.tileset.end(), font.begin(), font.end());
+    const TilesetStatus status = read_tileset(name, most, font, bytes);
+    if (!tell_tileset(status, name, most, font.size(), messages, bytes)) return false;
+    const std::vector<uint8_t> characters = characters_from(run.hardware, font);
+    run.tileset.insert(run.tileset.end(), characters.begin(), characters.end());
   }
   return true;
 }
@@ -191,12 +194,17 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
                unsigned(run.options.picture_width), unsigned(run.options.picture_height));
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
-  if (!take_tileset(run, mode, messages)) return 1;
+  run.hardware = hardware_for(mode, run.options);
+  if (!take_tileset(run, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
   input.reset();
   std::vector<uint8_t>().swap(run.input);
   const bool whole = tell_picture(run, mode, messages);
+  if (!mode.colour && tell_values_past_depth(run.picture, run.hardware, messages)) {
+    std::fprintf(messages, "nothing written\n");
+    return 1;
+  }
 
   // What was decoded is written as asked, whole or not; the status tells.
   const OutputTarget target{run.input_name, messages};

@@ -37,12 +37,14 @@ std::vector<uint8_t> preview_from_picture(const Picture& picture) {
 }
 
 std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t* font, uint16_t width,
-                                             uint16_t height) {
+                                             uint16_t height, uint32_t base, const uint8_t* high) {
   const size_t columns = width / 8, rows = height / 8;
   std::vector<uint8_t> greys(size_t(width) * height, grey_of_value(0));
   for (size_t y = 0; y < rows * 8; ++y) {
     for (size_t x = 0; x < columns * 8; ++x) {
-      const uint8_t* character = font + character_size * map[(y / 8) * columns + x / 8].character;
+      const size_t cell = (y / 8) * columns + x / 8;
+      const size_t number = map[cell].character + (high ? size_t(high[cell]) << 8 : 0) - base;
+      const uint8_t* character = font + character_size * number;
       greys[y * width + x] = grey_of_value(value_at(character + 2 * (y % 8), unsigned(x % 8)));
     }
   }
@@ -86,9 +88,8 @@ std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base,
   const size_t rows = tall ? 16 : 8;
   for (const SpriteFrame& frame : sprites.frames) {
     for (const SpriteObject& object : frame.objects) {
-      const bool colour = palettes != nullptr;
       size_t number = object.character + ((object.attributes & bits.bank) ? hardware.characters_per_bank : 0);
-      number -= colour ? base : 0;
+      number -= base;
       const uint8_t* unit = sprites.font.data() + hardware.character_bytes() * number;
       const int64_t left = int64_t(frame.left) + int64_t(pivot_x) + object.dx;
       const int64_t top = int64_t(frame.top) + int64_t(pivot_y) + object.dy;
@@ -100,7 +101,7 @@ std::vector<uint8_t> preview_from_sprites(const Sprites& sprites, uint16_t base,
           const int64_t px = left + int64_t(x), py = top + int64_t(y);
           if (value == 0 || px < 0 || py < 0 || px >= width || py >= height) continue;
           uint8_t* p = &out[channels * (size_t(py) * width + size_t(px))];
-          if (!colour) {
+          if (!palettes) {
             *p = grey_of_value(value);
             continue;
           }

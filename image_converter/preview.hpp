@@ -26,9 +26,10 @@ std::vector<uint8_t> preview_from_picture(const Picture& picture);
 
 /// W x H greys from a map ((W / 8) x (H / 8) entries, row by row) and its
 /// font, as loading both shows them; pixels past the last whole cell each
-/// way, which the map does not reach, are white.
+/// way, which the map does not reach, are white. Numbers start at `base`;
+/// `high`, when given, holds each cell's high byte of its number.
 std::vector<uint8_t> preview_from_characters(const MapEntry* map, const uint8_t* font, uint16_t width,
-                                             uint16_t height);
+                                             uint16_t height, uint32_t base = 0, const uint8_t* high = nullptr);
 
 /// W x H colours (red, green, blue bytes) from a colour map, its font (the
 /// character numbered `base` first) and palettes: each 5-bit component v5

@@ -36,6 +36,7 @@ SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8
   sprite.base = options.base;
   sprite.max_palettes = options.max_palettes;
   sprite.tileset = tileset;
+  sprite.keep_duplicates = options.keep_duplicates;
   return sprite;
 }
 

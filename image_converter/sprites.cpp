@@ -49,8 +49,7 @@ void for_each_cell(Sprites& sprites, uint32_t width, uint32_t height, const Spri
 // Places an object of the unit at `cell` in its frame; false when it lies
 // too far from the pivot or the frame has too many objects.
 bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options,
-                  const HardwareTarget& hardware, const Cell& cell, const Unit& unit, uint8_t palette_bits,
-                  bool colour) {
+                  const HardwareTarget& hardware, const Cell& cell, const Unit& unit, uint8_t palette_bits) {
   SpriteFrame& frame = sprites.frames[cell.frame];
   const int32_t dx = int32_t(cell.left - frame.left) - int32_t(options.pivot_x);
   const int32_t dy = int32_t(cell.top - frame.top) - int32_t(options.pivot_y);
@@ -66,8 +65,10 @@ bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOp
     sprites.frame = cell.frame;
     return false;
   }
-  const auto [number, mirror] = characters.add(unit);
-  const uint32_t placed = uint32_t(colour ? options.base : 0) + number;
+  const auto [number, mirror] = options.keep_duplicates
+                                    ? std::pair<uint32_t, uint8_t>{characters.append_own(unit.data()), 0}
+                                    : characters.add(unit);
+  const uint32_t placed = uint32_t(options.base) + number;
   const uint32_t per_bank = hardware.characters_per_bank;
   const uint8_t bank = placed >= per_bank ? hardware.attributes.bank : 0;
   frame.objects.push_back(SpriteObject{dy, dx, uint8_t(placed % per_bank), uint8_t(palette_bits | bank | mirror)});
@@ -107,7 +108,8 @@ Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) 
   Sprites sprites;
   const HardwareTarget& hardware = options.hardware ? *options.hardware : hardware::grey_objects;
   const CharacterRoom room = room_of(hardware);
-  CharacterNumbers characters(options.tall, options.flip, options.tileset, room.numbers, hardware.attributes);
+  CharacterNumbers characters(options.tall, options.flip, options.tileset, room.numbers - options.base,
+                              hardware.attributes);
   const size_t column_bytes = 2 * size_t(picture.height);
   bool placing = true;
   for_each_cell(sprites, picture.width, picture.height, options, [&](const Cell& cell) {
@@ -117,9 +119,9 @@ Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) 
     std::memcpy(unit.data(), picture.bytes.get() + (cell.left / 8) * column_bytes + 2 * size_t(cell.top),
                 count * character_bytes);
     if (std::all_of(unit.begin(), unit.end(), [](uint8_t b) { return b == 0; })) return;  // all clear
-    placing = place_object(sprites, characters, options, hardware, cell, unit, 0, false);
+    placing = place_object(sprites, characters, options, hardware, cell, unit, 0);
   });
-  if (placing) finish(sprites, characters, options, room.numbers);
+  if (placing) finish(sprites, characters, options, room.numbers - options.base);
   return sprites;
 }
 
@@ -210,7 +212,7 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
       unit[2 * y] = low;
       unit[2 * y + 1] = high;
     }
-    if (!place_object(sprites, characters, options, hardware, cell, unit, uint8_t(number), true)) return sprites;
+    if (!place_object(sprites, characters, options, hardware, cell, unit, uint8_t(number))) return sprites;
   }
   finish(sprites, characters, options, room.numbers - options.base);
   return sprites;

@@ -25,12 +25,14 @@ struct SpriteOptions {
   bool tall = false;                           // 8 x 16 objects
   uint32_t pivot_x = 0, pivot_y = 0;           // within the frame
   bool flip = false;
-  uint16_t base = 0;             // colour mode: the first character's number
+  uint16_t base = 0;             // the first character's number
   uint32_t max_palettes = 8;     // colour mode
   std::span<const uint8_t> tileset;  // characters that come first
   /// The objects' hardware: banks, attribute bits, colours a palette
   /// holds; null: the mode's own (grey or colour objects).
   const HardwareTarget* hardware = nullptr;
+  /// Each object its own character, repeats and all, in the objects' order.
+  bool keep_duplicates = false;
 };
 
 /// One object: its place from the pivot, character (the top one, even, of
