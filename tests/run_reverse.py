@@ -263,6 +263,42 @@ def without_map(program, work):
                       draw(cells, 2, 3, grey))
 
 
+def converted_in_place(program, work):
+    """Round trips through the conversion's own ways of writing characters:
+    1 bit a pixel, 300 grey characters in a 2-byte map, every cell kept in
+    column order without a map."""
+    rng = random.Random(65)
+    ones = [random_values(rng, 64, 1) for _ in range(3)]
+    cells = [(k % 4, k // 4, ones[rng.randrange(3)], False, False, 0) for k in range(12)]
+    save_rgb(os.path.join(work, "one.png"), 32, 24, draw(cells, 4, 3, grey))
+    args = ["--depth=1", "-m=m", "-f=f"]
+    if round_trip(program, "1 bit a pixel, converted", work, "one.png", args, args, ["m", "f"]) != 4:
+        fail("1 bit a pixel, converted: no round trip")
+    else:
+        check_picture("1 bit a pixel, converted", os.path.join(work, "back.png"), (32, 24), draw(cells, 4, 3, grey))
+    many = [(k % 20, k // 20, [(k >> (b % 9)) & 3 if b < 9 else rng.randint(0, 3) for b in range(64)], False, False, 0)
+            for k in range(300)]
+    save_rgb(os.path.join(work, "many.png"), 160, 120, draw(many, 20, 15, grey))
+    args = ["--max-characters=300", "-m=m", "-f=f"]
+    if round_trip(program, "300 characters, converted", work, "many.png", args, args, ["m", "f"]) != 20:
+        fail("300 characters, converted: no round trip")
+    elif len(read(os.path.join(work, "m"))) != 600:
+        fail("300 characters, converted: the map is not of 2 bytes a cell")
+    else:
+        check_picture("300 characters, converted", os.path.join(work, "back.png"), (160, 120),
+                      draw(many, 20, 15, grey))
+    patterns = [random_values(rng, 64) for _ in range(3)]
+    kept = [(k % 3, k // 3, patterns[rng.randrange(3)], False, False, 0) for k in range(6)]
+    save_rgb(os.path.join(work, "kept.png"), 24, 16, draw(kept, 3, 2, grey))
+    args = ["--keep-duplicates", "--order=columns", "-f=f"]
+    if round_trip(program, "every cell kept, by columns", work, "kept.png", args, ["--order=columns", "-f=f"],
+                  ["f"]) != 3:
+        fail("every cell kept, by columns: no round trip")
+    else:
+        check_picture("every cell kept, by columns", os.path.join(work, "back.png"), (24, 16),
+                      draw(kept, 3, 2, grey))
+
+
 def case_pictures(program, work, cases):
     """Every case picture that converts: grey and colour round trips, and
     rgbgfx -r on the same files."""
@@ -300,7 +336,7 @@ def main():
     program, cases = os.path.abspath(sys.argv[1]), sys.argv[2]
     if not RGBGFX:
         print("rgbgfx is not on PATH: the comparisons with rgbgfx -r are skipped")
-    for check in (drawn_grey, drawn_colour, one_bit, wide_map, without_map):
+    for check in (drawn_grey, drawn_colour, one_bit, wide_map, without_map, converted_in_place):
         with tempfile.TemporaryDirectory() as work:
             check(program, work)
     with tempfile.TemporaryDirectory() as work:
