@@ -146,3 +146,5 @@ else
 fi
 
 bench/run_sprites.sh "$work"
+# The jobs of real builds beside rgbgfx with the equivalent options.
+bench/run_rgbgfx_jobs.sh "$work"
