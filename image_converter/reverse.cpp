@@ -1,6 +1,7 @@
 #include "reverse.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "hardware.hpp"
 #include "output_file.hpp"
 #include "outputs.hpp"
+#include "png_writer.hpp"
 #include "preview.hpp"
 
 namespace {
@@ -45,7 +47,6 @@ struct Drawing {
   bool has_map = false, has_attributes = false, has_palettes = false;
 
   size_t character_bytes() const { return hardware.character_bytes(); }
-  int channels() const { return colour ? 3 : 1; }
   size_t cells() const { return has_map ? map.size() / hardware.map_entry_bytes : characters; }
 };
 
@@ -118,11 +119,11 @@ bool read_whole(const std::string& name, const char* label, size_t limit, std::v
 
 // The rows a picture W cells wide may have: its pixels within what a PNG
 // of the preview's holds, its height within 16 bits.
-uint32_t rows_that_fit(uint32_t columns, int channels) {
+uint32_t rows_that_fit(uint32_t columns) {
   uint32_t low = 0, high = most_rows;
   while (low < high) {
     const uint32_t middle = (low + high + 1) / 2;
-    if (preview_fits(uint16_t(8 * columns), uint16_t(8 * middle), channels))
+    if (preview_fits(uint16_t(8 * columns), uint16_t(8 * middle)))
       low = middle;
     else
       high = middle - 1;
@@ -170,7 +171,7 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
   d.has_map = options.wants(Output::map);
   d.has_attributes = options.wants(Output::attributes);
   d.has_palettes = options.wants(Output::palettes);
-  const uint32_t rows_most = rows_that_fit(d.columns, d.channels());
+  const uint32_t rows_most = rows_that_fit(d.columns);
   const size_t cells_most = size_t(rows_most) * d.columns;
   // The characters a map entry reaches.
   const size_t numbered = d.hardware.map_entry_bytes == 2 ? size_t(65536) : size_t(d.hardware.character_room());
@@ -301,6 +302,15 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
   return past_font.empty() && past_palettes.empty();
 }
 
+// A byte's bits spread to the even places of 16 bits: a plane's 8 pixels
+// as the low bits of 2-bit values, the leftmost highest.
+constexpr std::array<uint16_t, 256> spread_bits = [] {
+  std::array<uint16_t, 256> spread{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned k = 0; k < 8; ++k) spread[b] = uint16_t(spread[b] | ((b >> k) & 1u) << (2 * k));
+  return spread;
+}();
+
 // The value of pixel x, y (0 to 7) of a character of 1 or 2 planes.
 unsigned value_at(const uint8_t* character, unsigned planes, unsigned x, unsigned y) {
   const unsigned mask = 0x80u >> x;
@@ -308,38 +318,87 @@ unsigned value_at(const uint8_t* character, unsigned planes, unsigned x, unsigne
   return ((character[2 * y] & mask) ? 1u : 0u) | ((character[2 * y + 1] & mask) ? 2u : 0u);
 }
 
-// The picture the files show: grey values through BGP (or the preview's
-// shades), colours through the palettes (or those shades); cells past the
-// last character white.
-std::vector<uint8_t> draw(const Drawing& d) {
-  const size_t width = size_t(8) * d.columns, height = size_t(8) * d.rows;
-  const size_t channels = size_t(d.channels());
-  std::vector<uint8_t> pixels(width * height * channels, 0xFF);
+// The picture the files show, as PNG rows: grey values through BGP (or as
+// the preview's shades) in 2-bit grey; colours through the palettes (or
+// those shades) as indices into the colours used. Cells past the last
+// character are white.
+PngRows draw(const Drawing& d) {
+  PngRows png;
+  png.width = 8 * d.columns;
+  png.height = 8 * d.rows;
+  png.bit_depth = d.colour ? 8 : 2;
+  // Each value's sample, for each palette: its grey level, or its colour's
+  // index among the colours, white first.
+  std::vector<std::array<uint8_t, 4>> samples;
+  if (d.colour) {
+    png.colours = {0xFF, 0xFF, 0xFF};
+    const auto index_of = [&](uint8_t r, uint8_t g, uint8_t b) {
+      for (size_t k = 0; k < png.colours.size(); k += 3)
+        if (png.colours[k] == r && png.colours[k + 1] == g && png.colours[k + 2] == b) return uint8_t(k / 3);
+      png.colours.insert(png.colours.end(), {r, g, b});
+      return uint8_t(png.colours.size() / 3 - 1);
+    };
+    const size_t palettes = d.has_palettes ? d.palettes.size() / 8 : 1;
+    for (size_t p = 0; p < palettes; ++p) {
+      std::array<uint8_t, 4> indices{};
+      for (unsigned v = 0; v < 4; ++v) {
+        if (!d.has_palettes) {
+          indices[v] = index_of(grey_of_value(v), grey_of_value(v), grey_of_value(v));
+          continue;
+        }
+        const uint16_t colour = uint16_t(d.palettes[8 * p + 2 * v] | d.palettes[8 * p + 2 * v + 1] << 8);
+        indices[v] = index_of(component8(colour & 0x1F), component8((colour >> 5) & 0x1F),
+                              component8((colour >> 10) & 0x1F));
+      }
+      samples.push_back(indices);
+    }
+  } else {
+    std::array<uint8_t, 4> levels{};
+    for (unsigned v = 0; v < 4; ++v) {
+      const unsigned shade = d.has_palettes ? (d.palettes[0] >> (2 * v)) & 3u : v;
+      levels[v] = uint8_t(3 - shade);  // 2-bit grey: 3 is white
+    }
+    samples.push_back(levels);
+  }
+  const size_t row_bytes = png.row_bytes();
+  // Rows of white: 2-bit level 3 everywhere, or index 0.
+  png.rows.assign(row_bytes * png.height, d.colour ? 0x00 : 0xFF);
+  for (size_t y = 0; y < png.height; ++y) png.rows[y * row_bytes] = 0;  // no filter
   const AttributeBits& bits = d.hardware.attributes;
+  const unsigned planes = d.hardware.bits_per_pixel;
+  // Four grey values in a byte to their four levels.
+  std::array<uint8_t, 256> levels_of_four{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned field = 0; field < 4; ++field)
+      levels_of_four[b] = uint8_t(levels_of_four[b] | samples[0][(b >> (2 * field)) & 3u] << (2 * field));
   for (size_t k = 0; k < d.cells(); ++k) {
     const Cell cell = cell_at(d, k);
     const uint8_t* character = d.font.data() + (cell.number - d.base) * d.character_bytes();
     const Place place = place_of(d, k);
-    const size_t left = place.column * 8, top = place.row * 8;
-    const uint8_t* palette = d.colour && d.has_palettes ? &d.palettes[8 * (cell.attributes & bits.palette)] : nullptr;
-    for (unsigned y = 0; y < 8; ++y)
-      for (unsigned x = 0; x < 8; ++x) {
-        const unsigned from_x = (cell.attributes & bits.mirrored_x) ? 7 - x : x;
-        const unsigned from_y = (cell.attributes & bits.mirrored_y) ? 7 - y : y;
-        const unsigned value = value_at(character, d.hardware.bits_per_pixel, from_x, from_y);
-        uint8_t* out = &pixels[((top + y) * width + left + x) * channels];
-        if (palette) {
-          const uint16_t colour = uint16_t(palette[2 * value] | palette[2 * value + 1] << 8);
-          out[0] = component8(colour & 0x1F);
-          out[1] = component8((colour >> 5) & 0x1F);
-          out[2] = component8((colour >> 10) & 0x1F);
-          continue;
+    const std::array<uint8_t, 4>& sample =
+        samples[d.colour && d.has_palettes ? (cell.attributes & bits.palette) : 0];
+    for (unsigned y = 0; y < 8; ++y) {
+      const unsigned from_y = (cell.attributes & bits.mirrored_y) ? 7 - y : y;
+      uint8_t* row = &png.rows[(place.row * 8 + y) * row_bytes + 1];
+      if (d.colour) {
+        uint8_t* out = row + place.column * 8;
+        for (unsigned x = 0; x < 8; ++x) {
+          const unsigned from_x = (cell.attributes & bits.mirrored_x) ? 7 - x : x;
+          out[x] = sample[value_at(character, planes, from_x, from_y)];
         }
-        const unsigned shade = !d.colour && d.has_palettes ? (d.palettes[0] >> (2 * value)) & 3u : value;
-        std::fill_n(out, channels, grey_of_value(shade));
+        continue;
       }
+      // Eight 2-bit values from the planes (grey cells are never mirrored),
+      // then their levels four at a time: two bytes, the leftmost pixel
+      // highest.
+      const uint8_t* planes_of_row = character + planes * from_y;
+      const uint16_t values =
+          uint16_t(spread_bits[planes_of_row[0]] | (planes == 2 ? spread_bits[planes_of_row[1]] << 1 : 0));
+      row[place.column * 2] = levels_of_four[values >> 8];
+      row[place.column * 2 + 1] = levels_of_four[values & 0xFF];
+    }
   }
-  return pixels;
+  return png;
 }
 
 }  // namespace
@@ -375,7 +434,6 @@ int run_reverse(const std::vector<std::string>& arguments, std::FILE* messages) 
     std::fprintf(messages, "nothing written\n");
     return 1;
   }
-  const uint16_t width = uint16_t(8 * drawing.columns), height = uint16_t(8 * drawing.rows);
   std::fprintf(messages, "%lu characters, %u*%u cells\n", static_cast<unsigned long>(drawing.characters),
                unsigned(drawing.columns), unsigned(drawing.rows));
   std::fprintf(messages, "writing picture %s ...\n", picture_name.c_str());
@@ -386,7 +444,7 @@ int run_reverse(const std::vector<std::string>& arguments, std::FILE* messages) 
       return 1;
     }
   }
-  const std::vector<uint8_t> png = encode_preview(draw(drawing), width, height, drawing.channels());
+  const std::vector<uint8_t> png = encode_png(draw(drawing));
   if (png.empty()) {
     std::fprintf(messages, "error writing %s !\n", picture_name.c_str());
     return 1;
