@@ -71,7 +71,11 @@ job() {
   shift 3
   # shellcheck disable=SC2086
   hyperfine -N --warmup 3 --runs 15 --export-json "$w/h.json" "$peltra $ours" "rgbgfx $theirs" >/dev/null 2>&1
-  python3 -c "import json; r=json.load(open('$w/h.json'))['results']; p,g=(x['median'] for x in r); print(f'  {\"$name\":<52} PELTRA {p*1e3:7.2f} ms, rgbgfx {g*1e3:7.2f} ms: PELTRA/rgbgfx {p/g:.2f}')"
+  python3 - "$w/h.json" "$name" <<'PY'
+import json, sys
+p, g = (x["median"] for x in json.load(open(sys.argv[1]))["results"])
+print(f"  {sys.argv[2]:<52} PELTRA {p * 1e3:7.2f} ms, rgbgfx {g * 1e3:7.2f} ms: PELTRA/rgbgfx {p / g:.2f}")
+PY
   while [ $# -ge 2 ]; do
     cmp -s "$w/$1" "$w/$2" || echo "    $1 and $2 differ"
     shift 2

@@ -198,8 +198,9 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
     return false;
   }
   if (d.font.size() % bytes != 0) {
-    std::fprintf(messages, "font %s: %lu bytes are no whole number of characters of %lu (the last ends at %lu) !\n",
+    std::fprintf(messages, "font %s: %lu bytes are no whole number of characters of %lu: %lu left over at %lu !\n",
                  font_name.c_str(), static_cast<unsigned long>(d.font.size()), static_cast<unsigned long>(bytes),
+                 static_cast<unsigned long>(d.font.size() % bytes),
                  static_cast<unsigned long>(d.font.size() / bytes * bytes));
     return false;
   }

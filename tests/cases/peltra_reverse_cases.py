@@ -79,9 +79,10 @@ def files_refused():
         ("reverse_font_empty", ["--reverse=2", "out.png", "-f=a.f"], {"a.f": b""},
          reading(("font", "a.f")) + "font a.f holds no character !\n"),
         ("reverse_font_not_whole", ["--reverse=2", "out.png", "-f=a.f"], {"a.f": f2[:20]},
-         reading(("font", "a.f")) + "font a.f: 20 bytes are no whole number of characters of 16 (the last ends at 16) !\n"),
+         reading(("font", "a.f")) +
+         "font a.f: 20 bytes are no whole number of characters of 16: 4 left over at 16 !\n"),
         ("reverse_font_1bpp_not_whole", ["--reverse=2", "out.png", "-f=a.f", "--depth=1"], {"a.f": bytes(12)},
-         reading(("font", "a.f")) + "font a.f: 12 bytes are no whole number of characters of 8 (the last ends at 8) !\n"),
+         reading(("font", "a.f")) + "font a.f: 12 bytes are no whole number of characters of 8: 4 left over at 8 !\n"),
         ("reverse_font_past_a_map", grey, {"a.f": font(257), "a.m": bytes(2)},
          reading(("font", "a.f")) + "font a.f holds more characters than the 256 that a map numbers !\n"),
         ("reverse_map_missing", grey, {"a.f": f2}, read_grey + "Error opening a.m !\n"),
@@ -109,7 +110,8 @@ def files_refused():
          read_grey + reading(("palettes", "a.pal")) +
          "palettes a.pal holds no bytes, a grey background's palette (BGP) is 1 !\n"),
         ("reverse_attributes_short", colour, {"a.f": f2, "a.m": bytes(4), "a.atr": bytes(3), "a.pal": palettes(1)},
-         read_grey + reading(("attributes", "a.atr")) + "attributes a.atr holds 3 cells, short of the 4 of map a.m !\n"),
+         read_grey + reading(("attributes", "a.atr")) +
+         "attributes a.atr holds 3 cells, short of the 4 of map a.m !\n"),
         ("reverse_attributes_long", colour, {"a.f": f2, "a.m": bytes(4), "a.atr": bytes(6), "a.pal": palettes(1)},
          read_grey + reading(("attributes", "a.atr")) + "attributes a.atr holds more cells than the 4 of map a.m !\n"),
         ("reverse_palette_past_the_palettes", colour,
