@@ -6,6 +6,7 @@
 // (grey, or colour with --flip and a base) is converted, its files
 // reversed, and the picture written converted again: the files must be the
 // same.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@
 
 #include "fuzz_check.hpp"
 #include "peltra.hpp"
-#include "preview.hpp"
+#include "preview.hpp"  // grey_of_value
 
 namespace {
 
@@ -27,13 +28,17 @@ struct Bytes {
   size_t left() const { return size - at; }
 };
 
-// A folder of the process's own, made once and removed at its end, and the
-// messages' sink.
+// A folder of the process's own (under /dev/shm, else /tmp), made once and
+// removed at its end, and the messages' sink.
 const std::string& folder() {
   static const std::string made = [] {
-    char name[] = "/tmp/fuzz_peltra_reverse_XXXXXX";
-    FUZZ_CHECK(mkdtemp(name) != nullptr);
-    return std::string(name) + "/";
+    // In memory where the system has it: the runs write every file whole.
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string pattern = std::string(base) + "/fuzz_peltra_reverse.XXXXXX";
+      if (mkdtemp(pattern.data())) return pattern + "/";
+    }
+    FUZZ_CHECK(!"no folder for the files");
+    return std::string();
   }();
   static const bool removed_at_exit = [] {
     std::atexit([] {
@@ -76,6 +81,58 @@ bool exists(const char* name) { return access(path(name).c_str(), F_OK) == 0; }
 int peltra(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "PELTRA");
   return run_peltra(arguments, messages());
+}
+
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// The input picture as a PNG of stored deflate blocks, written here (left
+// out of the coverage, as the harness is) rather than by the converter's
+// own encoders, which the fuzzer's tracing makes slow.
+std::vector<uint8_t> stored_png(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, int channels) {
+  std::vector<uint8_t> rows;
+  for (uint32_t y = 0; y < height; ++y) {
+    rows.push_back(0);
+    const uint8_t* row = &pixels[size_t(y) * width * channels];
+    rows.insert(rows.end(), row, row + size_t(width) * channels);
+  }
+  std::vector<uint8_t> data{0x78, 0x01};
+  for (size_t at = 0; at < rows.size() || at == 0;) {
+    const size_t n = std::min<size_t>(65535, rows.size() - at);
+    data.push_back(at + n == rows.size() ? 1 : 0);
+    data.insert(data.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    data.insert(data.end(), rows.begin() + long(at), rows.begin() + long(at + n));
+    at += n;
+    if (n == 0) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (uint8_t v : rows) {
+    a = (a + v) % 65521;
+    b = (b + a) % 65521;
+  }
+  put_be32(data, b << 16 | a);
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+    put_be32(png, uint32_t(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t k = start; k < png.size(); ++k) {
+      crc ^= png[k];
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put_be32(png, ~crc);
+  };
+  std::vector<uint8_t> header;
+  put_be32(header, width);
+  put_be32(header, height);
+  header.insert(header.end(), {8, uint8_t(channels == 3 ? 2 : 0), 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  return png;
 }
 
 uint32_t big_endian32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -167,7 +224,7 @@ void round_trip(Bytes& in) {
             out[0] = grey_of_value(v);
         }
     }
-  put("pic.png", encode_preview(pixels, uint16_t(width), uint16_t(height), channels));
+  put("pic.png", stored_png(pixels, width, height, channels));
   const auto files = [&](const char* prefix) {
     std::vector<std::string> named{"-m=" + path(prefix) + "m", "-f=" + path(prefix) + "f"};
     if (colour) {
