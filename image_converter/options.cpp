@@ -180,6 +180,13 @@ constexpr LongOption long_options[] = {
      .help = "  --dither=none|ordered|diffusion  with --fit: how the fit spreads its\n"
              "               error (default none)\n",
      .meaning = "the fit's dithering"},
+    // The way back: files to a picture.
+    {.name = "reverse", .argument = Argument::number, .low = 1, .high = 256, .first = &PeltraOptions::reverse_width,
+     .help = "  --reverse=W  given first, as --reverse=W <picture> -f=<font> [-m=<map>]:\n"
+             "               write the picture that the files show, W cells wide, with\n"
+             "               the options they were written with (--attributes,\n"
+             "               --palettes, --cgb, --base, --depth, --max-characters)\n",
+     .meaning = "the way back from files to a picture"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.

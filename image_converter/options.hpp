@@ -78,6 +78,9 @@ struct PeltraOptions {
   // the nearest one the hardware shows, then converted as it stands.
   bool fit = false;
   FitDither dither = FitDither::none;
+  // The way back (--reverse=W): the files named by -f, -m, --attributes and
+  // --palettes are read, and the picture they show, W cells wide, written.
+  uint16_t reverse_width = 0;  // 0: a conversion
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }

@@ -13,6 +13,7 @@
 #include "modes.hpp"
 #include "outputs.hpp"
 #include "input_formats.hpp"
+#include "reverse.hpp"
 #include "run_messages.hpp"
 #include "tileset.hpp"
 
@@ -107,6 +108,7 @@ bool tell_needs(const PeltraOptions& options, Requirement requirement, std::FILE
 bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options_read, std::FILE* messages) {
   const auto refused = [&] {
     if (options.long_option_refused) return true;
+    if (tell_reverse_misplaced(options, messages)) return true;
     for (Requirement requirement :
          {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::fit})
       if (tell_needs(options, requirement, messages)) return true;
@@ -240,5 +242,8 @@ int run_peltra(const std::vector<std::string>& arguments, std::FILE* messages) {
     std::fputs(usage_line, messages);
     return 1;
   }
+  // The way back reads files and writes a picture: a run of its own.
+  if (asks_for_reverse(arguments))
+    return command_line::reporting_memory(messages, [&] { return run_reverse(arguments, messages); });
   return command_line::reporting_memory(messages, [&] { return convert(arguments, messages); });
 }
