@@ -1,6 +1,7 @@
 #include "character_budget.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <unordered_map>
 
@@ -318,4 +319,285 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
   }
   apply(cells, distinct, of_cell, target);
   return active_count <= budget;
+}
+
+namespace {
+
+// The blur that dithering is judged by: a Gaussian of sigma 1 to 3 pixels
+// out, over a cell's window of the cell and 3 pixels round it.
+constexpr int reach = 3;
+constexpr int side = 8 + 2 * reach;
+constexpr size_t window_pixels = size_t(side) * side;
+using Window = std::array<float, window_pixels>;
+
+struct Gaussian {
+  float w[2 * reach + 1];
+  Gaussian() {
+    float sum = 0;
+    for (int d = -reach; d <= reach; ++d) sum += w[d + reach] = std::exp(-0.5f * float(d * d));
+    for (float& v : w) v /= sum;
+  }
+};
+
+const Gaussian gaussian;
+
+// A character's values blurred over its window, nothing outside the cell.
+Window window_of(const CellIndices& c) {
+  float rows[8][side] = {};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      for (int d = -reach; d <= reach; ++d) rows[y][x + reach + d] += gaussian.w[d + reach] * float(c[size_t(y * 8 + x)]);
+  Window out{};
+  for (int y = 0; y < 8; ++y)
+    for (int d = -reach; d <= reach; ++d)
+      for (int x = 0; x < side; ++x) out[size_t((y + reach + d) * side + x)] += gaussian.w[d + reach] * rows[y][x];
+  return out;
+}
+
+// A picture of values blurred, nothing outside it.
+std::vector<float> blurred_picture(const std::vector<float>& values, uint32_t width, uint32_t height) {
+  std::vector<float> rows(values.size(), 0.0f), out(values.size(), 0.0f);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      float sum = 0;
+      for (int d = -reach; d <= reach; ++d) {
+        const int64_t sx = int64_t(x) + d;
+        if (sx >= 0 && sx < int64_t(width)) sum += gaussian.w[d + reach] * values[size_t(y) * width + size_t(sx)];
+      }
+      rows[size_t(y) * width + x] = sum;
+    }
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      float sum = 0;
+      for (int d = -reach; d <= reach; ++d) {
+        const int64_t sy = int64_t(y) + d;
+        if (sy >= 0 && sy < int64_t(height)) sum += gaussian.w[d + reach] * rows[size_t(sy) * width + x];
+      }
+      out[size_t(y) * width + x] = sum;
+    }
+  return out;
+}
+
+// The state of a re-dithering: the values shown and, blurred, how far they
+// are from the blurred source.
+struct Redither {
+  uint32_t width, height, columns, rows;
+  std::vector<uint8_t> shown;
+  std::vector<float> target;      // the blurred source, in values
+  std::vector<float> difference;  // blurred shown less target
+
+  // A cell's window clipped to the picture: rows [y0, y1), columns [x0, x1).
+  struct Clip {
+    int64_t left, top;  // the window's corner in the picture
+    int x0, x1, y0, y1;
+  };
+  Clip clip(size_t cell) const {
+    Clip c;
+    c.left = int64_t(cell % columns) * 8 - reach;
+    c.top = int64_t(cell / columns) * 8 - reach;
+    c.x0 = int(std::max<int64_t>(0, -c.left));
+    c.y0 = int(std::max<int64_t>(0, -c.top));
+    c.x1 = int(std::min<int64_t>(side, int64_t(width) - c.left));
+    c.y1 = int(std::min<int64_t>(side, int64_t(height) - c.top));
+    return c;
+  }
+  float& at(const Clip& c, int x, int y) { return difference[size_t(c.top + y) * width + size_t(c.left + x)]; }
+
+  CellIndices cell_values(size_t cell) const {
+    CellIndices out;
+    const size_t x0 = cell % columns * 8, y0 = cell / columns * 8;
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) out[y * 8 + x] = shown[(y0 + y) * width + x0 + x];
+    return out;
+  }
+  void show(size_t cell, const CellIndices& values, const Window& old_window, const Window& new_window) {
+    const size_t x0 = cell % columns * 8, y0 = cell / columns * 8;
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) shown[(y0 + y) * width + x0 + x] = values[y * 8 + x];
+    const Clip c = clip(cell);
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) at(c, x, y) += new_window[size_t(y * side + x)] - old_window[size_t(y * side + x)];
+  }
+
+  // The difference made again from what is shown; its squared sum.
+  double refresh() {
+    std::vector<float> values(shown.begin(), shown.end());
+    difference = blurred_picture(values, width, height);
+    double sum = 0;
+    for (size_t p = 0; p < difference.size(); ++p) {
+      difference[p] -= target[p];
+      sum += double(difference[p]) * difference[p];
+    }
+    return sum;
+  }
+};
+
+// Each cell in turn the character of `book` that least errs beside its
+// neighbours as shown; `of_cell` gets each one's.
+void choose_characters(Redither& r, const std::vector<CellIndices>& book, const std::vector<Window>& windows,
+                       std::vector<uint32_t>& of_cell) {
+  const size_t cells = size_t(r.columns) * r.rows;
+  float rest[window_pixels];
+  for (size_t cell = 0; cell < cells; ++cell) {
+    const CellIndices values = r.cell_values(cell);
+    const Window old_window = window_of(values);
+    const Redither::Clip c = r.clip(cell);
+    // What the neighbours and the source leave for the cell to meet.
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) rest[y * side + x] = r.at(c, x, y) - old_window[size_t(y * side + x)];
+    uint32_t best = 0;
+    float least = std::numeric_limits<float>::max();
+    for (uint32_t k = 0; k < book.size(); ++k) {
+      const float* w = windows[k].data();
+      float sum = 0;
+      for (int y = c.y0; y < c.y1 && sum < least; ++y)
+        for (int x = c.x0; x < c.x1; ++x) {
+          const float e = rest[y * side + x] + w[y * side + x];
+          sum += e * e;
+        }
+      if (sum < least) least = sum, best = k;
+    }
+    of_cell[cell] = best;
+    if (book[best] != values) r.show(cell, book[best], old_window, windows[best]);
+  }
+}
+
+// The pattern nearest what the cells `users` would have it show (each
+// value tried at each pixel while that lessens their blurred error),
+// from `start`.
+CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vector<uint32_t>& users) {
+  // For each window pixel: how many cells see it, and their differences.
+  float seen[window_pixels] = {}, sum[window_pixels] = {};
+  for (uint32_t cell : users) {
+    const Redither::Clip c = r.clip(cell);
+    for (int y = c.y0; y < c.y1; ++y)
+      for (int x = c.x0; x < c.x1; ++x) {
+        seen[y * side + x] += 1.0f;
+        sum[y * side + x] += r.at(c, x, y);
+      }
+  }
+  CellIndices pattern = start;
+  for (int sweep = 0; sweep < 3; ++sweep) {
+    bool changed = false;
+    for (int q = 0; q < 64; ++q) {
+      const int qx = q % 8 + reach, qy = q / 8 + reach;
+      int best_delta = 0;
+      float best_change = 0;
+      for (int v = 0; v < 4; ++v) {
+        const int delta = v - pattern[size_t(q)];
+        if (delta == 0) continue;
+        float change = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+          for (int dx = -reach; dx <= reach; ++dx) {
+            const int p = (qy + dy) * side + qx + dx;
+            const float g = gaussian.w[dy + reach] * gaussian.w[dx + reach] * float(delta);
+            change += 2.0f * g * sum[p] + g * g * seen[p];
+          }
+        if (change < best_change) best_change = change, best_delta = delta;
+      }
+      if (best_delta == 0) continue;
+      changed = true;
+      pattern[size_t(q)] = uint8_t(pattern[size_t(q)] + best_delta);
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int p = (qy + dy) * side + qx + dx;
+          sum[p] += gaussian.w[dy + reach] * gaussian.w[dx + reach] * float(best_delta) * seen[p];
+        }
+    }
+    if (!changed) break;
+  }
+  return pattern;
+}
+
+// Each character of `book` made the pattern that best serves its cells;
+// a character no cell uses goes to the cell that errs most among those
+// sharing theirs.
+void update_book(Redither& r, std::vector<CellIndices>& book, std::vector<Window>& windows,
+                 std::vector<uint32_t>& of_cell) {
+  const size_t cells = of_cell.size();
+  std::vector<std::vector<uint32_t>> users(book.size());
+  for (uint32_t cell = 0; cell < cells; ++cell) users[of_cell[cell]].push_back(cell);
+  std::vector<uint32_t> unused;
+  for (uint32_t k = 0; k < book.size(); ++k)
+    if (users[k].empty()) unused.push_back(k);
+  if (!unused.empty()) {
+    std::vector<std::pair<float, uint32_t>> errs(cells);
+    for (uint32_t cell = 0; cell < cells; ++cell) {
+      const size_t x0 = cell % r.columns * 8, y0 = cell / r.columns * 8;
+      float sum = 0;
+      for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x) {
+          const float d = r.difference[(y0 + y) * r.width + x0 + x];
+          sum += d * d;
+        }
+      errs[cell] = {-sum, cell};
+    }
+    std::sort(errs.begin(), errs.end());
+    size_t next = 0;
+    for (uint32_t k : unused) {
+      while (next < cells && users[of_cell[errs[next].second]].size() < 2) ++next;
+      if (next == cells) break;
+      const uint32_t cell = errs[next++].second;
+      std::vector<uint32_t>& from = users[of_cell[cell]];
+      from.erase(std::find(from.begin(), from.end(), cell));
+      users[k].push_back(cell);
+      of_cell[cell] = k;
+      book[k] = r.cell_values(cell);
+    }
+  }
+  for (uint32_t k = 0; k < book.size(); ++k) {
+    if (users[k].empty()) continue;
+    const CellIndices pattern = best_pattern(r, book[k], users[k]);
+    const Window window = window_of(pattern);
+    for (uint32_t cell : users[k]) {
+      const CellIndices values = r.cell_values(cell);
+      if (values != pattern) r.show(cell, pattern, window_of(values), window);
+    }
+    book[k] = pattern;
+    windows[k] = window;
+  }
+}
+
+}  // namespace
+
+unsigned redither_passes(size_t cells) { return cells <= 16384 ? 3 : 1; }
+
+void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
+                            const std::vector<float>& lumas, uint32_t width, uint32_t height) {
+  Redither r{width, height, width / 8, height / 8, index, {}, {}};
+  const size_t cells = size_t(r.columns) * r.rows;
+  if (cells == 0 || index.size() != size_t(width) * height || unlimited.size() != index.size() ||
+      lumas.size() != index.size())
+    return;
+  // The characters of the whole cells: the set each cell then takes one of.
+  std::vector<CellIndices> book;
+  std::unordered_map<Key, uint32_t, KeyHash> known;
+  for (size_t cell = 0; cell < cells; ++cell) {
+    const CellIndices values = r.cell_values(cell);
+    if (known.try_emplace(key_of(values), uint32_t(book.size())).second) book.push_back(values);
+  }
+  std::vector<Window> windows;
+  for (const CellIndices& c : book) windows.push_back(window_of(c));
+  std::vector<float> darkness(lumas.size());
+  for (size_t p = 0; p < lumas.size(); ++p) darkness[p] = (255.0f - lumas[p]) / 85.0f;
+  r.target = blurred_picture(darkness, width, height);
+  double least = r.refresh();
+  // The first pass meets, in the cells not yet visited, the dithering that
+  // had no budget: what the cells would show at best.
+  for (size_t cell = 0; cell < cells; ++cell) {
+    const size_t x0 = cell % r.columns * 8, y0 = cell / r.columns * 8;
+    for (size_t y = 0; y < 8; ++y)
+      for (size_t x = 0; x < 8; ++x) r.shown[(y0 + y) * width + x0 + x] = unlimited[(y0 + y) * width + x0 + x];
+  }
+  r.refresh();
+  std::vector<uint32_t> of_cell(cells, 0);
+  const unsigned passes = redither_passes(cells);
+  for (unsigned pass = 0; pass < passes; ++pass) {
+    choose_characters(r, book, windows, of_cell);
+    double error = r.refresh();
+    if (error < least) least = error, index = r.shown;
+    update_book(r, book, windows, of_cell);
+    error = r.refresh();
+    if (error < least) least = error, index = r.shown;
+  }
 }

@@ -193,8 +193,16 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
         sources.push_back(luma);
       }
   }
+  const std::vector<uint8_t> unlimited = index;
   const bool held = clear_0 || hold_budget(index, width, height, settings,
                                            [](uint32_t, uint32_t) { return uint8_t(4); }, &sources);
+  // Diffused error chose the characters without their budget: within the
+  // characters kept, the cells are dithered again.
+  if (held && !clear_0 && !settings.flip && settings.dither == FitDither::diffusion && index != unlimited) {
+    std::vector<float> lumas(index.size());
+    for (size_t at = 0; at < lumas.size(); ++at) lumas[at] = grey_luma(source_colour(source.pixels[at]));
+    redither_within_budget(index, unlimited, lumas, width, height);
+  }
   double grey_error = 0;
   uint32_t used = 0;
   bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
