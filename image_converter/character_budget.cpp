@@ -435,9 +435,16 @@ struct Redither {
 // Each cell in turn the character of `book` that least errs beside its
 // neighbours as shown; `of_cell` gets each one's.
 void choose_characters(Redither& r, const std::vector<CellIndices>& book, const std::vector<Window>& windows,
-                       std::vector<uint32_t>& of_cell) {
+                       std::vector<uint32_t>& of_cell, std::vector<uint32_t>& second, std::vector<float>& margin) {
   const size_t cells = size_t(r.columns) * r.rows;
   float rest[window_pixels];
+  std::vector<float> totals(book.size(), 0.0f);
+  std::vector<uint32_t> order(book.size());
+  for (uint32_t k = 0; k < book.size(); ++k) {
+    for (float v : windows[k]) totals[k] += v;
+    order[k] = k;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return totals[a] < totals[b]; });
   for (size_t cell = 0; cell < cells; ++cell) {
     const CellIndices values = r.cell_values(cell);
     const Window old_window = window_of(values);
@@ -445,19 +452,46 @@ void choose_characters(Redither& r, const std::vector<CellIndices>& book, const 
     // What the neighbours and the source leave for the cell to meet.
     for (int y = c.y0; y < c.y1; ++y)
       for (int x = c.x0; x < c.x1; ++x) rest[y * side + x] = r.at(c, x, y) - old_window[size_t(y * side + x)];
-    uint32_t best = 0;
-    float least = std::numeric_limits<float>::max();
-    for (uint32_t k = 0; k < book.size(); ++k) {
+    uint32_t best = 0, next = 0;
+    float least = std::numeric_limits<float>::max(), next_least = least;
+    const auto consider = [&](uint32_t k) {
       const float* w = windows[k].data();
       float sum = 0;
-      for (int y = c.y0; y < c.y1 && sum < least; ++y)
+      for (int y = c.y0; y < c.y1 && sum < next_least; ++y)
         for (int x = c.x0; x < c.x1; ++x) {
           const float e = rest[y * side + x] + w[y * side + x];
           sum += e * e;
         }
-      if (sum < least) least = sum, best = k;
+      if (sum < least || (sum == least && k < best)) next_least = least, next = best, least = sum, best = k;
+      else if (sum < next_least) next_least = sum, next = k;
+    };
+    if (c.x0 > 0 || c.y0 > 0 || c.x1 < side || c.y1 < side) {
+      for (uint32_t k = 0; k < book.size(); ++k) consider(k);
+    } else {
+      // A whole window errs at least by its summed error squared over its
+      // pixels: the characters are met from the sum nearest, outwards,
+      // until that bound passes the second best.
+      float rest_sum = 0;
+      for (size_t p = 0; p < window_pixels; ++p) rest_sum += rest[p];
+      const auto bound = [&](size_t i) {
+        const float e = totals[order[i]] + rest_sum;
+        return e * e / float(window_pixels);
+      };
+      size_t up = size_t(std::lower_bound(order.begin(), order.end(), -rest_sum,
+                                          [&](uint32_t k, float v) { return totals[k] < v; }) -
+                         order.begin());
+      size_t down = up;  // the next below is down - 1
+      while (true) {
+        const bool can_up = up < order.size() && bound(up) < next_least;
+        const bool can_down = down > 0 && bound(down - 1) < next_least;
+        if (!can_up && !can_down) break;
+        if (can_up && (!can_down || bound(up) <= bound(down - 1))) consider(order[up++]);
+        else consider(order[--down]);
+      }
     }
     of_cell[cell] = best;
+    second[cell] = next;
+    margin[cell] = next_least - least;
     if (book[best] != values) r.show(cell, book[best], old_window, windows[best]);
   }
 }
@@ -481,19 +515,21 @@ CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vecto
     bool changed = false;
     for (int q = 0; q < 64; ++q) {
       const int qx = q % 8 + reach, qy = q / 8 + reach;
+      // Changing the pixel by d changes the error by 2 d a + d^2 b.
+      float a = 0, b = 0;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int p = (qy + dy) * side + qx + dx;
+          const float g = gaussian.w[dy + reach] * gaussian.w[dx + reach];
+          a += g * sum[p];
+          b += g * g * seen[p];
+        }
       int best_delta = 0;
       float best_change = 0;
       for (int v = 0; v < 4; ++v) {
         const int delta = v - pattern[size_t(q)];
-        if (delta == 0) continue;
-        float change = 0;
-        for (int dy = -reach; dy <= reach; ++dy)
-          for (int dx = -reach; dx <= reach; ++dx) {
-            const int p = (qy + dy) * side + qx + dx;
-            const float g = gaussian.w[dy + reach] * gaussian.w[dx + reach] * float(delta);
-            change += 2.0f * g * sum[p] + g * g * seen[p];
-          }
-        if (change < best_change) best_change = change, best_delta = delta;
+        const float change = 2.0f * float(delta) * a + float(delta * delta) * b;
+        if (delta != 0 && change < best_change) best_change = change, best_delta = delta;
       }
       if (best_delta == 0) continue;
       changed = true;
@@ -513,10 +549,41 @@ CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vecto
 // a character no cell uses goes to the cell that errs most among those
 // sharing theirs.
 void update_book(Redither& r, std::vector<CellIndices>& book, std::vector<Window>& windows,
-                 std::vector<uint32_t>& of_cell) {
+                 std::vector<uint32_t>& of_cell, const std::vector<uint32_t>& second, const std::vector<float>& margin,
+                 size_t freed) {
   const size_t cells = of_cell.size();
   std::vector<std::vector<uint32_t>> users(book.size());
   for (uint32_t cell = 0; cell < cells; ++cell) users[of_cell[cell]].push_back(cell);
+  // The characters whose cells lose least by taking their next best are
+  // freed for the cells that err most.
+  if (freed > 0 && book.size() > 1) {
+    std::vector<std::pair<float, uint32_t>> worth;
+    for (uint32_t k = 0; k < book.size(); ++k) {
+      if (users[k].empty()) continue;
+      float sum = 0;
+      for (uint32_t cell : users[k]) sum += margin[cell];
+      worth.push_back({sum, k});
+    }
+    std::sort(worth.begin(), worth.end());
+    std::vector<bool> freeing(book.size(), false);
+    for (size_t i = 0; i < worth.size() && i < freed; ++i) freeing[worth[i].second] = true;
+    for (size_t i = 0; i < worth.size() && i < freed; ++i) {
+      const uint32_t k = worth[i].second;
+      bool movable = true;
+      for (uint32_t cell : users[k]) movable &= !freeing[second[cell]] && second[cell] != k;
+      if (!movable) {
+        freeing[k] = false;
+        continue;
+      }
+      for (uint32_t cell : users[k]) {
+        const uint32_t to = second[cell];
+        r.show(cell, book[to], windows[k], windows[to]);
+        of_cell[cell] = to;
+        users[to].push_back(cell);
+      }
+      users[k].clear();
+    }
+  }
   std::vector<uint32_t> unused;
   for (uint32_t k = 0; k < book.size(); ++k)
     if (users[k].empty()) unused.push_back(k);
@@ -560,7 +627,7 @@ void update_book(Redither& r, std::vector<CellIndices>& book, std::vector<Window
 
 }  // namespace
 
-unsigned redither_passes(size_t cells) { return cells <= 16384 ? 3 : 1; }
+unsigned redither_passes(size_t cells) { return cells <= 16384 ? 6 : 2; }
 
 void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
                             const std::vector<float>& lumas, uint32_t width, uint32_t height) {
@@ -590,13 +657,15 @@ void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8
       for (size_t x = 0; x < 8; ++x) r.shown[(y0 + y) * width + x0 + x] = unlimited[(y0 + y) * width + x0 + x];
   }
   r.refresh();
-  std::vector<uint32_t> of_cell(cells, 0);
+  std::vector<uint32_t> of_cell(cells, 0), second(cells, 0);
+  std::vector<float> margin(cells, 0.0f);
+  const size_t freed = std::max<size_t>(1, book.size() / 32);
   const unsigned passes = redither_passes(cells);
   for (unsigned pass = 0; pass < passes; ++pass) {
-    choose_characters(r, book, windows, of_cell);
+    choose_characters(r, book, windows, of_cell, second, margin);
     double error = r.refresh();
     if (error < least) least = error, index = r.shown;
-    update_book(r, book, windows, of_cell);
+    update_book(r, book, windows, of_cell, second, margin, pass + 1 < passes ? freed : 0);
     error = r.refresh();
     if (error < least) least = error, index = r.shown;
   }
