@@ -354,15 +354,18 @@ Window window_of(const CellIndices& c) {
   return out;
 }
 
-// A picture of values blurred, nothing outside it.
-std::vector<float> blurred_picture(const std::vector<float>& values, uint32_t width, uint32_t height) {
-  std::vector<float> rows(values.size(), 0.0f), out(values.size(), 0.0f);
+// A picture of values (`value(at)`) blurred into `out`, nothing outside
+// it; `rows` holds the rows blurred across.
+template <class Value>
+void blur_picture(Value value, uint32_t width, uint32_t height, std::vector<float>& rows, std::vector<float>& out) {
+  rows.assign(size_t(width) * height, 0.0f);
+  out.assign(size_t(width) * height, 0.0f);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       float sum = 0;
       for (int d = -reach; d <= reach; ++d) {
         const int64_t sx = int64_t(x) + d;
-        if (sx >= 0 && sx < int64_t(width)) sum += gaussian.w[d + reach] * values[size_t(y) * width + size_t(sx)];
+        if (sx >= 0 && sx < int64_t(width)) sum += gaussian.w[d + reach] * value(size_t(y) * width + size_t(sx));
       }
       rows[size_t(y) * width + x] = sum;
     }
@@ -375,7 +378,6 @@ std::vector<float> blurred_picture(const std::vector<float>& values, uint32_t wi
       }
       out[size_t(y) * width + x] = sum;
     }
-  return out;
 }
 
 // The state of a re-dithering: the values shown and, blurred, how far they
@@ -385,6 +387,7 @@ struct Redither {
   std::vector<uint8_t> shown;
   std::vector<float> target;      // the blurred source, in values
   std::vector<float> difference;  // blurred shown less target
+  std::vector<float> scratch;
 
   // A cell's window clipped to the picture: rows [y0, y1), columns [x0, x1).
   struct Clip {
@@ -421,8 +424,7 @@ struct Redither {
 
   // The difference made again from what is shown; its squared sum.
   double refresh() {
-    std::vector<float> values(shown.begin(), shown.end());
-    difference = blurred_picture(values, width, height);
+    blur_picture([&](size_t at) { return float(shown[at]); }, width, height, scratch, difference);
     double sum = 0;
     for (size_t p = 0; p < difference.size(); ++p) {
       difference[p] -= target[p];
@@ -631,7 +633,7 @@ unsigned redither_passes(size_t cells) { return cells <= 16384 ? 6 : 2; }
 
 void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
                             const std::vector<float>& lumas, uint32_t width, uint32_t height) {
-  Redither r{width, height, width / 8, height / 8, index, {}, {}};
+  Redither r{width, height, width / 8, height / 8, index, {}, {}, {}};
   const size_t cells = size_t(r.columns) * r.rows;
   if (cells == 0 || index.size() != size_t(width) * height || unlimited.size() != index.size() ||
       lumas.size() != index.size())
@@ -645,9 +647,7 @@ void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8
   }
   std::vector<Window> windows;
   for (const CellIndices& c : book) windows.push_back(window_of(c));
-  std::vector<float> darkness(lumas.size());
-  for (size_t p = 0; p < lumas.size(); ++p) darkness[p] = (255.0f - lumas[p]) / 85.0f;
-  r.target = blurred_picture(darkness, width, height);
+  blur_picture([&](size_t at) { return (255.0f - lumas[at]) / 85.0f; }, width, height, r.scratch, r.target);
   double least = r.refresh();
   // The first pass meets, in the cells not yet visited, the dithering that
   // had no budget: what the cells would show at best.

@@ -38,19 +38,24 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
 size_t distinct_characters(const std::vector<BudgetCell>& cells, bool flip);
 
 /// Passes of `redither_within_budget` over a picture of `cells` whole
-/// cells: fewer on large pictures, so that its work stays near that of
-/// holding the budget.
+/// cells: 6 up to 16,384 cells (a 1,024 x 1,024 picture), 2 past that, so
+/// that its work stays near that of holding the budget.
 unsigned redither_passes(size_t cells);
 
 /// Makes a dithered grey picture's whole cells nearer their source, seen
 /// blurred (a Gaussian of sigma 1, as the eye sees dithering), with no
 /// more distinct characters than they hold now (`index` after the budget
-/// was held; values 0 to 3, 3 darkest, `width` x `height`). Starting from
-/// `unlimited` (the dithering before the budget), each cell in turn takes
-/// the character of the set that least errs against `lumas` (255 white)
-/// beside its neighbours as they stand, then each character becomes the
-/// pattern that best serves its cells; the best of a few such passes
-/// stays. Not for mirrored characters. Work: per pass, each cell against
-/// each character of the set (196 pixels each), and a blur of the picture.
+/// was held; values 0 to 3, 3 darkest, `width` x `height`; the pixels
+/// outside whole cells are kept). Starting from `unlimited` (the dithering
+/// before the budget), each pass gives each cell in turn the character of
+/// the set that least errs against `lumas` (255 white) beside its
+/// neighbours as they stand; then frees the characters whose cells lose
+/// least by their next best for the cells that err most, and makes each
+/// character the pattern that best serves its cells. The least blurred
+/// error met stays, so the result is never worse than `index`. Not for
+/// mirrored characters. Work: per pass, each cell against at most each
+/// character of the set (196 pixels each), each character refitted pixel
+/// by pixel (64 x 49 per sweep, 3 sweeps at most) and a blur of the
+/// picture: linear in the pixels, with the passes above.
 void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
                             const std::vector<float>& lumas, uint32_t width, uint32_t height);
