@@ -498,9 +498,10 @@ void choose_characters(Redither& r, const std::vector<CellIndices>& book, const 
   }
 }
 
-// The pattern nearest what the cells `users` would have it show (each
-// value tried at each pixel while that lessens their blurred error),
-// from `start`.
+// The pattern nearest what the cells `users` would have it show, from
+// `start`: each value tried at each pixel, then neighbouring pixels'
+// values exchanged (the mean kept, the dots moved), while that lessens
+// their blurred error.
 CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vector<uint32_t>& users) {
   // For each window pixel: how many cells see it, and their differences.
   float seen[window_pixels] = {}, sum[window_pixels] = {};
@@ -512,20 +513,47 @@ CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vecto
         sum[y * side + x] += r.at(c, x, y);
       }
   }
+  constexpr int taps = 2 * reach + 1;
+  float kernel[taps][taps];
+  for (int dy = 0; dy < taps; ++dy)
+    for (int dx = 0; dx < taps; ++dx) kernel[dy][dx] = gaussian.w[dy] * gaussian.w[dx];
+  const auto origin = [](int q) { return (q / 8) * side + q % 8; };  // the kernel's corner
+  // Changing pixel q by d changes the error by 2 d lean(q) + d^2 weight[q];
+  // q up by d and its neighbour to the right (below) down by d, by
+  // 2 d (lean(q) - lean(o)) + d^2 (weight[q] + weight[o] - 2 overlap).
+  float weight[64], right[64] = {}, below[64] = {};
+  for (int q = 0; q < 64; ++q) {
+    const float* s_ = seen + origin(q);
+    float w = 0, rt = 0, bl = 0;
+    for (int dy = 0; dy < taps; ++dy)
+      for (int dx = 0; dx < taps; ++dx) {
+        const float k = kernel[dy][dx], at = s_[dy * side + dx];
+        w += k * k * at;
+        if (dx > 0) rt += k * kernel[dy][dx - 1] * at;
+        if (dy > 0) bl += k * kernel[dy - 1][dx] * at;
+      }
+    weight[q] = w, right[q] = rt, below[q] = bl;
+  }
+  // right[q] (below[q]): q's kernel times that of the pixel right of
+  // (below) q, over the cells' pixels.
+  const auto lean = [&](int q) {
+    const float* s_ = sum + origin(q);
+    float a = 0;
+    for (int dy = 0; dy < taps; ++dy)
+      for (int dx = 0; dx < taps; ++dx) a += kernel[dy][dx] * s_[dy * side + dx];
+    return a;
+  };
+  const auto apply = [&](int q, int delta) {
+    float* s_ = sum + origin(q);
+    const float* n = seen + origin(q);
+    for (int dy = 0; dy < taps; ++dy)
+      for (int dx = 0; dx < taps; ++dx) s_[dy * side + dx] += kernel[dy][dx] * float(delta) * n[dy * side + dx];
+  };
   CellIndices pattern = start;
   for (int sweep = 0; sweep < 3; ++sweep) {
     bool changed = false;
     for (int q = 0; q < 64; ++q) {
-      const int qx = q % 8 + reach, qy = q / 8 + reach;
-      // Changing the pixel by d changes the error by 2 d a + d^2 b.
-      float a = 0, b = 0;
-      for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx) {
-          const int p = (qy + dy) * side + qx + dx;
-          const float g = gaussian.w[dy + reach] * gaussian.w[dx + reach];
-          a += g * sum[p];
-          b += g * g * seen[p];
-        }
+      const float a = lean(q), b = weight[q];
       int best_delta = 0;
       float best_change = 0;
       for (int v = 0; v < 4; ++v) {
@@ -536,12 +564,27 @@ CellIndices best_pattern(Redither& r, const CellIndices& start, const std::vecto
       if (best_delta == 0) continue;
       changed = true;
       pattern[size_t(q)] = uint8_t(pattern[size_t(q)] + best_delta);
-      for (int dy = -reach; dy <= reach; ++dy)
-        for (int dx = -reach; dx <= reach; ++dx) {
-          const int p = (qy + dy) * side + qx + dx;
-          sum[p] += gaussian.w[dy + reach] * gaussian.w[dx + reach] * float(best_delta) * seen[p];
-        }
+      apply(q, best_delta);
     }
+    if (!changed) break;
+  }
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    bool changed = false;
+    for (int q = 0; q < 64; ++q)
+      for (int step : {1, 8}) {
+        const int o = q + step;
+        if (o >= 64 || (step == 1 && q % 8 == 7) || pattern[size_t(q)] == pattern[size_t(o)]) continue;
+        const int d = int(pattern[size_t(o)]) - int(pattern[size_t(q)]);  // q gains d, o loses it
+        const float overlap = step == 1 ? right[q] : below[q];
+        const float change =
+            2.0f * float(d) * (lean(q) - lean(o)) + float(d * d) * (weight[q] + weight[o] - 2.0f * overlap);
+        if (change >= 0) continue;
+        changed = true;
+        pattern[size_t(q)] = uint8_t(pattern[size_t(q)] + d);
+        pattern[size_t(o)] = uint8_t(pattern[size_t(o)] - d);
+        apply(q, d);
+        apply(o, -d);
+      }
     if (!changed) break;
   }
   return pattern;
