@@ -51,11 +51,12 @@ unsigned redither_passes(size_t cells);
 /// the set that least errs against `lumas` (255 white) beside its
 /// neighbours as they stand; then frees the characters whose cells lose
 /// least by their next best for the cells that err most, and makes each
-/// character the pattern that best serves its cells. The least blurred
-/// error met stays, so the result is never worse than `index`. Not for
-/// mirrored characters. Work: per pass, each cell against at most each
-/// character of the set (196 pixels each), each character refitted pixel
-/// by pixel (64 x 49 per sweep, 3 sweeps at most) and a blur of the
-/// picture: linear in the pixels, with the passes above.
+/// character the pattern that best serves its cells (each pixel's value,
+/// then neighbouring pixels' values exchanged). The least blurred error
+/// met stays, so the result is never worse than `index`. Not for mirrored
+/// characters. Work: per pass, each cell against at most each character
+/// of the set (196 pixels each), each character refitted (3 sweeps of 64
+/// pixels and 2 of 112 exchanges at most, 49 to 98 products each) and a
+/// blur of the picture: linear in the pixels, with the passes above.
 void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
                             const std::vector<float>& lumas, uint32_t width, uint32_t height);
