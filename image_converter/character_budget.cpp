@@ -672,7 +672,7 @@ void update_book(Redither& r, std::vector<CellIndices>& book, std::vector<Window
 
 }  // namespace
 
-unsigned redither_passes(size_t cells) { return cells <= 16384 ? 6 : 2; }
+unsigned redither_passes(size_t cells) { return cells <= 16384 ? 4 : 2; }
 
 void redither_within_budget(std::vector<uint8_t>& index, const std::vector<uint8_t>& unlimited,
                             const std::vector<float>& lumas, uint32_t width, uint32_t height) {

@@ -38,7 +38,7 @@ bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool f
 size_t distinct_characters(const std::vector<BudgetCell>& cells, bool flip);
 
 /// Passes of `redither_within_budget` over a picture of `cells` whole
-/// cells: 6 up to 16,384 cells (a 1,024 x 1,024 picture), 2 past that, so
+/// cells: 4 up to 16,384 cells (a 1,024 x 1,024 picture), 2 past that, so
 /// that its work stays near that of holding the budget.
 unsigned redither_passes(size_t cells);
 
