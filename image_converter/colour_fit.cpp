@@ -26,6 +26,9 @@
 #include "palette_packing.hpp"
 
 namespace {
+// Rounds of the alternation: after each palette is added, at the end, and
+// of k-means within a palette each time.
+constexpr int split_rounds = 3, final_rounds = 20, colour_rounds = 4;
 
 constexpr uint16_t white = 0x7FFF;
 constexpr size_t dims = 6;
@@ -50,12 +53,20 @@ constexpr std::array<double, 32> linear5 = {
     0.61720656241965111, 0.67244315695768753, 0.73046074009035367, 0.79910273801440901, 0.86315721345410235,
     0.93011085837542373, 1};
 
-// A cube root by Newton's steps from 1, a fixed number of them.
+// A cube root: x brought into [1/8, 1] by exact steps of 8, then Newton's
+// steps from a straight-line guess until they stop changing it.
 double cube_root(double x) {
   if (x <= 0) return 0;
-  double y = 1;
-  for (int i = 0; i < 80; ++i) y = (2 * y + x / (y * y)) / 3;
-  return y;
+  double scale = 1;
+  while (x < 0.125) x *= 8, scale *= 0.5;
+  while (x > 1) x *= 0.125, scale *= 2;
+  double y = 0.5 + 0.5 * x;
+  for (int i = 0; i < 40; ++i) {
+    const double next = (2 * y + x / (y * y)) / 3;
+    if (next == y) break;
+    y = next;
+  }
+  return y * scale;
 }
 
 int32_t rounded(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
@@ -125,13 +136,6 @@ struct Cluster {
   std::vector<Point> centres;
   bool fixed = false;
 };
-
-double sample_cost(const Cluster& cluster, const Sample& s) {
-  const Coords& c = coords()[s.colour];
-  double best = std::numeric_limits<double>::max();
-  for (const Point& p : cluster.centres) best = std::min(best, distance(p, c));
-  return best * s.weight;
-}
 
 /// Weighted k-means of `samples` into at most `k` centres, started from
 /// `centres` (topped up by the worst-served sample while short).
@@ -226,17 +230,39 @@ struct Fitter {
 
   size_t blocks() const { return block_start.size() - 1; }
 
+  std::vector<Point> points;         // each sample's coordinates
+  std::vector<uint32_t> pool_weight;  // a colour's weight while a pool is gathered, else 0
+
   double block_cost(size_t b, const Cluster& c) const {
     double sum = 0;
-    for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) sum += sample_cost(c, samples[i]);
+    for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) {
+      double best = std::numeric_limits<double>::max();
+      for (const Point& p : c.centres) {
+        double d = 0;
+        for (size_t a = 0; a < dims; ++a) {
+          const double e = p[a] - points[i][a];
+          d += e * e;
+        }
+        best = std::min(best, d);
+      }
+      sum += best * samples[i].weight;
+    }
     return sum;
   }
 
-  std::vector<Sample> pooled(uint32_t cluster) const {
+  /// The pixels of every block of `cluster`, equal colours made one.
+  std::vector<Sample> pooled(uint32_t cluster) {
+    if (pool_weight.empty()) pool_weight.assign(32768, 0);
     std::vector<Sample> pool;
-    for (size_t b = 0; b < blocks(); ++b)
-      if (owner[b] == cluster) pool.insert(pool.end(), samples.begin() + block_start[b], samples.begin() + block_start[b + 1]);
-    merge_samples(pool);
+    for (size_t b = 0; b < blocks(); ++b) {
+      if (owner[b] != cluster) continue;
+      for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) {
+        if (pool_weight[samples[i].colour] == 0) pool.push_back({samples[i].colour, 0});
+        pool_weight[samples[i].colour] += samples[i].weight;
+      }
+    }
+    for (Sample& s : pool) s.weight = pool_weight[s.colour], pool_weight[s.colour] = 0;
+    std::sort(pool.begin(), pool.end(), [](const Sample& a, const Sample& b) { return a.colour < b.colour; });
     return pool;
   }
 
@@ -265,7 +291,7 @@ struct Fitter {
 
   void alternate(int rounds) {
     for (int round = 0; round < rounds; ++round) {
-      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, 4);
+      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, colour_rounds);
       if (!assign()) break;
     }
   }
@@ -346,11 +372,12 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
   ColourFit fit;
   if (fixed == 0 && exact_fit(block_samples, hardware, uint32_t(total), fit)) return fit;
 
-  Fitter f{hardware, k, {}, {0}, {}, {}};
+  Fitter f{hardware, k, {}, {0}, {}, {}, {}, {}};
   for (const std::vector<Sample>& samples : block_samples) {
     f.samples.insert(f.samples.end(), samples.begin(), samples.end());
     f.block_start.push_back(f.samples.size());
   }
+  for (const Sample& s : f.samples) f.points.push_back(point_of(s.colour));
   for (const std::vector<uint16_t>& palette : given) {
     Cluster c;
     c.fixed = true;
@@ -375,7 +402,7 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
     }
     f.refit(first, 8);
     f.assign();
-    f.alternate(3);
+    f.alternate(split_rounds);
     // The rest one at a time: the costliest fitted palette's worst block
     // seeds the next.
     while (f.clusters.size() < total) {
@@ -388,15 +415,66 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
       for (size_t b = 0; b < blocks.size(); ++b)
         if (worst == blocks.size() || cost[b] > cost[worst]) worst = b;
       if (worst == blocks.size() || cost[worst] == 0) break;
-      (void)palette_cost;
       const uint32_t next = uint32_t(f.clusters.size());
       f.clusters.push_back(Cluster{});
-      f.owner[worst] = next;
+      {
+        // The costliest fitted palette split in two by its blocks' mean colours.
+        uint32_t w = uint32_t(fixed);
+        for (uint32_t c = uint32_t(fixed); c < next; ++c)
+          if (palette_cost[c] > palette_cost[w]) w = c;
+        std::vector<size_t> members;
+        for (size_t b = 0; b < blocks.size(); ++b)
+          if (f.owner[b] == w) members.push_back(b);
+        std::vector<Point> mean(members.size(), Point{});
+        std::vector<double> weight(members.size(), 0);
+        for (size_t m = 0; m < members.size(); ++m) {
+          const size_t b = members[m];
+          for (size_t i = f.block_start[b]; i < f.block_start[b + 1]; ++i) {
+            for (size_t a = 0; a < dims; ++a) mean[m][a] += f.points[i][a] * f.samples[i].weight;
+            weight[m] += f.samples[i].weight;
+          }
+          if (weight[m] > 0)
+            for (size_t a = 0; a < dims; ++a) mean[m][a] /= weight[m];
+        }
+        const auto dist = [](const Point& x, const Point& y) {
+          double d = 0;
+          for (size_t a = 0; a < dims; ++a) d += (x[a] - y[a]) * (x[a] - y[a]);
+          return d;
+        };
+        size_t ia = 0;
+        for (size_t m = 0; m < members.size(); ++m)
+          if (cost[members[m]] > cost[members[ia]]) ia = m;
+        size_t ib = ia;
+        for (size_t m = 0; m < members.size(); ++m)
+          if (dist(mean[m], mean[ia]) > dist(mean[ib], mean[ia])) ib = m;
+        if (members.size() < 2 || ib == ia) {
+          f.owner[worst] = next;
+        } else {
+          Point ca = mean[ia], cb = mean[ib];
+          std::vector<bool> to_b(members.size(), false);
+          for (int round = 0; round < 8; ++round) {
+            Point sa{}, sb{};
+            double wa = 0, wb = 0;
+            for (size_t m = 0; m < members.size(); ++m) {
+              to_b[m] = dist(mean[m], cb) < dist(mean[m], ca);
+              Point& sum = to_b[m] ? sb : sa;
+              for (size_t a = 0; a < dims; ++a) sum[a] += mean[m][a] * weight[m];
+              (to_b[m] ? wb : wa) += weight[m];
+            }
+            if (wa == 0 || wb == 0) break;
+            for (size_t a = 0; a < dims; ++a) ca[a] = sa[a] / wa, cb[a] = sb[a] / wb;
+          }
+          for (size_t m = 0; m < members.size(); ++m)
+            if (to_b[m]) f.owner[members[m]] = next;
+          f.clusters[w].centres.clear();
+          f.refit(w, 8);
+        }
+      }
       f.refit(next, 8);
       f.assign();
-      f.alternate(3);
+      f.alternate(split_rounds);
     }
-    f.alternate(20);
+    f.alternate(final_rounds);
   }
 
   // Colours snapped to 15 bits, then each pixel's nearest snapped colour
