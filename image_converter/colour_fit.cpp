@@ -146,6 +146,13 @@ std::vector<Point> lloyd(const std::vector<Sample>& samples, std::vector<Point> 
     return centres;
   }
   std::vector<uint32_t> owner(samples.size());
+  std::vector<Point> points(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) points[i] = point_of(samples[i].colour);
+  const auto distance = [](const Point& x, const Point& y) {
+    double d = 0;
+    for (size_t a = 0; a < dims; ++a) d += (x[a] - y[a]) * (x[a] - y[a]);
+    return d;
+  };
   for (int round = 0; round <= rounds; ++round) {
     // Top up: the sample farthest (by weight) from every centre seeds one.
     while (centres.size() < k) {
@@ -153,7 +160,7 @@ std::vector<Point> lloyd(const std::vector<Sample>& samples, std::vector<Point> 
       double worst_cost = -1;
       for (size_t i = 0; i < samples.size(); ++i) {
         double d = std::numeric_limits<double>::max();
-        for (const Point& p : centres) d = std::min(d, distance(p, coords()[samples[i].colour]));
+        for (const Point& p : centres) d = std::min(d, distance(p, points[i]));
         if (centres.empty()) d = 1;
         const double cost = d * samples[i].weight;
         if (cost > worst_cost) worst_cost = cost, worst = i;
@@ -164,7 +171,7 @@ std::vector<Point> lloyd(const std::vector<Sample>& samples, std::vector<Point> 
     if (round == rounds) break;
     bool moved = false;
     for (size_t i = 0; i < samples.size(); ++i) {
-      const Coords& c = coords()[samples[i].colour];
+      const Point& c = points[i];
       uint32_t best = 0;
       double best_d = std::numeric_limits<double>::max();
       for (uint32_t j = 0; j < centres.size(); ++j) {
@@ -178,8 +185,8 @@ std::vector<Point> lloyd(const std::vector<Sample>& samples, std::vector<Point> 
     std::vector<Point> sums(centres.size(), Point{});
     std::vector<double> weights(centres.size(), 0);
     for (size_t i = 0; i < samples.size(); ++i) {
-      const Coords& c = coords()[samples[i].colour];
-      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += double(c[d]) * samples[i].weight;
+      const Point& c = points[i];
+      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += c[d] * samples[i].weight;
       weights[owner[i]] += samples[i].weight;
     }
     std::vector<Point> next;
@@ -233,9 +240,10 @@ struct Fitter {
   std::vector<Point> points;         // each sample's coordinates
   std::vector<uint32_t> pool_weight;  // a colour's weight while a pool is gathered, else 0
 
-  double block_cost(size_t b, const Cluster& c) const {
+  /// A block's cost under `c`; past `bound`, some value past it.
+  double block_cost(size_t b, const Cluster& c, double bound = std::numeric_limits<double>::max()) const {
     double sum = 0;
-    for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) {
+    for (size_t i = block_start[b]; i < block_start[b + 1] && sum <= bound; ++i) {
       double best = std::numeric_limits<double>::max();
       for (const Point& p : c.centres) {
         double d = 0;
@@ -250,7 +258,8 @@ struct Fitter {
     return sum;
   }
 
-  /// The pixels of every block of `cluster`, equal colours made one.
+  /// The pixels of every block of `cluster`, equal colours made one, in
+  /// the order the blocks first show them.
   std::vector<Sample> pooled(uint32_t cluster) {
     if (pool_weight.empty()) pool_weight.assign(32768, 0);
     std::vector<Sample> pool;
@@ -262,7 +271,6 @@ struct Fitter {
       }
     }
     for (Sample& s : pool) s.weight = pool_weight[s.colour], pool_weight[s.colour] = 0;
-    std::sort(pool.begin(), pool.end(), [](const Sample& a, const Sample& b) { return a.colour < b.colour; });
     return pool;
   }
 
@@ -281,7 +289,7 @@ struct Fitter {
       double best_cost = block_cost(b, clusters[best]);
       for (uint32_t c = 0; c < clusters.size(); ++c) {
         if (c == owner[b] || clusters[c].centres.empty()) continue;
-        const double cost = block_cost(b, clusters[c]);
+        const double cost = block_cost(b, clusters[c], best_cost);
         if (cost < best_cost || (cost == best_cost && c < best)) best_cost = cost, best = c;
       }
       if (best != owner[b]) owner[b] = best, moved = true;
