@@ -8,6 +8,8 @@ colour ((c5 << 3) | (c5 >> 2) for each component):
   fit_measure.py metrics SOURCE.rgba RESULT.rgba W H
       -> one JSON line: PSNR (peak 255), mean CIEDE2000, and PSNR after a
          Gaussian blur of 1 pixel of both pictures.
+  fit_measure.py table RESULTS.jsonl
+      -> the table that run_fit.sh prints, from its lines of results.
 """
 import json
 import math
@@ -105,6 +107,8 @@ def main():
         Image.frombytes("RGBA", (w, h), open(sys.argv[2], "rb").read()).convert("RGB").save(sys.argv[5])
     elif what == "rgba":
         open(sys.argv[3], "wb").write(Image.open(sys.argv[2]).convert("RGBA").tobytes())
+    elif what == "table":
+        table(sys.argv[2])
     elif what == "metrics":
         w, h = int(sys.argv[4]), int(sys.argv[5])
         a, b = pixels(sys.argv[2], w, h), pixels(sys.argv[3], w, h)
@@ -116,6 +120,30 @@ def main():
         de = sum(ciede2000(lab_of(p), lab_of(q)) for p, q in zip(a, b)) / len(a)
         print(json.dumps({"psnr": round(psnr(a, b), 3), "de2000": round(de, 4),
                           "blur_psnr": round(psnr(blurred(a, w, h), blurred(b, w, h)), 3)}))
+
+
+def table(path):
+    rows = {}
+    for line in open(path):
+        r = json.loads(line)
+        rows.setdefault(r["picture"], {})[r["tool"]] = r
+    print("| picture | fit PSNR | tpq PSNR | qualetize PSNR | PSNR gain over tpq | fit dE2000 | tpq dE2000 |"
+          " qualetize dE2000 | dE2000 fit/tpq | fit blur-PSNR | tpq blur-PSNR | fit ms | tpq ms | qualetize ms |"
+          " time fit/qualetize | goals |")
+    print("|" + "---|" * 16)
+    for name, r in sorted(rows.items()):
+        f, t, q = r["fit"], r["tpq"], r["qualetize"]
+        gain = f["m"]["psnr"] - t["m"]["psnr"] if f["m"]["psnr"] != float("inf") or t["m"]["psnr"] != float("inf") else 0
+        de_ratio = f["m"]["de2000"] / t["m"]["de2000"] if t["m"]["de2000"] else (1.0 if f["m"]["de2000"] == 0 else float("inf"))
+        time_ratio = f["ms"] / q["ms"]
+        met = []
+        met.append("PSNR" if gain >= 0.5 or f["m"]["psnr"] == float("inf") else "no PSNR")
+        met.append("dE" if f["m"]["de2000"] <= t["m"]["de2000"] else "no dE")
+        met.append("time" if time_ratio <= 1 else "no time")
+        print(f"| {name} | {f['m']['psnr']:.2f} | {t['m']['psnr']:.2f} | {q['m']['psnr']:.2f} | {gain:+.2f} dB |"
+              f" {f['m']['de2000']:.3f} | {t['m']['de2000']:.3f} | {q['m']['de2000']:.3f} | {de_ratio:.3f} |"
+              f" {f['m']['blur_psnr']:.2f} | {t['m']['blur_psnr']:.2f} | {f['ms']:.1f} | {t['ms']:.0f} | {q['ms']:.1f} |"
+              f" {time_ratio:.2f} | {', '.join(met)} |")
 
 
 if __name__ == "__main__":
