@@ -405,15 +405,17 @@ struct Fitter {
   void jumps(uint32_t first, int tries) {
     for (int pass = 0; pass < tries; ++pass) {
       bool better = false;
+      double before = total_cost();
       for (uint32_t p = first; p < clusters.size(); ++p) {
-        const double before = total_cost();
         const std::vector<Cluster> kept_clusters = clusters;
         const std::vector<uint32_t> kept_owner = owner;
         clusters[p].centres.clear();
         assign();
         if (split(p, first)) alternate(jump_rounds);
-        if (total_cost() < before) {
+        const double after = total_cost();
+        if (after < before) {
           better = true;
+          before = after;
         } else {
           clusters = kept_clusters;
           owner = kept_owner;
