@@ -15,6 +15,7 @@
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
 #include "conversion.hpp"
+#include "fitting.hpp"
 #include "hardware.hpp"
 #include "metatiles.hpp"
 #include "options.hpp"
@@ -38,6 +39,8 @@ struct PeltraRun {
   ColourCharacters colour_characters;
   Metatiles metatiles;
   Sprites sprites;
+  // --fit: how close the fitted picture came to the source.
+  FitOutcome fit;
 };
 
 /// How making a mode's result went.

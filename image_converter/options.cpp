@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "dos.hpp"
 #include "files.hpp"
@@ -63,6 +64,7 @@ enum class Argument : uint8_t {
   name,    // =<name>, not empty
   output,  // [=<name>]: an output's name, or its default
   syntax,  // =rgbasm|wla|sdas|c
+  dither,  // =none|ordered|diffusion
 };
 
 struct LongOption {
@@ -125,6 +127,15 @@ constexpr LongOption long_options[] = {
      .help = "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
              "               the picture's size constants\n",
      .meaning = "the source twins"},
+    // Fitting a picture that the hardware cannot show as it stands.
+    {.name = "fit", .argument = Argument::none, .flag = &PeltraOptions::fit,
+     .help = "  --fit        make the picture the nearest one the hardware shows (its\n"
+             "               shades or palettes, its characters), then convert it\n",
+     .meaning = "fitting the picture"},
+    {.name = "dither", .argument = Argument::dither, .needs = Requirement::fit,
+     .help = "  --dither=none|ordered|diffusion  with --fit: how the fit spreads its\n"
+             "               error (default none)\n",
+     .meaning = "the fit's dithering"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.
@@ -169,6 +180,7 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::pair: return name + " takes two numbers, x,y: " + given;
     case Argument::name: return name + " takes a file's name";
     case Argument::output: return name + " takes a file's name or nothing";
+    case Argument::dither: return name + " takes none, ordered or diffusion, not " + given;
     case Argument::syntax: {
       const std::string_view near = nearest_word(given, source_syntax_names());
       if (!near.empty()) return "unknown option " + name + "=" + given + " (did you mean " + name + "=" + std::string(near) + "?)";
@@ -225,6 +237,17 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
       if (*rest != '=' || !parse_source_syntax(rest + 1, options.source_syntax)) return false;
       options.*option.flag = true;
       return true;
+    case Argument::dither: {
+      if (*rest != '=') return false;
+      constexpr std::pair<const char*, FitDither> kinds[] = {
+          {"none", FitDither::none}, {"ordered", FitDither::ordered}, {"diffusion", FitDither::diffusion}};
+      for (const auto& [word, kind] : kinds)
+        if (dos::equal_ignoring_case(rest + 1, word)) {
+          options.dither = kind;
+          return true;
+        }
+      return false;
+    }
   }
   return false;
 }
@@ -309,6 +332,7 @@ bool requirement_met(const PeltraOptions& options, Requirement requirement) {
     case Requirement::sprites: return options.sprites();
     case Requirement::cgb_or_sprites: return options.colour || options.sprites();
     case Requirement::cgb: return options.colour;
+    case Requirement::fit: return options.fit;
   }
   return true;
 }
@@ -320,6 +344,7 @@ const char* requirement_words(Requirement requirement) {
     case Requirement::sprites: return "--sprites";
     case Requirement::cgb_or_sprites: return "--cgb or --sprites";
     case Requirement::cgb: return "--cgb";
+    case Requirement::fit: return "--fit";
   }
   return "";
 }

@@ -29,7 +29,10 @@ struct OutputRequest {
 /// What a long option needs besides itself, told as "%s needs ... !" when
 /// it is missing; the rows of `requirements` in options.cpp, in the order
 /// they are checked.
-enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb };
+enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, fit };
+
+/// How a fitted picture spreads what its palettes cannot show.
+enum class FitDither : uint8_t { none, ordered, diffusion };
 
 /// A long option as typed, which one it is, and what it needs.
 struct GivenOption {
@@ -59,6 +62,10 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
+  // Fitting (--fit, --dither=none|ordered|diffusion): the picture made into
+  // the nearest one the hardware shows, then converted as it stands.
+  bool fit = false;
+  FitDither dither = FitDither::none;
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }

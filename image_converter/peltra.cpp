@@ -5,6 +5,7 @@
 
 #include "command_line.hpp"
 #include "files.hpp"
+#include "fit_stage.hpp"
 #include "output_file.hpp"
 #include "modes.hpp"
 #include "outputs.hpp"
@@ -92,7 +93,8 @@ bool tell_needs(const PeltraOptions& options, Requirement requirement, std::FILE
 bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options_read, std::FILE* messages) {
   const auto refused = [&] {
     if (options.long_option_refused) return true;
-    for (Requirement requirement : {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites})
+    for (Requirement requirement :
+         {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::fit})
       if (tell_needs(options, requirement, messages)) return true;
     bool cannot = tell_cannot_go_with(options, mode.word, messages);
     if (mode.refuse) cannot |= mode.refuse(options, messages);
@@ -109,6 +111,7 @@ bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options
 // told, when memory runs out.
 bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FILE* messages) {
   const PeltraOptions& options = run.options;
+  if (options.fit) return make_fitted_picture(run, mode, input, messages);
   if (mode.colour) {
     run.colour_picture = create_colour_picture(options.picture_width, options.picture_height);
     if (!run.colour_picture.pixels) {
@@ -184,6 +187,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
                unsigned(run.options.picture_width), unsigned(run.options.picture_height));
   const Mode& mode = mode_for(run.options);
   if (refuse_options(run.options, mode, options_read, messages)) return 1;
+  if (refuse_fit_size(run.options, messages)) return 1;
   if (!take_tileset(run, mode, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
@@ -196,6 +200,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   bool written = write_outputs(mode.finished(run, target), true);
   const Made made = mode.make(run, messages);
   if (made == Made::refused) return 1;
+  if (run.options.fit) tell_fit(run, mode, messages);
   written &= write_outputs(mode.finished(run, target), false);
   return options_read && whole && made == Made::ready && written ? 0 : 1;
 }

@@ -33,5 +33,6 @@ if __name__ == "__main__":
     peltra_cases()
     peltra_cgb_cases()
     __import__("peltra_sprite_cases").peltra_sprite_cases()
+    __import__("peltra_fit_cases").peltra_fit_cases()
     orvaq_cases()
     dorn_vik_cases()

@@ -172,9 +172,18 @@ def main():
 
         screens = {}
         for picture, options in (("photo.gif", ("-c",)), ("drawing.gif", ()), ("drawing.png", ()),
-                                 ("chars256.gif", ()), ("square.gif", ())):
+                                 ("chars256.gif", ()), ("square.gif", ()),
+                                 ("fit_photo.png", ("--fit", "--dither=diffusion"))):
             font, cell_map, screen_file, preview = convert(picture, *options)
-            size, values = source_values(os.path.join(PICTURES, picture), bool(options))
+            fit = "--fit" in options
+            if fit:
+                # Fitted: what the fit made, its preview, is what the screen
+                # must show; the dithered photo within 256 characters.
+                size, values = preview_values(preview)
+                checks.expect(f"{picture}: fitted within 256 characters", len(font) // 16 <= 256, True)
+                checks.expect(f"{picture}: dithered with all four shades", sorted(set(values)), [0, 1, 2, 3])
+            else:
+                size, values = source_values(os.path.join(PICTURES, picture), bool(options))
             columns, per_column = size[0] // 8, size[1] // 8
             checks.expect(f"{picture}: characters", len(font) // 16,
                           {"photo.gif": 246, "chars256.gif": 256}.get(picture, len(font) // 16))

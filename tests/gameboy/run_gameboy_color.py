@@ -512,6 +512,9 @@ class Case:
 
     def __init__(self, picture, options, characters, palettes, bank1, mirrored, scrolls=((0, 0),)):
         self.picture, self.options, self.characters, self.palettes = picture, options, characters, palettes
+        # Fitted: the screen and the files are checked against the preview,
+        # which the fit made, rather than the source.
+        self.fit = "--fit" in options
         self.bank1, self.mirrored, self.scrolls = bank1, mirrored, scrolls
         self.name = f"{picture} {' '.join(options)}".strip()
 
@@ -526,6 +529,9 @@ CASES = [
     Case("colour_photo.png", ("--base=128",), None, None, True, False),
     Case("colour_photo.png", (), None, None, True, False),
     Case("colour_square.png", ("--flip", "--base=240"), 43, 5, True, True, scrolls=((0, 0), (96, 112))),
+    # A photo that no exact conversion takes, fitted in 8 palettes.
+    Case("fit_photo.png", ("--fit",), None, 8, False, False),
+    Case("fit_photo.png", ("--fit", "--dither=diffusion", "--base=200"), None, 8, True, False),
 ]
 PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest| found, fewest not proven within the search budget)\n")
 
@@ -586,6 +592,9 @@ def main():
             size, source = source_colours(os.path.join(PICTURES, case.picture))
             preview_size, preview = preview_colours(preview)
             checks.expect(f"{case.name}: preview size", preview_size, size)
+            if case.fit:
+                checks.expect(f"{case.name}: the fit changes the photo", preview != source, True)
+                source = preview
             font, cell_map, attributes, faults = numbered_files(size, source, files.palettes,
                                                                "--flip" in case.options, files.base)
             checks.expect(f"{case.name}: palettes and numbers", faults, [])

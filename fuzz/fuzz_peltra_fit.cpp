@@ -1,0 +1,173 @@
+// Fitting pictures made from the input: a colour picture of random size
+// (from a few colours, so that some cells fit, with clear pixels), fitted
+// in grey or colour, for backgrounds or objects, with each dithering,
+// a random number of palettes and a small character budget. Checks that
+// the fitted picture holds the limits (values, colours of a cell, the
+// budget), that the exact conversion takes it and what its files draw (the
+// preview) is the fitted picture, that clear pixels stay clear, that the
+// PSNR told is the picture's, and that a picture of the shades comes back
+// unchanged.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "char_optimiser.hpp"
+#include "colour15.hpp"
+#include "colour_characters.hpp"
+#include "colour_conversion.hpp"
+#include "fitting.hpp"
+#include "fuzz_check.hpp"
+#include "picture.hpp"
+#include "preview.hpp"
+
+namespace {
+
+struct Bytes {
+  const uint8_t* data;
+  size_t size, at = 0;
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+unsigned grey_value(const Picture& picture, uint32_t x, uint32_t y) {
+  const uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * picture.height + 2 * size_t(y);
+  const uint8_t bit = uint8_t(0x80 >> (x % 8));
+  return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
+}
+
+constexpr uint16_t grey15(unsigned v) {
+  return colour15(uint8_t(255 - 85 * v), uint8_t(255 - 85 * v), uint8_t(255 - 85 * v));
+}
+
+double luma_of(uint16_t colour) {
+  for (unsigned v = 0; v < 4; ++v)
+    if (colour == grey15(v)) return 255.0 - 85.0 * v;
+  return brightness(component8(colour & 0x1F), component8((colour >> 5) & 0x1F), component8((colour >> 10) & 0x1F)) /
+         1000.0;
+}
+
+void check_psnr(const FitOutcome& outcome, double squared_error, size_t pixels) {
+  if (squared_error < 1e-9) {
+    FUZZ_CHECK(outcome.exact);
+    return;
+  }
+  FUZZ_CHECK(!outcome.exact);
+  const double want = 10.0 * std::log10(255.0 * 255.0 * 3.0 * double(pixels) / squared_error);
+  FUZZ_CHECK(std::fabs(outcome.psnr - want) < 0.01);
+}
+
+void check_grey(const ColourPicture& source, const FitSettings& settings, bool shades_only) {
+  const uint32_t width = source.width, height = source.height;
+  Picture picture = create_picture(uint16_t(width), uint16_t(height));
+  const FitOutcome outcome = fit_grey(source, picture, settings);
+  const bool clear_0 = settings.hardware->colour_0_clear;
+  double error = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned v = grey_value(picture, x, y);
+      if (clear_0 && source.clear_at(x, y)) {
+        FUZZ_CHECK(v == 0);  // clear stays clear
+        continue;
+      }
+      if (clear_0) FUZZ_CHECK(v != 0);
+      const double d = luma_of(source.colour_at(x, y)) - (255.0 - 85.0 * v);
+      error += 3 * d * d;
+      // The shades themselves come back as they are.
+      if (shades_only) FUZZ_CHECK(source.colour_at(x, y) == grey15(v));
+    }
+  check_psnr(outcome, error, size_t(width) * height);
+  if (clear_0 || settings.character_budget == 0) return;
+  FUZZ_CHECK(!outcome.over_budget);
+  const Characters characters = make_characters(picture, {}, settings.character_budget);
+  FUZZ_CHECK(characters.status == Characters::Status::made);
+  // What the map and font draw is the fitted picture.
+  const std::vector<uint8_t> shown =
+      preview_from_characters(characters.map.get(), characters.font.get(), uint16_t(width), uint16_t(height));
+  for (uint32_t y = 0; y < height / 8 * 8; ++y)
+    for (uint32_t x = 0; x < width / 8 * 8; ++x)
+      FUZZ_CHECK(shown[size_t(y) * width + x] == grey_of_value(grey_value(picture, x, y)));
+}
+
+void check_colour(const ColourPicture& source, const FitSettings& settings) {
+  const uint32_t width = source.width, height = source.height;
+  ColourPicture fitted = create_colour_picture(uint16_t(width), uint16_t(height));
+  std::copy(&source.pixels[0], &source.pixels[0] + size_t(width) * height, &fitted.pixels[0]);
+  const FitOutcome outcome = fit_colour(fitted, settings);
+  const bool clear_0 = settings.hardware->colour_0_clear;
+  double error = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      FUZZ_CHECK(fitted.clear_at(x, y) == (clear_0 && source.clear_at(x, y)));
+      if (fitted.clear_at(x, y)) continue;
+      const uint16_t a = source.colour_at(x, y), b = fitted.colour_at(x, y);
+      for (unsigned shift : {0u, 5u, 10u}) {
+        const double d = double(component8((a >> shift) & 0x1F)) - component8((b >> shift) & 0x1F);
+        error += d * d;
+      }
+    }
+  check_psnr(outcome, error, size_t(width) * height);
+  // Each cell or object within the colours a palette shows.
+  const uint32_t block_height = settings.tall ? 16 : 8;
+  std::set<std::set<uint16_t>> palettes;
+  for (uint32_t top = 0; top < height; top += block_height)
+    for (uint32_t left = 0; left < width; left += 8) {
+      std::set<uint16_t> colours;
+      for (uint32_t y = top; y < std::min(height, top + block_height); ++y)
+        for (uint32_t x = left; x < std::min(width, left + 8); ++x)
+          if (!fitted.clear_at(x, y)) colours.insert(fitted.colour_at(x, y));
+      FUZZ_CHECK(colours.size() <= settings.hardware->colours_per_cell());
+    }
+  if (clear_0) return;
+  // The exact conversion takes it, within the palettes and the budget, and
+  // its files draw the fitted picture.
+  const ColourCharacters made = make_colour_characters(
+      fitted, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, settings.hardware});
+  FUZZ_CHECK(made.status == ColourCharacters::Status::made);
+  if (!outcome.over_budget) FUZZ_CHECK(made.characters.font_length / 16 <= settings.character_budget);
+  const std::vector<uint8_t> shown =
+      preview_from_colour_characters(made.characters.map.get(), made.characters.font.get(), 0, made.packing.palettes,
+                                     uint16_t(width), uint16_t(height), *settings.hardware);
+  for (uint32_t y = 0; y < height / 8 * 8; ++y)
+    for (uint32_t x = 0; x < width / 8 * 8; ++x) {
+      const uint16_t c = fitted.colour_at(x, y);
+      const uint8_t* p = &shown[3 * (size_t(y) * width + x)];
+      FUZZ_CHECK(p[0] == component8(c & 0x1F) && p[1] == component8((c >> 5) & 0x1F) &&
+                 p[2] == component8((c >> 10) & 0x1F));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Bytes in{data, size};
+  const uint8_t flags = in.next();
+  const bool colour = flags & 1, sprites = flags & 2, shades_only = flags & 4;
+  FitSettings settings;
+  settings.dither = FitDither((flags >> 3) % 3);
+  settings.flip = colour && (flags & 0x20);  // grey backgrounds have no mirroring
+  settings.tall = sprites && (flags & 0x40);
+  settings.hardware = colour ? (sprites ? &hardware::colour_objects : &hardware::colour_background)
+                             : (sprites ? &hardware::grey_objects : &hardware::grey_background);
+  settings.max_palettes = 1 + in.next() % 8;
+  const uint16_t width = uint16_t(1 + in.next() % 48), height = uint16_t(1 + in.next() % 48);
+  settings.character_budget = sprites ? 0 : 1 + in.next() % 24;
+  // A few colours, so that cells share them; the shades alone when asked.
+  std::array<uint16_t, 16> colours{};
+  for (size_t k = 0; k < colours.size(); ++k)
+    colours[k] = shades_only ? grey15(k % 4) : uint16_t((in.next() | in.next() << 8) & 0x7FFF);
+  ColourPicture picture = create_colour_picture(width, height);
+  if (!picture.pixels) return 0;
+  for (size_t p = 0; p < size_t(width) * height; ++p) {
+    const uint8_t pick = in.next();
+    // Clear (0) where a byte's top bits say so and the target has clear.
+    picture.pixels[p] = (pick & 0xF0) == 0xF0 && sprites ? 0 : ColourPicture::held(colours[pick % colours.size()]);
+  }
+  if (colour)
+    check_colour(picture, settings);
+  else
+    check_grey(picture, settings,
+               shades_only && !sprites && settings.character_budget >= size_t(width / 8) * (height / 8));
+  return 0;
+}

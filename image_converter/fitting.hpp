@@ -1,0 +1,51 @@
+// Fitting: a picture of any colours made into the nearest one that the
+// hardware shows — grey shades, or a few palettes of 4 colours, one a cell
+// or object — dithered if asked, within the palette of each cell, and
+// held within the characters' budget. The exact conversion then takes the
+// fitted picture as it stands, so its outputs and preview show it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "colour_conversion.hpp"
+#include "hardware.hpp"
+#include "options.hpp"
+#include "picture.hpp"
+
+/// Pixels a fitted picture holds at most: the fit keeps an index and an
+/// error for each, and its work grows with them.
+constexpr uint64_t most_fit_pixels = uint64_t(1) << 26;
+
+struct FitSettings {
+  const HardwareTarget* hardware = &hardware::grey_background;
+  FitDither dither = FitDither::none;
+  uint32_t max_palettes = 8;
+  bool flip = false;
+  /// Distinct characters the whole cells may use; 0: no budget.
+  size_t character_budget = 0;
+  /// Objects of 8 x 16 pixels rather than 8 x 8 (the palette's block).
+  bool tall = false;
+};
+
+struct FitOutcome {
+  /// Peak signal to noise ratio of the fitted picture against the source,
+  /// in 15-bit RGB (each component as 8 bits), peak 255; `exact` when
+  /// nothing differs.
+  double psnr = 0;
+  bool exact = false;
+  /// The budget could not be held (told by the exact conversion after).
+  bool over_budget = false;
+  /// Grey: the shades used.
+  uint32_t shades = 0;
+};
+
+/// Fits the colours of `source` as grey values into `picture` (zeroed, of
+/// the same size): the nearest of the four greys 255, 170, 85 and 0, or
+/// with colour 0 clear (objects) clear pixels as value 0 and the others
+/// the nearest of the three darker.
+FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSettings& settings);
+
+/// Fits `picture` in place into palettes of the hardware, each cell (or
+/// object) of one palette; clear pixels stay clear where colour 0 is.
+FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings);
