@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The colour fit beside its peers on the pictures of bench/fit_pictures (made
-# by make_fit_pictures.py): PELTRA's fit (through fit_bench), tiledpalettequant
+# by make_fit_pictures.py): PELTRA --cgb --fit -v (the whole run, its preview
+# measured), tiledpalettequant
 # under Node without dithering (the median of 3 runs by PSNR, as its results
 # vary) and qualetize, all for 8 palettes of 4 colours, one a cell. Prints
 # PSNR, mean CIEDE2000, PSNR after a 1-pixel blur and wall time for each, the
@@ -13,8 +14,9 @@ cd "$(dirname "$0")/.."
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 cmake --preset bench >/dev/null
-cmake --build --preset bench --parallel 4 --target fit_bench >/dev/null
+cmake --build --preset bench --parallel 4 --target fit_bench PELTRA >/dev/null
 fit=build/bench/bench/fit_bench
+peltra=$PWD/build/bench/image_converter/PELTRA
 peers=$(cd .. && pwd)/shared/peers
 tpq=$peers/tiledpalettequant
 qualetize=$peers/bin/qualetize
@@ -37,9 +39,11 @@ for png in bench/fit_pictures/*.png; do
   src=$work/$name.rgba
   measure png "$png" "$src"
   read -r w h < <($py -c "from PIL import Image; print(*Image.open('$png').size)")
-  # PELTRA's fit: the median of 3 wall times.
+  # PELTRA's fit: the median of 3 wall times of the whole run.
+  cp "$png" "$work/$name.png"
   times=()
-  for run in 1 2 3; do times+=("$(wall_ms "$fit" "$src" "$w" "$h" "$work/$name.fit.rgba")"); done
+  for run in 1 2 3; do times+=("$(cd "$work" && wall_ms "$peltra" "$name.png" --cgb --fit -v)"); done
+  measure rgba "$work/$name.preview.png" "$work/$name.fit.rgba"
   echo "{\"picture\": \"$name\", \"tool\": \"fit\", \"ms\": $(median "${times[@]}"), \"m\": $(measure metrics "$src" "$work/$name.fit.rgba" "$w" "$h")}" >>"$results"
   # tiledpalettequant: 3 runs, the one of median PSNR kept.
   runs=()
