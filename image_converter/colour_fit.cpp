@@ -651,6 +651,9 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
         samples.push_back({uint16_t((held & white) ^ white), 1});
       }
     merge_samples(samples);
+    // Heaviest first: a candidate palette's cost passes the best one's
+    // sooner, and is given up.
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.weight > b.weight; });
   }
   // More palettes than blocks would stay empty.
   const size_t fixed = given.size();
