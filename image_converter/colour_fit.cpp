@@ -42,6 +42,8 @@ constexpr int final_rounds = 20, colour_rounds = 4;
 // Passes of the search that moves a palette elsewhere, and the rounds of
 // alternation after each move.
 constexpr int jump_passes = 1, jump_rounds = 6;
+// Rounds of snapping again by the exact error at the end, at most.
+constexpr int exact_rounds = 4;
 
 constexpr uint16_t white = 0x7FFF;
 constexpr size_t dims = 6;
@@ -485,6 +487,27 @@ uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bo
 
 namespace {
 
+/// Each block to the palette that shows it best by the exact error (ties:
+/// the lower number); the summed error.
+uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, bool clear_0, ColourFit& fit) {
+  fit.block_palette.assign(block_samples.size(), 0);
+  uint64_t error = 0;
+  for (size_t b = 0; b < block_samples.size(); ++b) {
+    uint64_t best_cost = std::numeric_limits<uint64_t>::max();
+    for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
+      const std::vector<uint16_t>& palette = fit.palettes[c];
+      uint64_t cost = 0;
+      for (const Sample& s : block_samples[b]) {
+        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
+        if (cost >= best_cost) break;
+      }
+      if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
+    }
+    error += best_cost;
+  }
+  return error;
+}
+
 /// How one run of the fit goes; fit_colours keeps the best of `variants`.
 struct Variant {
   size_t groups;     // the most points a block shows the clustering
@@ -614,20 +637,30 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
     if (clear_0) palette.push_back(0);
     palette.insert(palette.end(), colours.begin(), colours.end());
   }
-  // Each block to the palette that shows it best by the exact error.
-  fit.block_palette.assign(block_samples.size(), 0);
-  error = 0;
-  for (size_t b = 0; b < block_samples.size(); ++b) {
-    uint64_t best_cost = std::numeric_limits<uint64_t>::max();
-    for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
-      uint64_t cost = 0;
-      for (const Sample& s : block_samples[b]) {
-        const std::vector<uint16_t>& palette = fit.palettes[c];
-        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
-      }
-      if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
+  error = place_blocks(block_samples, clear_0, fit);
+  // Then, by the exact error alone: each palette's colours snapped again
+  // from the pixels its blocks now show with them, the blocks placed again;
+  // kept while the error falls.
+  for (int round = 0; round < exact_rounds; ++round) {
+    ColourFit next = fit;
+    for (size_t c = fixed; c < next.palettes.size(); ++c) {
+      std::vector<uint16_t>& palette = next.palettes[c];
+      const size_t first = clear_0 ? 1 : 0;
+      std::vector<std::vector<Sample>> members(palette.size());
+      for (size_t b = 0; b < block_samples.size(); ++b)
+        if (fit.block_palette[b] == c)
+          for (const Sample& s : block_samples[b]) members[nearest_colour(palette, s.colour, clear_0)].push_back(s);
+      std::vector<uint16_t> colours;
+      for (size_t j = first; j < palette.size(); ++j) colours.push_back(members[j].empty() ? palette[j] : snapped(members[j]));
+      std::sort(colours.begin(), colours.end(), lighter_first);
+      colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+      palette.resize(first);
+      palette.insert(palette.end(), colours.begin(), colours.end());
     }
-    error += best_cost;
+    const uint64_t next_error = place_blocks(block_samples, clear_0, next);
+    if (next_error >= error) break;
+    fit = std::move(next);
+    error = next_error;
   }
   return fit;
 }
