@@ -239,12 +239,11 @@ uint16_t snapped(const std::vector<Sample>& members) {
 struct Fitter {
   const HardwareTarget& hardware;
   size_t k;                         // drawn colours a palette holds
-  std::vector<Sample> samples;      // every block's distinct colours, block after block
-  std::vector<size_t> block_start;  // a block's first sample; one more at the end
+  const std::vector<std::vector<Sample>>& block_samples;  // each block's distinct colours
   std::vector<Cluster> clusters;
   std::vector<uint32_t> owner;  // each block's cluster
 
-  size_t blocks() const { return block_start.size() - 1; }
+  size_t blocks() const { return block_samples.size(); }
 
   std::vector<uint32_t> pool_weight;  // a colour's weight while a pool is gathered, else 0
   // What the clustering sees of each block: its colours' coordinates, or
@@ -274,9 +273,9 @@ struct Fitter {
     std::vector<Sample> pool;
     for (size_t b = 0; b < blocks(); ++b) {
       if (owner[b] != cluster) continue;
-      for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) {
-        if (pool_weight[samples[i].colour] == 0) pool.push_back({samples[i].colour, 0});
-        pool_weight[samples[i].colour] += samples[i].weight;
+      for (const Sample& s : block_samples[b]) {
+        if (pool_weight[s.colour] == 0) pool.push_back({s.colour, 0});
+        pool_weight[s.colour] += s.weight;
       }
     }
     for (Sample& s : pool) s.weight = pool_weight[s.colour], pool_weight[s.colour] = 0;
@@ -519,6 +518,11 @@ struct Variant {
 // gain under 0.05 dB as the best of several, for twice the time or more.
 // A block of 8 x 8 pixels is seen whole; an object of 8 x 16, by 64 groups.
 constexpr Variant variants[] = {{64, 3}};
+// Past a million pixels a block shows the clustering 8 groups of its
+// colours at most: the points then take at most 272 bytes a block beside
+// the block's colours (8 bytes a pixel), and the passes over them a
+// fraction of the time.
+constexpr size_t large_picture_blocks = 16384, large_picture_groups = 8;
 
 /// One run of the fit from the blocks' colours; `error` is its summed
 /// exact error.
@@ -528,19 +532,16 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
-  Fitter f{hardware, k, {}, {0}, {}, {}, {}, {}, {}, {}, {0}};
-  for (const std::vector<Sample>& samples : block_samples) {
-    f.samples.insert(f.samples.end(), samples.begin(), samples.end());
-    f.block_start.push_back(f.samples.size());
-  }
+  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}};
+  const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
     std::vector<Point> points;
     std::vector<double> weights;
     std::vector<uint16_t> colours;
     for (const Sample& s : samples)
       points.push_back(point_of(s.colour)), weights.push_back(s.weight), colours.push_back(s.colour);
-    if (points.size() > variant.groups) {
-      const std::vector<Point> centres = lloyd(points, weights, {}, variant.groups, 3);
+    if (points.size() > groups) {
+      const std::vector<Point> centres = lloyd(points, weights, {}, groups, 3);
       std::vector<double> group_weight(centres.size(), 0);
       for (size_t i = 0; i < points.size(); ++i) {
         size_t best = 0;
