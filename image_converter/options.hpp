@@ -29,7 +29,7 @@ struct OutputRequest {
 /// What a long option needs besides itself, told as "%s needs ... !" when
 /// it is missing; the rows of `requirements` in options.cpp, in the order
 /// they are checked.
-enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb };
+enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, sgb_border };
 
 /// A long option as typed, which one it is, and what it needs.
 struct GivenOption {
@@ -59,6 +59,10 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
+  // Super Game Boy borders (--sgb-border), and the colour their preview
+  // shows where they are clear (--backdrop=#RRGGBB).
+  bool sgb_border = false;
+  uint32_t backdrop = 0xFFFFFF;
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }
@@ -95,9 +99,12 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages);
 
 /// The options that choose a mode, as "%s cannot go with %s !" names them.
-enum class ModeWord : uint8_t { none = 0, cgb = 1, sprites = 2 };
+enum class ModeWord : uint8_t { none = 0, cgb = 1, sprites = 2, sgb_border = 4 };
 constexpr const char* mode_word_text(ModeWord word) {
-  return word == ModeWord::cgb ? "--cgb" : word == ModeWord::sprites ? "--sprites" : "";
+  return word == ModeWord::cgb            ? "--cgb"
+         : word == ModeWord::sprites      ? "--sprites"
+         : word == ModeWord::sgb_border ? "--sgb-border"
+                                          : "";
 }
 
 /// Tells each output and option given that cannot go with the mode's

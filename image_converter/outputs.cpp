@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "border.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
 #include "preview.hpp"
@@ -104,7 +105,7 @@ std::vector<SourceConstant> cell_constants(const PeltraOptions& options) {
 // ---- what each row is made from ----
 
 bool has_picture(const Finished& f) { return f.picture != nullptr; }
-bool has_palettes(const Finished& f) { return f.palettes != nullptr; }
+bool has_palettes(const Finished& f) { return f.palettes != nullptr || f.border_palettes != nullptr; }
 bool has_metasprites(const Finished& f) { return f.sprites != nullptr; }
 bool always(const Finished&) { return true; }
 bool has_font(const Finished& f) { return f.sprites || characters_made(f); }
@@ -151,6 +152,9 @@ bool write_cells(const Finished& f, const OutputRow& row, const std::string& nam
 // The map file: the character number of each cell (in its bank), a byte
 // each; with metatiles the block map, each block's number in 1 or 2 bytes.
 bool write_map(const Finished& f, const OutputRow& row, const std::string& name) {
+  if (f.border_palettes)
+    return write_binary(f, row, name, border_transfer_block(f.characters->map.get(), *f.border_palettes),
+                        cell_constants(f.options));
   if (!f.metatiles || f.metatiles->status == Metatiles::Status::not_made)
     return write_cells(f, row, name, &MapEntry::character);
   const Metatiles& blocks = *f.metatiles;
@@ -200,6 +204,9 @@ bool write_font(const Finished& f, const OutputRow& row, const std::string& name
 // The palettes as the hardware takes them: each colour 15 bits,
 // little-endian.
 bool write_palettes(const Finished& f, const OutputRow& row, const std::string& name) {
+  if (f.border_palettes)
+    return write_binary(f, row, name, border_palette_bytes(*f.border_palettes),
+                        {{"PALETTES", uint32_t(f.hardware.palettes)}});
   std::vector<uint8_t> bytes;
   for (const Palette& palette : *f.palettes)
     for (uint16_t colour : palette.colours) {
@@ -215,7 +222,7 @@ bool write_palettes(const Finished& f, const OutputRow& row, const std::string& 
 bool write_preview(const Finished& f, const OutputRow&, const std::string& name) {
   std::FILE* messages = f.target.messages;
   const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
+  const int channels = f.palettes || f.border_palettes ? 3 : 1;
   if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
     std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
                  unsigned(height));
@@ -225,6 +232,9 @@ bool write_preview(const Finished& f, const OutputRow&, const std::string& name)
     if (f.sprites)
       return preview_from_sprites(*f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
                                   f.options.tall_objects, f.palettes, width, height, f.hardware);
+    if (f.border_palettes)
+      return preview_from_border(f.characters->map.get(), f.characters->font.get(), *f.border_palettes,
+                                 f.options.backdrop);
     const MapEntry* map = characters_made(f) ? f.characters->map.get() : nullptr;
     const uint8_t* font = characters_made(f) ? f.characters->font.get() : nullptr;
     if (f.palettes)

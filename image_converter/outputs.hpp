@@ -48,6 +48,7 @@ struct Finished {
   const std::vector<Palette>* palettes = nullptr;  // colour modes
   const Metatiles* metatiles = nullptr;      // backgrounds
   const Sprites* sprites = nullptr;          // sprite modes
+  const std::vector<PaletteOf<most_border_colours>>* border_palettes = nullptr;  // a Super Game Boy border
 };
 
 struct OutputRow {

@@ -92,7 +92,8 @@ bool tell_needs(const PeltraOptions& options, Requirement requirement, std::FILE
 bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options_read, std::FILE* messages) {
   const auto refused = [&] {
     if (options.long_option_refused) return true;
-    for (Requirement requirement : {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites})
+    for (Requirement requirement :
+         {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::sgb_border})
       if (tell_needs(options, requirement, messages)) return true;
     bool cannot = tell_cannot_go_with(options, mode.word, messages);
     if (mode.refuse) cannot |= mode.refuse(options, messages);
