@@ -158,6 +158,7 @@ Border make_border(const ColourPicture& picture) {
     made.status = Border::Status::no_memory;
     return made;
   }
+  static const BorderPalette none{};
   TileNumbers numbers;
   if (any_clear_cell) numbers.add(Tile{});
   const unsigned palette_shift = unsigned(std::countr_zero(target.attributes.palette));
@@ -165,7 +166,9 @@ Border make_border(const ColourPicture& picture) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;
       const uint32_t palette = made.packing.cell_palette[cell];
-      const auto [number, mirror] = numbers.add(tile_of(pixels[cell], made.packing.palettes[palette]));
+      // An all-clear border has no palette at all: its cells need none.
+      const BorderPalette& colours = palette < made.packing.palettes.size() ? made.packing.palettes[palette] : none;
+      const auto [number, mirror] = numbers.add(tile_of(pixels[cell], colours));
       characters.map[cell] =
           MapEntry{uint8_t(number & 0xFF), uint8_t((target.first_palette + palette) << palette_shift | mirror)};
     }
