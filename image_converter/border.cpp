@@ -13,10 +13,11 @@ constexpr const HardwareTarget& target = hardware::sgb_border;
 using Tile = std::array<uint8_t, border::tile_bytes>;
 using CellSet = ColourSetOf<most_border_colours>;
 
-/// A cell's pixels: each one's colour, and which are clear.
+/// A cell's pixels: each one's place among its colours in order of first
+/// sight plus 1 (0: clear), and those colours.
 struct CellPixels {
-  std::array<uint16_t, 64> colour{};
-  uint64_t clear = 0;  // bit 8y + x
+  std::array<uint8_t, 64> place{};
+  std::array<uint16_t, most_border_colours> seen{};
 };
 
 /// Top to bottom: the rows of each half (planes 0 and 1, then 2 and 3)
@@ -34,21 +35,45 @@ Tile mirrored_y_tile(const Tile& tile) {
 /// The tile of a cell's pixels under `palette`: clear is colour 0, a
 /// colour its place in the palette plus 1. Planes 0 and 1 interleaved by
 /// row, then planes 2 and 3.
-Tile tile_of(const CellPixels& cell, const BorderPalette& palette) {
-  Tile tile{};
-  for (size_t y = 0; y < 8; ++y)
-    for (size_t x = 0; x < 8; ++x) {
-      const size_t at = 8 * y + x;
-      if (cell.clear >> at & 1) continue;
-      unsigned index = 0;
-      while (index + 1u < palette.count && palette.colours[index] != cell.colour[at]) ++index;
-      const unsigned value = index + 1;
-      const uint8_t bit = uint8_t(0x80u >> x);
-      if (value & 1) tile[2 * y] |= bit;
-      if (value & 2) tile[2 * y + 1] |= bit;
-      if (value & 4) tile[16 + 2 * y] |= bit;
-      if (value & 8) tile[16 + 2 * y + 1] |= bit;
-    }
+/// A pixel value's 4 bits spread one into each byte: bit 8p of the
+/// number is bit p of the value, so that a row's pixels, each shifted to
+/// its place, give the 4 planes' bytes at once.
+constexpr std::array<uint32_t, 16> spread_bits = [] {
+  std::array<uint32_t, 16> table{};
+  for (uint32_t v = 0; v < 16; ++v) table[v] = (v & 1) | (v & 2) << 7 | (v & 4) << 14 | (v & 8) << 21;
+  return table;
+}();
+
+/// A palette's colours in ascending value, each with its place plus 1:
+/// a cell's colours are found in it by a binary search.
+struct PaletteIndex {
+  std::array<uint32_t, most_border_colours> entries{};  // colour << 8 | value
+  uint32_t count = 0;
+  explicit PaletteIndex(const BorderPalette& palette) : count(palette.count) {
+    for (uint32_t k = 0; k < count; ++k) entries[k] = uint32_t(palette.colours[k]) << 8 | (k + 1);
+    std::sort(entries.begin(), entries.begin() + count);
+  }
+  uint32_t value_of(uint16_t colour) const {
+    const auto at = std::lower_bound(entries.begin(), entries.begin() + count, uint32_t(colour) << 8);
+    return at != entries.begin() + count && *at >> 8 == colour ? *at & 0xFF : 1;
+  }
+};
+
+Tile tile_of(const CellPixels& cell, uint32_t colours, const PaletteIndex& palette) {
+  // Each of the cell's colours found in the palette once, as its planes' bits.
+  std::array<uint32_t, most_border_colours + 1> spread_of{};
+  for (uint32_t k = 0; k < colours; ++k) spread_of[k + 1] = spread_bits[palette.value_of(cell.seen[k])];
+  Tile tile;
+  for (size_t y = 0; y < 8; ++y) {
+    // Bit 8p + 7 - x of `planes` is plane p's bit of pixel x.
+    const uint8_t* place = &cell.place[8 * y];
+    uint32_t planes = 0;
+    for (size_t x = 0; x < 8; ++x) planes |= spread_of[place[x]] << (7 - x);
+    tile[2 * y] = uint8_t(planes);
+    tile[2 * y + 1] = uint8_t(planes >> 8);
+    tile[16 + 2 * y] = uint8_t(planes >> 16);
+    tile[16 + 2 * y + 1] = uint8_t(planes >> 24);
+  }
   return tile;
 }
 
@@ -88,9 +113,10 @@ class TileNumbers {
   KeyIndex<border::tile_bytes> index_;
 };
 
-bool in_screen(size_t x, size_t y) {
-  return x >= border::screen_left && x < border::screen_left + border::screen_width && y >= border::screen_top &&
-         y < border::screen_top + border::screen_height;
+/// The Game Boy screen's place is whole cells.
+bool in_screen(size_t column, size_t row) {
+  return column >= border::screen_left / 8 && column < (border::screen_left + border::screen_width) / 8 &&
+         row >= border::screen_top / 8 && row < (border::screen_top + border::screen_height) / 8;
 }
 
 void put16(uint8_t* at, uint16_t value) {
@@ -110,30 +136,48 @@ Border make_border(const ColourPicture& picture) {
   std::vector<CellPixels> pixels(cells);
   std::vector<CellSet> sets(cells);
   bool any_clear_cell = false;
+  // Where each colour was last found, by a few bits of it: the cell (plus
+  // 1) above bit 8, its place below, so that a colour seen before in the
+  // cell is mostly found without a search.
+  std::vector<uint32_t> found(4096, 0);
   for (size_t cell = 0; cell < cells; ++cell) {
     const CellPlace place = cell_place(cell, columns);
     CellPixels& cell_pixels = pixels[cell];
     std::array<uint16_t, 64> seen;
-    uint32_t distinct = 0;
-    for (size_t y = 0; y < 8; ++y)
+    uint32_t distinct = 0, drawn = 0;
+    // Neighbours often share a colour: the last one found is tried first.
+    uint16_t last_held = 0;
+    uint8_t last_place = 0;
+    for (size_t y = 0; y < 8; ++y) {
+      const uint16_t* row = &picture.pixels[(8 * place.row + y) * border::width + 8 * place.column];
       for (size_t x = 0; x < 8; ++x) {
-        const size_t px = 8 * place.column + x, py = 8 * place.row + y;
-        if (picture.clear_at(px, py)) {
-          cell_pixels.clear |= uint64_t(1) << (8 * y + x);
-          continue;
+        const uint16_t held = row[x];
+        if (held == 0) continue;  // clear
+        ++drawn;
+        if (held != last_held) {
+          const uint16_t colour = uint16_t((held & ColourPicture::white) ^ ColourPicture::white);
+          uint32_t& hint = found[(colour ^ colour >> 12) & 0xFFF];
+          uint32_t k = hint & 0xFF;
+          if (hint >> 8 != cell + 1 || seen[k] != colour) {
+            k = 0;
+            while (k < distinct && seen[k] != colour) ++k;
+            if (k == distinct) seen[distinct++] = colour;
+            hint = uint32_t(cell + 1) << 8 | k;
+          }
+          last_held = held;
+          last_place = uint8_t(k < most_border_colours ? k + 1 : 0);
         }
-        if (in_screen(px, py)) ++made.covering;
-        const uint16_t colour = picture.colour_at(px, py);
-        cell_pixels.colour[8 * y + x] = colour;
-        if (std::find(seen.begin(), seen.begin() + distinct, colour) == seen.begin() + distinct)
-          seen[distinct++] = colour;
+        cell_pixels.place[8 * y + x] = last_place;
       }
+    }
+    if (in_screen(place.column, place.row)) made.covering += drawn;
     any_clear_cell |= distinct == 0;
     if (distinct > most_border_colours) {
       if (made.crowded.size() < cells_named) made.crowded.push_back(CrowdedCell{place, distinct});
       ++made.crowded_count;
       continue;
     }
+    std::copy_n(seen.begin(), distinct, cell_pixels.seen.begin());
     std::sort(seen.begin(), seen.begin() + distinct);
     std::copy_n(seen.begin(), distinct, sets[cell].colours.begin());
     sets[cell].count = uint8_t(distinct);
@@ -158,7 +202,10 @@ Border make_border(const ColourPicture& picture) {
     made.status = Border::Status::no_memory;
     return made;
   }
-  static const BorderPalette none{};
+  std::vector<PaletteIndex> indexes;
+  for (const BorderPalette& palette : made.packing.palettes) indexes.emplace_back(palette);
+  // An all-clear border has no palette at all: its cells need none.
+  if (indexes.empty()) indexes.emplace_back(BorderPalette{});
   TileNumbers numbers;
   if (any_clear_cell) numbers.add(Tile{});
   const unsigned palette_shift = unsigned(std::countr_zero(target.attributes.palette));
@@ -166,9 +213,7 @@ Border make_border(const ColourPicture& picture) {
     for (size_t j = 0; j < rows; ++j) {
       const size_t cell = j * columns + i;
       const uint32_t palette = made.packing.cell_palette[cell];
-      // An all-clear border has no palette at all: its cells need none.
-      const BorderPalette& colours = palette < made.packing.palettes.size() ? made.packing.palettes[palette] : none;
-      const auto [number, mirror] = numbers.add(tile_of(pixels[cell], colours));
+      const auto [number, mirror] = numbers.add(tile_of(pixels[cell], sets[cell].count, indexes[palette]));
       characters.map[cell] =
           MapEntry{uint8_t(number & 0xFF), uint8_t((target.first_palette + palette) << palette_shift | mirror)};
     }

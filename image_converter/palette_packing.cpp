@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
-#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "colour15.hpp"
@@ -107,7 +107,7 @@ ColourSetOf<Room> normalised(const ColourSetOf<Room>& set) {
 }
 
 // A set's key for finding repeats: its colours packed in a number while
-// they fit one, else their bytes.
+// they fit one, else the colours and the count.
 template <uint32_t Room>
 auto key_of(const ColourSetOf<Room>& set) {
   if constexpr (Room <= 4) {
@@ -115,9 +115,22 @@ auto key_of(const ColourSetOf<Room>& set) {
     for (uint8_t i = 0; i < set.count; ++i) key |= uint64_t(set.colours[i]) << (15 * i);
     return key;
   } else {
-    return std::string(reinterpret_cast<const char*>(set.colours.data()), sizeof set.colours) + char(set.count);
+    std::array<uint16_t, Room + 1> key{};
+    std::copy(set.colours.begin(), set.colours.end(), key.begin());
+    key[Room] = set.count;
+    return key;
   }
 }
+
+// The hash of a key of colours: mixed in turn. (A number is its own.)
+struct ColoursHash {
+  template <size_t N>
+  size_t operator()(const std::array<uint16_t, N>& key) const {
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (uint16_t c : key) h = (h ^ c) * 0xC2B2AE3D27D4EB4Fu;
+    return size_t(h ^ h >> 29);
+  }
+};
 
 // Places groups first-fit in the order given: each joins the first palette
 // that stays within its colours (once the budget is spent, a palette of its
@@ -447,7 +460,8 @@ PalettePackingOf<Room> pack_palettes_of(const std::vector<ColourSetOf<Room>>& ce
   std::vector<Group> distinct;
   std::vector<uint16_t> colour_of;  // dense number to 15-bit colour
   {
-    std::unordered_map<decltype(key_of(ColourSetOf<Room>{})), uint32_t> set_number;
+    using Key = decltype(key_of(ColourSetOf<Room>{}));
+    std::unordered_map<Key, uint32_t, std::conditional_t<Room <= 4, std::hash<Key>, ColoursHash>> set_number;
     std::unordered_map<uint16_t, uint16_t> colour_number;
     for (size_t i = 0; i < cells.size(); ++i) {
       const ColourSetOf<Room> set = normalised(cells[i]);
