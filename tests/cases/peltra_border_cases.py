@@ -12,6 +12,7 @@ import border_model  # noqa: E402
 from border_model import COLUMNS, HEIGHT, ROWS, WIDTH  # noqa: E402
 from case_writer import case, error_cases  # noqa: E402
 from cgb_model import rgb8  # noqa: E402
+from peltra_cases import rgbasm_constants, rgbasm_twin  # noqa: E402
 from peltra_cgb_cases import gif_image, png_file, table_of  # noqa: E402
 import testdata  # noqa: E402
 
@@ -110,6 +111,8 @@ def peltra_border_cases():
     three = picture_of(three_palettes)
     convert_case("border_three_palettes_mirrored", three, outputs, names=names)
     convert_case("border_three_palettes_gif", three, outputs, kind="gif", names=names)
+    # --flip changes nothing: mirrored tiles are always shared.
+    convert_case("border_with_flip", three, outputs + ["--flip"], names=names)
     convert_case("border_exactly_256_tiles", picture_of(numbered(255)), outputs, names=names)
     convert_case("border_257_tiles", picture_of(numbered(256)), outputs, names=names)
     convert_case("border_all_clear", [None] * (WIDTH * HEIGHT), outputs, names=names)
@@ -121,6 +124,19 @@ def peltra_border_cases():
     # 16 colours in one cell.
     sixteen = picture_of(lambda i, j: (group(0, 16) * 4) if (i, j) == (3, 2) else [None] * 64)
     convert_case("border_cell_of_sixteen_colours", sixteen, outputs, names=names)
+
+    # Source twins: each output's, then the constants of all three (the
+    # map's size in cells, the tiles, the 3 palettes).
+    stdout, files, _ = border_model.convert("border.png", "png", three, names)
+    twins = [("b.m", "map", files["b.m"], [("WIDTH", 32), ("HEIGHT", 28)]),
+             ("b.f", "font", files["b.f"], [("CHARACTERS", len(files["b.f"]) // 32)]),
+             ("b.pal", "palettes", files["b.pal"], [("PALETTES", 3)])]
+    for output, kind, data, _ in twins:
+        files[output + ".asm"] = rgbasm_twin(output, kind, data)
+        stdout = stdout.replace(f"{output} ...\n", f"{output} ...\nwriting source {output}.asm ...\n")
+    files["b.inc"] = rgbasm_constants(twins)
+    case("peltra", "border_source_twins", ["border.png", "--sgb-border", "--source=rgbasm"] + outputs,
+         stdout + "writing source b.inc ...\n", files={"border.png": png_of(three)}, expect=files)
 
     small = png_file(160, 144, [(255, 255, 255)] * (160 * 144))
     border_png = png_of(three)
