@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Super Game Boy borders beside png2asset (GBDK-2020, `-bpp 4 -pack_mode sgb
--map -use_map_attributes`): draws two borders (one that needs 3 palettes,
-one of many mirrored tiles), converts each with both, and prints the
+-map -use_map_attributes`): draws three borders (one that needs 3 palettes,
+one of many mirrored tiles, one whose 3 palettes a packing that takes the
+cells in turn makes 4), converts each with both, and prints the
 palettes and tiles each makes, each one's wall time (medians of alternating
 rounds, bench/alternate.py) and the pixels each border shows wrong on the
 emulated Super Game Boy (gb_screen --sgb, the ROM of
@@ -14,6 +15,7 @@ shows a pixel wrong.
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 
@@ -72,6 +74,26 @@ def mirrored(rng):
     return picture
 
 
+def shared(rng):
+    """Four cells at the top left that a packing taking cells in turn puts
+    in 4 palettes where 3 hold every cell: X1 (8 colours) and X2 (7) fill
+    a palette together, but the cells beside them need X1 with Y1 (one of
+    X1's colours and 7 more) and X2 with Y2 (one of X2's and 8 more); the
+    rest of the border one palette of 15 of its own."""
+    colours = rng.sample(range(0x8000), 45)
+    x1, x2, y1, y2, z = colours[:8], colours[8:15], colours[15:22], colours[22:30], colours[30:45]
+    cells = [x1, x2, [x1[0]] + y1, [x2[0]] + y2]
+    picture = [None] * (WIDTH * HEIGHT)
+    for j in range(28):
+        for i in range(32):
+            if in_screen(8 * i, 8 * j):
+                continue
+            own = cells[i] if j == 0 and i < 4 else z
+            for k in range(64):
+                picture[(8 * j + k // 8) * WIDTH + 8 * i + k % 8] = own[(k * 7 + i + j) % len(own)]
+    return picture
+
+
 def save(path, picture):
     image = Image.new("RGBA", (WIDTH, HEIGHT))
     image.putdata([(0, 0, 0, 0) if p is None else rgb8(p) + (255,) for p in picture])
@@ -80,6 +102,17 @@ def save(path, picture):
 
 def run(*command, cwd):
     return subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=True).stdout
+
+
+def instructions(command, cwd):
+    """Instructions the command runs, counted by valgrind's callgrind; None
+    without valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + command, cwd=cwd,
+                            capture_output=True, text=True)
+    found = re.search(r"Collected : (\d+)", result.stderr)
+    return int(found.group(1)) if found else None
 
 
 def png2asset_files(c_file, h_file):
@@ -140,7 +173,7 @@ def main():
     failures = 0
     print("border            | palettes PELTRA / png2asset | tiles PELTRA / png2asset | wall ms PELTRA / png2asset"
           " (ratio) | pixels wrong on the SGB PELTRA / png2asset")
-    for name, make in (("three_palettes", three_palettes), ("mirrored", mirrored)):
+    for name, make in (("three_palettes", three_palettes), ("mirrored", mirrored), ("shared_colours", shared)):
         picture = make(rng)
         save(os.path.join(work, f"{name}.png"), picture)
         peltra_command = [peltra, f"{name}.png", "--sgb-border", "-m=p.m", "-f=p.f"]
@@ -163,6 +196,10 @@ def main():
         p2a_wrong = wrong_pixels(tools, work, f"{name}_png2asset", p_tiles, block_of(p_cells, p_palettes), picture)
         print(f"{name:17} | {palettes} / {p_count} | {tiles} / {p_tile_count} | {t_peltra:.1f} / {t_p2a:.1f}"
               f" ({t_peltra / t_p2a:.2f}) | {wrong} / {p2a_wrong} of {WIDTH * HEIGHT}")
+        counted = [instructions(c, work) for c in (peltra_command, [shutil.which("png2asset")] + p2a_command[1:])]
+        if None not in counted:
+            print(f"  instructions (callgrind): PELTRA {counted[0]:,}, png2asset {counted[1]:,},"
+                  f" PELTRA/png2asset {counted[0] / counted[1]:.3f}")
         for what, ok in ((f"{name}: more palettes than png2asset", palettes <= p_count),
                          (f"{name}: more tiles than png2asset", tiles <= p_tile_count),
                          (f"{name}: wall time over 0.5 x png2asset's", t_peltra <= 0.5 * t_p2a),
