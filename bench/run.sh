@@ -146,3 +146,4 @@ else
 fi
 
 bench/run_sprites.sh "$work"
+bench/run_border.sh "$work"
