@@ -195,6 +195,17 @@ def main():
             for what, want in (("the picture", expected), ("the preview", from_preview)):
                 wrong = [(k % WIDTH, k // WIDTH) for k in range(WIDTH * HEIGHT) if shown[k] != want[k]]
                 checks.expect(f"{name}: pixels unlike {what}", (len(wrong), wrong[:3]), (0, []))
+            if number == 2:
+                # Another backdrop colour: the clear pixels only change.
+                tools.run(peltra, "border.png", "--sgb-border", "-v=backdrop.png", "--backdrop=#10a0Fe")
+                with Image.open(os.path.join(work, "backdrop.png")) as im:
+                    other = list(im.convert("RGB").getdata())
+                with Image.open(os.path.join(work, "border.preview.png")) as im:
+                    default = list(im.convert("RGB").getdata())
+                want = [(0x10, 0xA0, 0xFE) if p is None else default[k] for k, p in enumerate(picture)]
+                checks.expect(f"{name}: the preview with --backdrop", other == want, True)
+                checks.expect(f"{name}: the default backdrop white",
+                              {default[k] for k, p in enumerate(picture) if p is None}, {(255, 255, 255)})
             print(f"{name}: {out.splitlines()[1:3]} shown")
     return checks.finish("Super Game Boy borders")
 
