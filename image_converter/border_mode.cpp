@@ -43,7 +43,7 @@ void tell_nothing(const PeltraRun&, std::FILE*) {}
 
 // Why the border could not be made, or its palettes and tiles; true when
 // the outputs can be written.
-bool tell_border(const Border& made, std::FILE* messages) {
+bool tell_border(const Border& made, const PeltraOptions& options, std::FILE* messages) {
   using Status = Border::Status;
   const unsigned palettes = hardware_of().palettes;
   if (made.status == Status::too_many_colours) {
@@ -72,8 +72,9 @@ bool tell_border(const Border& made, std::FILE* messages) {
                  unsigned(hardware_of().character_room()));
     return false;
   }
-  std::fprintf(messages, "optimized using %u tiles\n",
-               unsigned(made.characters.font_length / hardware_of().character_bytes()));
+  if (characters_wanted(options))
+    std::fprintf(messages, "optimized using %u tiles\n",
+                 unsigned(made.characters.font_length / hardware_of().character_bytes()));
   if (made.covering > 0)
     std::fprintf(messages, "%u pixels in the Game Boy screen's place cover the game\n", unsigned(made.covering));
   return true;
@@ -81,7 +82,7 @@ bool tell_border(const Border& made, std::FILE* messages) {
 
 Made make(PeltraRun& run, std::FILE* messages) {
   run.border = make_border(run.colour_picture);
-  return tell_border(run.border, messages) ? Made::ready : Made::refused;
+  return tell_border(run.border, run.options, messages) ? Made::ready : Made::refused;
 }
 
 Finished finished(const PeltraRun& run, const OutputTarget& target) {

@@ -80,7 +80,8 @@ def convert(input_name, kind, picture, names):
     if len(stored) > 256:
         lines.append(f"the border needs {len(stored)} tiles, 256 fit !\n")
         return "".join(lines), {}, 1
-    lines.append(f"optimized using {len(stored)} tiles\n")
+    if "map" in names or "font" in names:
+        lines.append(f"optimized using {len(stored)} tiles\n")
     covering = sum(1 for y in range(HEIGHT) for x in range(WIDTH)
                    if in_screen(x, y) and picture[y * WIDTH + x] is not None)
     if covering:

@@ -117,6 +117,8 @@ def peltra_border_cases():
     convert_case("border_257_tiles", picture_of(numbered(256)), outputs, names=names)
     convert_case("border_all_clear", [None] * (WIDTH * HEIGHT), outputs, names=names)
     convert_case("border_covers_the_game", picture_of(covering), ["-m=b.m"], names={"map": "b.m"})
+    # The palettes alone: no tiles are told.
+    convert_case("border_palettes_alone", three, ["--palettes=b.pal"], names={"palettes": "b.pal"})
     # A fourth band of colours needs a fourth palette.
     four = picture_of(lambda i, j: [None] * 64 if in_hole(i, j) else [group(j // 7)[(x + y) % 10]
                                                                      for y in range(8) for x in range(8)])
