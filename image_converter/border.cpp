@@ -32,9 +32,6 @@ Tile mirrored_y_tile(const Tile& tile) {
   return out;
 }
 
-/// The tile of a cell's pixels under `palette`: clear is colour 0, a
-/// colour its place in the palette plus 1. Planes 0 and 1 interleaved by
-/// row, then planes 2 and 3.
 /// A pixel value's 4 bits spread one into each byte: bit 8p of the
 /// number is bit p of the value, so that a row's pixels, each shifted to
 /// its place, give the 4 planes' bytes at once.
@@ -59,6 +56,9 @@ struct PaletteIndex {
   }
 };
 
+/// The tile of a cell's pixels (its first `colours` colours) under
+/// `palette`: clear is value 0, a colour its place in the palette plus 1.
+/// Planes 0 and 1 interleaved by row, then planes 2 and 3.
 Tile tile_of(const CellPixels& cell, uint32_t colours, const PaletteIndex& palette) {
   // Each of the cell's colours found in the palette once, as its planes' bits.
   std::array<uint32_t, most_border_colours + 1> spread_of{};
