@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "border_fit.hpp"
 #include "fitting.hpp"
 
 namespace {
@@ -47,9 +48,10 @@ bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& option
 namespace {
 
 // Distinct colours over the palettes.
-unsigned colours_in(const std::vector<Palette>& palettes) {
+template <class PaletteType>
+unsigned colours_in(const std::vector<PaletteType>& palettes) {
   std::vector<uint16_t> colours;
-  for (const Palette& palette : palettes) colours.insert(colours.end(), palette.colours.begin(), palette.colours.begin() + palette.count);
+  for (const PaletteType& palette : palettes) colours.insert(colours.end(), palette.colours.begin(), palette.colours.begin() + palette.count);
   std::sort(colours.begin(), colours.end());
   return unsigned(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
@@ -80,6 +82,15 @@ bool make_fitted_picture(PeltraRun& run, const Mode& mode, PictureInput& input, 
   settings.flip = options.flip;
   settings.character_budget = character_budget(run, mode);
   settings.tall = options.tall_objects;
+  if (mode.border) {
+    if (border_fits_as_it_stands(run.colour_picture)) {
+      run.fit.exact = true;
+      run.fit.psnr = std::numeric_limits<double>::infinity();
+      return true;
+    }
+    run.fit = fit_border(run.colour_picture, options.dither);
+    return true;
+  }
   if (mode.colour) {
     if (fits_as_it_stands(run.colour_picture, options, run.tileset, mode)) {
       run.fit.exact = true;
@@ -104,6 +115,13 @@ void tell_fit(const PeltraRun& run, const Mode& mode, std::FILE* messages) {
   // A picture shown as it stands has an infinite PSNR, printed "inf".
   const double psnr = run.fit.exact ? std::numeric_limits<double>::infinity() : run.fit.psnr;
   size_t characters = 0;
+  if (mode.border) {
+    // A border's tiles are its characters.
+    std::fprintf(messages, "fit: PSNR %.2f dB, %u colours in %u palettes, %u characters\n", psnr,
+                 colours_in(run.border.packing.palettes), unsigned(run.border.packing.palettes.size()),
+                 unsigned(run.border.characters.font_length / mode.hardware.character_bytes()));
+    return;
+  }
   if (mode.sprites)
     characters = run.sprites.characters;
   else if (mode.colour)
