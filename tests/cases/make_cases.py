@@ -38,5 +38,6 @@ if __name__ == "__main__":
     __import__("peltra_fit_cases").peltra_fit_cases()
     __import__("peltra_reverse_cases").peltra_reverse_cases()
     __import__("peltra_border_cases").peltra_border_cases()
+    __import__("peltra_border_cases").peltra_border_fit_cases()
     orvaq_cases()
     dorn_vik_cases()

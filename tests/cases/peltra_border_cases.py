@@ -176,3 +176,46 @@ def peltra_border_cases():
          "nothing written\n", 1, None, None),
     ]
     error_cases("peltra", refusals)
+
+
+def peltra_border_fit_cases():
+    """--fit on borders that already fit: the exact run's files and "PSNR
+    inf"; and the options a border refuses. The fits of borders that do
+    not fit, whose bytes only the fit can tell, are checked from outside by
+    ../border_fit_check.py."""
+    outputs = ["-m=b.m", "-f=b.f", "--palettes=b.pal"]
+    names = {"map": "b.m", "font": "b.f", "palettes": "b.pal"}
+
+    def fits_unchanged(name, picture, dither):
+        stdout, files, status = border_model.convert("border.png", "png", picture, names)
+        assert status == 0, stdout
+        tiles = len(files["b.f"]) // 32
+        # The palettes hold every colour of the picture, each once over all.
+        colours = len({c for c in picture if c is not None})
+        palettes = int(stdout.split("palettes: ")[1].split(",")[0])
+        line = f"fit: PSNR inf dB, {colours} colours in {palettes} palettes, {tiles} characters\n"
+        lines = stdout.splitlines(keepends=True)
+        at = next(k for k, text in enumerate(lines) if text.startswith("writing "))
+        case("peltra", name, ["border.png", "--sgb-border", "--fit", f"--dither={dither}"] + outputs,
+             "".join(lines[:at] + [line] + lines[at:]), files={"border.png": png_of(picture)}, expect=files)
+
+    three = picture_of(three_palettes)
+    fits_unchanged("border_fit_unchanged", three, "none")
+    fits_unchanged("border_fit_unchanged_diffusion", three, "diffusion")
+    fits_unchanged("border_fit_unchanged_256_tiles_ordered", picture_of(numbered(255)), "ordered")
+    fits_unchanged("border_fit_unchanged_covering", picture_of(covering), "none")
+
+    border_png = png_of(three)
+    conv = "converting png border.png with the size 256*224\n"
+    refusals = []
+    for name, option in (("depth", "--depth=1"), ("max_characters", "--max-characters=10"),
+                         ("order", "--order=rows"), ("keep_duplicates", "--keep-duplicates"),
+                         ("colours", "--colours=#000000,#FFFFFF")):
+        what = option.split("=")[0]
+        refusals.append((f"border_with_{name}", ["border.png", "--sgb-border", option, "-m", "-f"],
+                         {"border.png": border_png}, conv + f"{what} cannot go with --sgb-border !\nnothing written\n",
+                         1, None, None))
+    refusals.append(("border_fit_with_order", ["border.png", "--sgb-border", "--fit", "--order=rows", "-m"],
+                     {"border.png": border_png}, conv + "--order cannot go with --sgb-border !\nnothing written\n", 1,
+                     None, None))
+    error_cases("peltra", refusals)
