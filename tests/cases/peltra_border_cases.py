@@ -2,6 +2,7 @@
 pictures drawn cell by cell, written as PNG (alpha 0 clear) or GIF (a
 transparent index) files by the colour cases' plain writers, with every
 expected byte from the model in ../border_model.py."""
+import math
 import os
 import sys
 
@@ -204,6 +205,25 @@ def peltra_border_fit_cases():
     fits_unchanged("border_fit_unchanged_diffusion", three, "diffusion")
     fits_unchanged("border_fit_unchanged_256_tiles_ordered", picture_of(numbered(255)), "ordered")
     fits_unchanged("border_fit_unchanged_covering", picture_of(covering), "none")
+
+    # 257 tiles, one a repeated tile with one pixel a shade apart: the
+    # cheapest merge (the only one that keeps every clear pixel) shows it
+    # as that tile, and the border is the one of 256 tiles.
+    base = picture_of(numbered(255))
+    a = base[8 * WIDTH + 8 * COLUMNS - 8 + 4 + 4 * WIDTH]  # a repeated cell's (4, 4), the last column's
+    near = list(base)
+    near[4 * WIDTH + 8 * (COLUMNS - 1) + 4] = a ^ 1
+    stdout, files, status = border_model.convert("border.png", "png", base, names)
+    assert status == 0 and len(files["b.f"]) == 256 * 32, stdout
+    _, _, refused = border_model.convert("border.png", "png", near, names)
+    assert refused == 1
+    error = sum((x - y) ** 2 for x, y in zip(rgb8(a ^ 1), rgb8(a)))
+    psnr = 10 * math.log10(255 * 255 * 3 * WIDTH * HEIGHT / error)
+    line = f"fit: PSNR {psnr:.2f} dB, 2 colours in 1 palettes, 256 characters\n"
+    lines = stdout.splitlines(keepends=True)
+    at = next(k for k, text in enumerate(lines) if text.startswith("writing "))
+    case("peltra", "border_fit_257_tiles_nearest_merged", ["border.png", "--sgb-border", "--fit"] + outputs,
+         "".join(lines[:at] + [line] + lines[at:]), files={"border.png": png_of(near)}, expect=files)
 
     border_png = png_of(three)
     conv = "converting png border.png with the size 256*224\n"
