@@ -162,14 +162,37 @@ bool merge_tiles(ColourPicture& picture, const std::vector<uint16_t>& source, co
     for (size_t t = 0; t < n; ++t)
       if (alive[t] && (t == b || nearest[t] == a || nearest[t] == b)) find_nearest(t);
   }
-  // Each cell drawn as its group's tile.
-  for (size_t cell = 0; cell < cells; ++cell) {
-    const size_t t = group_of[cell];
-    const Values& v = ways[t][best_way[cell * n + t]];
-    const size_t cx = cell % border::columns, cy = cell / border::columns;
-    for (size_t p = 0; p < 64; ++p) {
-      const size_t at = (cy * 8 + p / 8) * border::width + cx * 8 + p % 8;
-      picture.pixels[at] = v[p] == 0 ? 0 : ColourPicture::held(info[cell].palette->colours[v[p] - 1]);
+  // Each group's tile made again, value by value, as the one that costs its
+  // cells least, each cell in the way it takes the tile (clear stays clear,
+  // and no value past the smallest of their palettes); each cell then
+  // drawn as it.
+  std::vector<std::vector<uint32_t>> members(n);
+  for (size_t cell = 0; cell < cells; ++cell) members[group_of[cell]].push_back(uint32_t(cell));
+  for (size_t t = 0; t < n; ++t) {
+    if (members[t].empty()) continue;
+    Values made_tile = tiles[t];
+    uint32_t most = 15;
+    for (uint32_t cell : members[t]) most = std::min<uint32_t>(most, info[cell].palette->count);
+    for (size_t q = 0; q < 64; ++q) {
+      if (made_tile[q] == 0) continue;
+      uint64_t least = cannot;
+      for (uint32_t v = 1; v <= most; ++v) {
+        uint64_t sum = 0;
+        for (uint32_t cell : members[t]) {
+          const unsigned way = best_way[cell * n + t];
+          const size_t y = q / 8, x = q % 8;
+          sum += info[cell].error[((way & 2) ? 7 - y : y) * 8 + ((way & 1) ? 7 - x : x)][v];
+        }
+        if (sum < least) least = sum, made_tile[q] = uint8_t(v);
+      }
+    }
+    for (uint32_t cell : members[t]) {
+      const Values v = oriented(made_tile, best_way[cell * n + t]);
+      const size_t cx = cell % border::columns, cy = cell / border::columns;
+      for (size_t p = 0; p < 64; ++p) {
+        const size_t at = (cy * 8 + p / 8) * border::width + cx * 8 + p % 8;
+        picture.pixels[at] = v[p] == 0 ? 0 : ColourPicture::held(info[cell].palette->colours[v[p] - 1]);
+      }
     }
   }
   return left <= room;

@@ -1,6 +1,7 @@
 // Fitting a Super Game Boy border: the picture's colours brought within 3
 // palettes of 15 and clear (dithered if asked), then its tiles within 256
-// by showing the tiles that cost least as their nearest others. The exact
+// by showing the tiles that cost least as their nearest others, each tile
+// left then made the closest to all the cells that show it. The exact
 // border conversion then takes the fitted picture as it stands.
 #pragma once
 
