@@ -225,6 +225,23 @@ def peltra_border_fit_cases():
     case("peltra", "border_fit_257_tiles_nearest_merged", ["border.png", "--sgb-border", "--fit"] + outputs,
          "".join(lines[:at] + [line] + lines[at:]), files={"border.png": png_of(near)}, expect=files)
 
+    # 257 tiles whose clear pixels differ, mirrored or not (the top left
+    # clear, and the number's bits in row 1): no merge keeps them, so the
+    # fit refuses as the exact run does.
+    ink = group(0, 1)[0]
+    order = [(i, j) for i in range(COLUMNS) for j in range(ROWS) if not in_hole(i, j)]
+    number = {c: (n if n < 256 else 0) for n, c in enumerate(order)}
+
+    def clear_shapes(i, j):
+        if in_hole(i, j):
+            return [None] * 64
+        return [None] + [ink] * 7 + [None if number[i, j] >> x & 1 else ink for x in range(8)] + [ink] * 48
+    shapes = picture_of(clear_shapes)
+    stdout, files, status = border_model.convert("border.png", "png", shapes, names)
+    assert status == 1 and "the border needs 257 tiles" in stdout, stdout
+    case("peltra", "border_fit_clear_shapes_refused", ["border.png", "--sgb-border", "--fit"] + outputs,
+         stdout, files={"border.png": png_of(shapes)}, expect=files, status=1)
+
     border_png = png_of(three)
     conv = "converting png border.png with the size 256*224\n"
     refusals = []
