@@ -145,8 +145,11 @@ class PlaceGivenColours : public ImageSink {
       palette = given_.palettes.front();
     }
     bool any_unmatched = false;
+    // Sprites: a clear index draws nothing, given colour or not.
+    const bool keeps_clear = sprites() && image.clear.any();
     for (size_t i = 0; i < shades_.size(); ++i) {
-      shades_[i] = place_in(palette, table_colour(colours, i).colour, image.clear[i]);
+      clear_[i] = uint8_t(keeps_clear && image.clear[i]);
+      shades_[i] = clear_[i] ? 0 : place_in(palette, table_colour(colours, i).colour, image.clear[i]);
       any_unmatched |= i <= image.largest_index && shades_[i] == no_shade;
     }
     if (any_unmatched) {
@@ -155,8 +158,10 @@ class PlaceGivenColours : public ImageSink {
     }
     const uint64_t undrawn = walk_.undrawn;
     start_walk(walk_, picture_, image.rect, shades_.data());
+    if (keeps_clear) walk_.clear = clear_.data();
     pixels.read(put_pixels, &walk_);
     end_walk(walk_);
+    picture_.has_clear |= walk_.clear_seen;
     walk_.undrawn = undrawn;  // told as pixels that no given colour is
   }
 
@@ -196,13 +201,17 @@ class PlaceGivenColours : public ImageSink {
     } else {
       palette = given_.palettes.front();
     }
-    start_walk(walk_, picture_, image.rect);
+    // Sprites: a fully transparent pixel is `clear_mark` in the row, which
+    // draws nothing and leaves the pixel below, given colour or not.
+    const bool sprites_clear = sprites() && channels == 4;
+    start_walk(walk_, picture_, image.rect, sprites_clear ? sprite_values.data() : nullptr);
+    if (sprites_clear) walk_.clear = sprite_clear.data();
     // Each 15-bit colour's value, looked up: a pixel costs three loads for
     // its colour and one for its value.
     std::vector<uint8_t> value_of(32768, no_shade);
     for (uint8_t k = palette.count; k-- > 0;)
       if (!palette.colours[k].clear) value_of[palette.colours[k].colour] = k;
-    const uint8_t clear_value = place_in(palette, 0, true);
+    const uint8_t clear_value = sprites_clear ? clear_mark : place_in(palette, 0, true);
     std::vector<uint8_t> row(width);
     for (uint32_t y = 0; y < height; ++y) {
       const uint8_t* p = image.samples + size_t(y) * row_bytes;
@@ -223,13 +232,33 @@ class PlaceGivenColours : public ImageSink {
       put_pixels(&walk_, y, 0, row.data(), row.size());
     }
     end_walk(walk_);
+    picture_.has_clear |= walk_.clear_seen;
   }
+
+  // Sprites keep marks of the pixels drawn, so that a drawn colour 0 is
+  // told from clear.
+  bool sprites() const { return picture_.drawn.get() != nullptr; }
+
+  // The values of sprites' sample rows: 0 to 3 as they are, `clear_mark`
+  // clear (4 is no given colour).
+  static constexpr uint8_t clear_mark = 5;
+  static constexpr std::array<uint8_t, 256> sprite_values = [] {
+    std::array<uint8_t, 256> v{};
+    for (size_t i = 0; i < 4; ++i) v[i] = uint8_t(i);
+    return v;
+  }();
+  static constexpr std::array<uint8_t, 256> sprite_clear = [] {
+    std::array<uint8_t, 256> c{};
+    c[clear_mark] = 1;
+    return c;
+  }();
 
   const GivenColours& given_;
   Picture& picture_;
   ConversionFindings& found_;
   RasterWalk walk_;
   ShadeTable shades_{};
+  std::array<uint8_t, 256> clear_{};
 };
 
 }  // namespace
