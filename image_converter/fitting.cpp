@@ -190,6 +190,9 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
     for (unsigned v = clear_0 && !any_clear ? 1 : 0; v < 4; ++v)
       if (settings.grey_values >> v & 1) choices.push_back({float(grey_of(v)), grey15(v), uint8_t(v)});
   }
+  // Given colours that are all clear draw nothing (the run refuses them):
+  // white stands in.
+  if (choices.empty()) choices.push_back({255.0f, grey15(0), 0});
   const uint8_t every = uint8_t((1u << choices.size()) - 1);
   // Objects: each takes 3 of the shades, its sets among the object
   // palettes' (OBP0, OBP1) as the shade sets that cost least.
@@ -229,9 +232,26 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
   if (!clear_0 && settings.grey_clear_value >= 0)
     for (size_t at = 0; at < count; ++at)
       if (source.pixels[at] == 0) index[at] = clear_rank;
+  // A luma as the budget weighs it, in steps of 85 a rank: between the
+  // lumas of two choices as far as between their ranks (the shades' greys
+  // are their own).
+  const auto budget_luma = [&](float luma) {
+    float rank = 0;
+    if (luma <= choices.back().luma) {
+      rank = float(choices.size() - 1);
+    } else {
+      for (size_t k = 1; k < choices.size(); ++k)
+        if (luma > choices[k].luma) {
+          const float span = choices[k - 1].luma - choices[k].luma;
+          rank = float(k) - (span > 0 ? std::min(1.0f, (luma - choices[k].luma) / span) : 1.0f);
+          break;
+        }
+    }
+    return 255.0f - 85.0f * rank;
+  };
   // The whole cells' lumas, for weighing what a replaced character costs.
   std::vector<std::array<uint8_t, 64>> sources;
-  if (!clear_0 && !given && settings.character_budget > 0) {
+  if (!clear_0 && settings.character_budget > 0) {
     sources.reserve(size_t(width / 8) * (height / 8));
     for (uint32_t cy = 0; cy < height / 8; ++cy)
       for (uint32_t cx = 0; cx < width / 8; ++cx) {
@@ -239,14 +259,13 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
         for (uint32_t y = 0; y < 8; ++y)
           for (uint32_t x = 0; x < 8; ++x)
             luma[y * 8 + x] = uint8_t(std::lround(
-                grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x]))));
+                budget_luma(grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x])))));
         sources.push_back(luma);
       }
   }
   const uint8_t ranks = uint8_t(choices.size() + (settings.grey_clear_value >= 0 ? 1 : 0));
   const bool held = clear_0 || hold_budget(index, width, height, settings,
-                                           [&](uint32_t, uint32_t) { return ranks; },
-                                           given ? nullptr : &sources);
+                                           [&](uint32_t, uint32_t) { return ranks; }, &sources);
   double grey_error = 0;
   uint32_t used = 0;
   bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
