@@ -1,7 +1,8 @@
 """Draws the pictures that the recipes of docs/recipes.md convert, with
 Pillow: two grey GIFs that share a border (title.gif, level.gif), a colour
 title screen (title.png), a sprite sheet of four frames (hero.png) and a
-ghost of two frames with white eyes, in two object palettes (ghost.png).
+ghost of two frames with white eyes, in two object palettes (ghost.png); a
+Super Game Boy border (border.png).
 Run it from anywhere; it writes beside itself."""
 import os
 
@@ -77,12 +78,35 @@ def ghost_sheet():
     return sheet
 
 
+def sgb_border():
+    """256 x 224: a sky of 8 blues above, 8 greens below, wooden sides (the
+    right the left mirrored) and a sun in a corner; clear in the Game Boy
+    screen's place and between the bands."""
+    border = Image.new("RGBA", (256, 224), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(border)
+    for k in range(8):
+        draw.rectangle([0, 5 * k, 255, 5 * k + 4], fill=(40 + 16 * k, 80 + 16 * k, 248, 255))
+        draw.rectangle([0, 184 + 5 * k, 255, 188 + 5 * k], fill=(24, 200 - 16 * k, 40 + 8 * k, 255))
+    woods = [(120, 72, 32, 255), (152, 96, 48, 255), (184, 128, 72, 255), (96, 56, 24, 255)]
+    for y in range(40, 184, 8):
+        for x in range(8, 40, 16):
+            shift = 8 if (y // 8) % 2 else 0
+            draw.rectangle([x + shift - 8, y, x + shift + 7, y + 7], fill=woods[(x // 16 + y // 8) % 3], outline=woods[3])
+    draw.rectangle([40, 40, 47, 183], fill=woods[3])
+    side = border.crop((0, 40, 48, 184)).transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+    border.paste(side, (208, 40))
+    draw.ellipse([8, 4, 31, 27], fill=(248, 224, 64, 255), outline=(248, 160, 32, 255))
+    draw.text((96, 14), "SUPER BORDER", fill=(248, 248, 248, 255))
+    return border
+
+
 def main():
     grey_picture(title).save(os.path.join(HERE, "title.gif"))
     grey_picture(level).save(os.path.join(HERE, "level.gif"))
     colour_title().save(os.path.join(HERE, "title.png"))
     hero_sheet().save(os.path.join(HERE, "hero.png"))
     ghost_sheet().save(os.path.join(HERE, "ghost.png"))
+    sgb_border().save(os.path.join(HERE, "border.png"))
 
 
 if __name__ == "__main__":
