@@ -263,9 +263,15 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
         sources.push_back(luma);
       }
   }
-  const uint8_t ranks = uint8_t(choices.size() + (settings.grey_clear_value >= 0 ? 1 : 0));
-  const bool held = clear_0 || hold_budget(index, width, height, settings,
-                                           [&](uint32_t, uint32_t) { return ranks; }, &sources);
+  // A cell takes the clear rank from another only where it shows clear.
+  const auto ranks_at = [&](uint32_t x0, uint32_t y0) {
+    uint8_t ranks = uint8_t(choices.size());
+    for (uint32_t y = y0; y < y0 + 8 && ranks == choices.size() && settings.grey_clear_value >= 0; ++y)
+      for (uint32_t x = x0; x < x0 + 8; ++x)
+        if (index[size_t(y) * width + x] == clear_rank) ranks = uint8_t(clear_rank + 1);
+    return ranks;
+  };
+  const bool held = clear_0 || hold_budget(index, width, height, settings, ranks_at, &sources);
   double grey_error = 0;
   uint32_t used = 0;
   bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
@@ -318,11 +324,13 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
   // colours; clear stays first where colour 0 is.
   std::vector<float> spreads;
   for (std::vector<uint16_t>& palette : fit.palettes) {
-    const auto first = palette.begin() + (clear_0 && !palette.empty() ? 1 : 0);
-    std::sort(first, palette.end(), lighter_first);
-    palette.erase(std::unique(first, palette.end()), palette.end());
-    // A palette with no colour to show (a block all clear) still answers.
+    const size_t skip = clear_0 && !palette.empty() ? 1 : 0;
+    std::sort(palette.begin() + skip, palette.end(), lighter_first);
+    palette.erase(std::unique(palette.begin() + skip, palette.end()), palette.end());
+    // A palette with no colour to show (a block all clear, or an object
+    // palette given as clear alone) still answers.
     if (palette.size() <= (clear_0 ? 1u : 0u)) palette.resize(clear_0 ? 2 : 1, ColourPicture::white);
+    const auto first = palette.begin() + (clear_0 ? 1 : 0);  // after the resize, which may move the colours
     float spread = 0;
     size_t n = 0;
     for (auto a = first; a != palette.end(); ++a) {
