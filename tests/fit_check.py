@@ -306,6 +306,17 @@ def check_given_palettes(peltra, tmp):
         # the black that fills it.
         check(label, got["in.pal"][:8] == want[:8] and got["in.pal"][8:12] == want[8:12], got["in.pal"][:16].hex())
         check(label, 16 < len(got["in.pal"]) <= 32, f"{len(got['in.pal'])} bytes of palettes")
+    # Two cells that fit two palettes as they stand, but not beside a given
+    # one within --max-palettes=2: fitted, not left to be refused.
+    xs = [(255, 255, 255), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    ys = [(0, 0, 0), (255, 255, 0), (0, 255, 255), (255, 0, 255)]
+    pixels = [(xs if x < 8 else ys)[(x + y) % 4] for y in range(8) for x in range(16)]
+    line, got = check_colour(peltra, tmp, "two_cells_given", 16, 8, pixels, "none",
+                             ("--colours=#800,#080,#008,#888", "--max-palettes=2"))
+    if line is not None:
+        check("given palettes two cells", len(got["in.pal"]) == 16 and got["in.pal"][:8] == struct.pack(
+            "<HHHH", *[c5(r) | c5(g) << 5 | c5(b) << 10 for r, g, b in
+                       ((0x88, 0, 0), (0, 0x88, 0), (0, 0, 0x88), (0x88, 0x88, 0x88))]), got["in.pal"].hex())
 
 
 def check_grey_objects(peltra, tmp):
