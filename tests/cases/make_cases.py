@@ -36,6 +36,7 @@ if __name__ == "__main__":
     __import__("peltra_sprite_cases").peltra_sprite_cases()
     __import__("peltra_place_cases").peltra_place_cases()
     __import__("peltra_fit_cases").peltra_fit_cases()
+    __import__("peltra_fit_cases").peltra_fit_option_cases()
     __import__("peltra_reverse_cases").peltra_reverse_cases()
     __import__("peltra_border_cases").peltra_border_cases()
     __import__("peltra_border_cases").peltra_border_fit_cases()
