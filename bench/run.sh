@@ -156,3 +156,4 @@ bench/run_sprites.sh "$work"
 if command -v rgbgfx >/dev/null; then bench/run_place.sh "$work"; fi
 # The jobs of real builds beside rgbgfx with the equivalent options.
 bench/run_rgbgfx_jobs.sh "$work"
+bench/run_border.sh "$work"

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=$1 seconds=$2 work=$3 core=${4:-0}
-targets=(peltra_gif peltra_png lzw_decoder orvaq dorn_vik peltra_sprites peltra_fit)
+targets=(peltra_gif peltra_png lzw_decoder orvaq dorn_vik peltra_sprites peltra_fit peltra_reverse peltra_border)
 rm -rf "$work"
 python3 fuzz/make_seeds.py "$work/seeds"
 pids=()

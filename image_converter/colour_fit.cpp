@@ -3,9 +3,12 @@
 // colours within the palettes alternately, as k-means does: each block goes
 // to the palette that costs it least, and each palette's colours are the
 // weighted k-means of its blocks' pixels. Palettes are added one at a time
-// by splitting the costliest: its worst block seeds a new one. Colours are
-// then snapped to the best 15-bit values and the blocks placed once more by
-// the exact error, so the result is what nearest_colour shows.
+// by splitting the costliest in two (two-means of its blocks' mean
+// colours). Then each palette in turn is dissolved into the others and the
+// costliest split again in its place, kept when that costs less. Colours
+// are snapped to the best 15-bit values and the blocks placed once more by
+// the exact error, so the result is what nearest_colour shows. A picture
+// whose blocks the exact packer places in the palettes comes back as is.
 //
 // The error: squared distance in a space of six axes, the colour's 8-bit
 // red, green and blue beside its Oklab lightness and opponent axes, each
@@ -14,8 +17,15 @@
 // RGB gains. Being one Euclidean space, the mean of a cluster is still its
 // best centre.
 //
-// Deterministic: integer coordinates from a fixed table, doubles only added,
-// multiplied and divided, no clock or addresses; ties go to the lower index.
+// Work: every pass looks at each block's distinct colours (at most its
+// pixels) once for each palette's colours, and the number of passes is
+// fixed (palettes x (split + jump rounds) + final rounds), so the time is
+// linear in the pixels, times palettes squared; a table of 32,768 colours'
+// coordinates is made once.
+//
+// Deterministic: integer coordinates from a fixed table, floating point
+// only added, multiplied and divided in a fixed order, no clock or
+// addresses; ties go to the lower index.
 #include "colour_fit.hpp"
 
 #include <algorithm>
@@ -26,17 +36,26 @@
 #include "palette_packing.hpp"
 
 namespace {
+// Rounds of the alternation: after each palette is added, at the end, and
+// of k-means within a palette each time.
+constexpr int final_rounds = 20, colour_rounds = 4;
+// Passes of the search that moves a palette elsewhere, and the rounds of
+// alternation after each move.
+constexpr int jump_passes = 1, jump_rounds = 6;
+// Rounds of snapping again by the exact error at the end, at most.
+constexpr int exact_rounds = 4;
 
 constexpr uint16_t white = 0x7FFF;
 constexpr size_t dims = 6;
 using Coords = std::array<int32_t, dims>;
-using Point = std::array<double, dims>;
+using Point = std::array<float, dims>;
+using Sum = std::array<double, dims>;
 
 // Units of an axis: an 8-bit RGB step is `rgb_unit`; Oklab's lightness
 // and opponent axes (about 0 to 1) are scaled so that their weight beside
 // RGB is what both measures of quality favour.
 constexpr double rgb_unit = 8.0;
-constexpr double lab_scale = 8.0 * 255.0 * 0.75;
+constexpr double lab_scale = 8.0 * 255.0 * 0.3;
 constexpr std::array<double, dims> axis_scale = {rgb_unit, rgb_unit, rgb_unit, lab_scale, lab_scale, lab_scale};
 
 // The light that a 5-bit component stands for (its 8-bit value through the
@@ -50,12 +69,20 @@ constexpr std::array<double, 32> linear5 = {
     0.61720656241965111, 0.67244315695768753, 0.73046074009035367, 0.79910273801440901, 0.86315721345410235,
     0.93011085837542373, 1};
 
-// A cube root by Newton's steps from 1, a fixed number of them.
+// A cube root: x brought into [1/8, 1] by exact steps of 8, then Newton's
+// steps from a straight-line guess until they stop changing it.
 double cube_root(double x) {
   if (x <= 0) return 0;
-  double y = 1;
-  for (int i = 0; i < 80; ++i) y = (2 * y + x / (y * y)) / 3;
-  return y;
+  double scale = 1;
+  while (x < 0.125) x *= 8, scale *= 0.5;
+  while (x > 1) x *= 0.125, scale *= 2;
+  double y = 0.5 + 0.5 * x;
+  for (int i = 0; i < 40; ++i) {
+    const double next = (2 * y + x / (y * y)) / 3;
+    if (next == y) break;
+    y = next;
+  }
+  return y * scale;
 }
 
 int32_t rounded(double v) { return int32_t(v < 0 ? v - 0.5 : v + 0.5); }
@@ -97,7 +124,7 @@ double distance(const Point& p, const Coords& c) {
 Point point_of(uint16_t colour) {
   const Coords& c = coords()[colour & 0x7FFF];
   Point p;
-  for (size_t d = 0; d < dims; ++d) p[d] = c[d];
+  for (size_t d = 0; d < dims; ++d) p[d] = float(c[d]);
   return p;
 }
 
@@ -126,63 +153,56 @@ struct Cluster {
   bool fixed = false;
 };
 
-double sample_cost(const Cluster& cluster, const Sample& s) {
-  const Coords& c = coords()[s.colour];
-  double best = std::numeric_limits<double>::max();
-  for (const Point& p : cluster.centres) best = std::min(best, distance(p, c));
-  return best * s.weight;
+float distance(const Point& x, const Point& y) {
+  float d = 0;
+  for (size_t a = 0; a < dims; ++a) d += (x[a] - y[a]) * (x[a] - y[a]);
+  return d;
 }
 
-/// Weighted k-means of `samples` into at most `k` centres, started from
-/// `centres` (topped up by the worst-served sample while short).
-std::vector<Point> lloyd(const std::vector<Sample>& samples, std::vector<Point> centres, size_t k, int rounds) {
-  if (samples.size() <= k) {
-    centres.clear();
-    for (const Sample& s : samples) centres.push_back(point_of(s.colour));
-    return centres;
-  }
-  std::vector<uint32_t> owner(samples.size());
+/// Weighted k-means of `points` into at most `k` centres, started from
+/// `centres` (topped up by the worst-served point while short).
+std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<double>& weights, std::vector<Point> centres,
+                         size_t k, int rounds) {
+  if (points.size() <= k) return points;
+  std::vector<uint32_t> owner(points.size());
   for (int round = 0; round <= rounds; ++round) {
-    // Top up: the sample farthest (by weight) from every centre seeds one.
+    // Top up: the point farthest (by weight) from every centre seeds one.
     while (centres.size() < k) {
       size_t worst = 0;
       double worst_cost = -1;
-      for (size_t i = 0; i < samples.size(); ++i) {
-        double d = std::numeric_limits<double>::max();
-        for (const Point& p : centres) d = std::min(d, distance(p, coords()[samples[i].colour]));
-        if (centres.empty()) d = 1;
-        const double cost = d * samples[i].weight;
+      for (size_t i = 0; i < points.size(); ++i) {
+        double d = centres.empty() ? 1 : std::numeric_limits<double>::max();
+        for (const Point& p : centres) d = std::min(d, double(distance(p, points[i])));
+        const double cost = d * weights[i];
         if (cost > worst_cost) worst_cost = cost, worst = i;
       }
       if (worst_cost == 0 && !centres.empty()) break;
-      centres.push_back(point_of(samples[worst].colour));
+      centres.push_back(points[worst]);
     }
     if (round == rounds) break;
     bool moved = false;
-    for (size_t i = 0; i < samples.size(); ++i) {
-      const Coords& c = coords()[samples[i].colour];
+    for (size_t i = 0; i < points.size(); ++i) {
       uint32_t best = 0;
-      double best_d = std::numeric_limits<double>::max();
+      float best_d = std::numeric_limits<float>::max();
       for (uint32_t j = 0; j < centres.size(); ++j) {
-        const double d = distance(centres[j], c);
+        const float d = distance(centres[j], points[i]);
         if (d < best_d) best_d = d, best = j;
       }
       if (round == 0 || owner[i] != best) moved = true;
       owner[i] = best;
     }
     if (!moved) break;
-    std::vector<Point> sums(centres.size(), Point{});
-    std::vector<double> weights(centres.size(), 0);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      const Coords& c = coords()[samples[i].colour];
-      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += double(c[d]) * samples[i].weight;
-      weights[owner[i]] += samples[i].weight;
+    std::vector<Sum> sums(centres.size(), Sum{});
+    std::vector<double> total(centres.size(), 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += double(points[i][d]) * weights[i];
+      total[owner[i]] += weights[i];
     }
     std::vector<Point> next;
     for (size_t j = 0; j < centres.size(); ++j) {
-      if (weights[j] == 0) continue;  // emptied: topped up again next round
+      if (total[j] == 0) continue;  // emptied: topped up again next round
       Point p;
-      for (size_t d = 0; d < dims; ++d) p[d] = sums[j][d] / weights[j];
+      for (size_t d = 0; d < dims; ++d) p[d] = float(sums[j][d] / total[j]);
       next.push_back(p);
     }
     centres = next;
@@ -219,32 +239,73 @@ uint16_t snapped(const std::vector<Sample>& members) {
 struct Fitter {
   const HardwareTarget& hardware;
   size_t k;                         // drawn colours a palette holds
-  std::vector<Sample> samples;      // every block's distinct colours, block after block
-  std::vector<size_t> block_start;  // a block's first sample; one more at the end
+  const std::vector<std::vector<Sample>>& block_samples;  // each block's distinct colours
   std::vector<Cluster> clusters;
   std::vector<uint32_t> owner;  // each block's cluster
 
-  size_t blocks() const { return block_start.size() - 1; }
+  size_t blocks() const { return block_samples.size(); }
 
-  double block_cost(size_t b, const Cluster& c) const {
+  std::vector<uint32_t> pool_weight;  // a colour's weight while a pool is gathered, else 0
+  // What the clustering sees of each block: its colours' coordinates, or
+  // for a block of many colours, the weighted means of a few groups of
+  // them (a block's cost under a palette changes little for it).
+  std::vector<Point> reps;
+  std::vector<double> rep_weight;
+  std::vector<uint16_t> rep_colour;  // the colour a point is, or `group` for a group's mean
+  std::vector<size_t> rep_start{0};
+  static constexpr uint16_t group = 0xFFFF;
+
+  /// A block's cost under `c`; past `bound`, some value past it.
+  double block_cost(size_t b, const Cluster& c, double bound = std::numeric_limits<double>::max()) const {
     double sum = 0;
-    for (size_t i = block_start[b]; i < block_start[b + 1]; ++i) sum += sample_cost(c, samples[i]);
+    for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
+      float best = std::numeric_limits<float>::max();
+      for (const Point& p : c.centres) best = std::min(best, distance(p, reps[i]));
+      sum += best * rep_weight[i];
+    }
     return sum;
   }
 
-  std::vector<Sample> pooled(uint32_t cluster) const {
+  /// The pixels of every block of `cluster`, equal colours made one, in
+  /// the order the blocks first show them.
+  std::vector<Sample> pooled(uint32_t cluster) {
+    if (pool_weight.empty()) pool_weight.assign(32768, 0);
     std::vector<Sample> pool;
-    for (size_t b = 0; b < blocks(); ++b)
-      if (owner[b] == cluster) pool.insert(pool.end(), samples.begin() + block_start[b], samples.begin() + block_start[b + 1]);
-    merge_samples(pool);
+    for (size_t b = 0; b < blocks(); ++b) {
+      if (owner[b] != cluster) continue;
+      for (const Sample& s : block_samples[b]) {
+        if (pool_weight[s.colour] == 0) pool.push_back({s.colour, 0});
+        pool_weight[s.colour] += s.weight;
+      }
+    }
+    for (Sample& s : pool) s.weight = pool_weight[s.colour], pool_weight[s.colour] = 0;
     return pool;
   }
 
   void refit(uint32_t cluster, int rounds) {
     if (clusters[cluster].fixed) return;
-    const std::vector<Sample> pool = pooled(cluster);
-    if (pool.empty()) return;
-    clusters[cluster].centres = lloyd(pool, clusters[cluster].centres, k, rounds);
+    // The blocks' points, equal colours made one.
+    if (pool_weight.empty()) pool_weight.assign(32768, 0);
+    std::vector<Point> points;
+    std::vector<double> weights;
+    std::vector<uint16_t> colours;
+    for (size_t b = 0; b < blocks(); ++b) {
+      if (owner[b] != cluster) continue;
+      for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
+        if (rep_colour[i] == group) {
+          points.push_back(reps[i]), weights.push_back(rep_weight[i]);
+          continue;
+        }
+        if (pool_weight[rep_colour[i]] == 0) colours.push_back(rep_colour[i]);
+        pool_weight[rep_colour[i]] += uint32_t(rep_weight[i]);
+      }
+    }
+    for (uint16_t c : colours) {
+      points.push_back(point_of(c)), weights.push_back(pool_weight[c]);
+      pool_weight[c] = 0;
+    }
+    if (points.empty()) return;
+    clusters[cluster].centres = lloyd(points, weights, clusters[cluster].centres, k, rounds);
   }
 
   /// Each block to its cheapest cluster; true when one moved.
@@ -255,7 +316,7 @@ struct Fitter {
       double best_cost = block_cost(b, clusters[best]);
       for (uint32_t c = 0; c < clusters.size(); ++c) {
         if (c == owner[b] || clusters[c].centres.empty()) continue;
-        const double cost = block_cost(b, clusters[c]);
+        const double cost = block_cost(b, clusters[c], best_cost);
         if (cost < best_cost || (cost == best_cost && c < best)) best_cost = cost, best = c;
       }
       if (best != owner[b]) owner[b] = best, moved = true;
@@ -263,9 +324,111 @@ struct Fitter {
     return moved;
   }
 
+  double total_cost() const {
+    double sum = 0;
+    for (size_t b = 0; b < blocks(); ++b) sum += block_cost(b, clusters[owner[b]]);
+    return sum;
+  }
+
+  /// Splits the costliest fitted palette (from `first` on) in two by its
+  /// blocks' mean colours, the second half going to the empty cluster
+  /// `next`; false when every block is shown exactly.
+  bool split(uint32_t next, uint32_t first) {
+    std::vector<double> cost(blocks(), 0), palette_cost(clusters.size(), 0);
+    size_t worst = blocks();
+    for (size_t b = 0; b < blocks(); ++b) {
+      if (owner[b] == next) continue;
+      cost[b] = block_cost(b, clusters[owner[b]]);
+      palette_cost[owner[b]] += cost[b];
+      if (worst == blocks() || cost[b] > cost[worst]) worst = b;
+    }
+    if (worst == blocks() || cost[worst] == 0) return false;
+    uint32_t w = first;
+    for (uint32_t c = first; c < clusters.size(); ++c)
+      if (c != next && palette_cost[c] > palette_cost[w]) w = c;
+    std::vector<size_t> members;
+    for (size_t b = 0; b < blocks(); ++b)
+      if (owner[b] == w) members.push_back(b);
+    std::vector<Sum> mean(members.size(), Sum{});
+    std::vector<double> weight(members.size(), 0);
+    for (size_t m = 0; m < members.size(); ++m) {
+      const size_t b = members[m];
+      for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
+        for (size_t a = 0; a < dims; ++a) mean[m][a] += reps[i][a] * rep_weight[i];
+        weight[m] += rep_weight[i];
+      }
+      if (weight[m] > 0)
+        for (size_t a = 0; a < dims; ++a) mean[m][a] /= weight[m];
+    }
+    const auto dist = [](const Sum& x, const Sum& y) {
+      double d = 0;
+      for (size_t a = 0; a < dims; ++a) d += (x[a] - y[a]) * (x[a] - y[a]);
+      return d;
+    };
+    // Two-means of the block means, from the costliest block and the one
+    // farthest from it.
+    size_t ia = 0;
+    for (size_t m = 0; m < members.size(); ++m)
+      if (cost[members[m]] > cost[members[ia]]) ia = m;
+    size_t ib = ia;
+    for (size_t m = 0; m < members.size(); ++m)
+      if (dist(mean[m], mean[ia]) > dist(mean[ib], mean[ia])) ib = m;
+    if (members.size() < 2 || ib == ia) {
+      owner[worst] = next;
+    } else {
+      Sum ca = mean[ia], cb = mean[ib];
+      std::vector<bool> to_b(members.size(), false);
+      for (int round = 0; round < 8; ++round) {
+        Sum sa{}, sb{};
+        double wa = 0, wb = 0;
+        for (size_t m = 0; m < members.size(); ++m) {
+          to_b[m] = dist(mean[m], cb) < dist(mean[m], ca);
+          Sum& sum = to_b[m] ? sb : sa;
+          for (size_t a = 0; a < dims; ++a) sum[a] += mean[m][a] * weight[m];
+          (to_b[m] ? wb : wa) += weight[m];
+        }
+        if (wa == 0 || wb == 0) break;
+        for (size_t a = 0; a < dims; ++a) ca[a] = sa[a] / wa, cb[a] = sb[a] / wb;
+      }
+      for (size_t m = 0; m < members.size(); ++m)
+        if (to_b[m]) owner[members[m]] = next;
+      clusters[w].centres.clear();
+      refit(w, 8);
+    }
+    refit(next, 8);
+    assign();
+    return true;
+  }
+
+  /// Tries, for each fitted palette in turn, giving its blocks to the
+  /// others and splitting the costliest again in its place; keeps what
+  /// costs less. `tries` passes at most.
+  void jumps(uint32_t first, int tries) {
+    for (int pass = 0; pass < tries; ++pass) {
+      bool better = false;
+      double before = total_cost();
+      for (uint32_t p = first; p < clusters.size(); ++p) {
+        const std::vector<Cluster> kept_clusters = clusters;
+        const std::vector<uint32_t> kept_owner = owner;
+        clusters[p].centres.clear();
+        assign();
+        if (split(p, first)) alternate(jump_rounds);
+        const double after = total_cost();
+        if (after < before) {
+          better = true;
+          before = after;
+        } else {
+          clusters = kept_clusters;
+          owner = kept_owner;
+        }
+      }
+      if (!better) break;
+    }
+  }
+
   void alternate(int rounds) {
     for (int round = 0; round < rounds; ++round) {
-      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, 4);
+      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, colour_rounds);
       if (!assign()) break;
     }
   }
@@ -321,35 +484,82 @@ uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bo
   return uint8_t(best);
 }
 
-ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget& hardware, uint32_t max_palettes,
-                      const std::vector<std::vector<uint16_t>>& given) {
-  const bool clear_0 = hardware.colour_0_clear;
-  const size_t k = std::max<size_t>(1, hardware.colours_per_cell());
-  // Each block's distinct colours with their counts; a background shows a
-  // clear pixel white, objects leave it clear (and it costs nothing).
-  std::vector<std::vector<Sample>> block_samples(blocks.size());
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    const FitBlock& block = blocks[b];
-    std::vector<Sample>& samples = block_samples[b];
-    for (size_t y = 0; y < block.height; ++y)
-      for (size_t x = 0; x < block.width; ++x) {
-        const uint16_t held = block.first[y * block.stride + x];
-        if (held == 0 && clear_0) continue;
-        samples.push_back({uint16_t((held & white) ^ white), 1});
+namespace {
+
+/// Each block to the palette that shows it best by the exact error (ties:
+/// the lower number); the summed error.
+uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, bool clear_0, ColourFit& fit) {
+  fit.block_palette.assign(block_samples.size(), 0);
+  uint64_t error = 0;
+  for (size_t b = 0; b < block_samples.size(); ++b) {
+    uint64_t best_cost = std::numeric_limits<uint64_t>::max();
+    for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
+      const std::vector<uint16_t>& palette = fit.palettes[c];
+      uint64_t cost = 0;
+      for (const Sample& s : block_samples[b]) {
+        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
+        if (cost >= best_cost) break;
       }
-    merge_samples(samples);
+      if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
+    }
+    error += best_cost;
   }
-  // More palettes than blocks would stay empty.
+  return error;
+}
+
+/// How one run of the fit goes; fit_colours keeps the best of `variants`.
+struct Variant {
+  size_t groups;     // the most points a block shows the clustering
+  int split_rounds;  // rounds of the alternation after each palette is added
+};
+
+// One run: measured on photographs, gradients, pixel art and text, runs
+// that differ in these choices (8 or 16 points a block, 1 or 2 rounds)
+// gain under 0.05 dB as the best of several, for twice the time or more.
+// A block of 8 x 8 pixels is seen whole; an object of 8 x 16, by 64 groups.
+constexpr Variant variants[] = {{64, 3}};
+// Past a million pixels a block shows the clustering 8 groups of its
+// colours at most: the points then take at most 272 bytes a block beside
+// the block's colours (8 bytes a pixel), and the passes over them a
+// fraction of the time.
+constexpr size_t large_picture_blocks = 16384, large_picture_groups = 8;
+
+/// One run of the fit from the blocks' colours; `error` is its summed
+/// exact error.
+ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const HardwareTarget& hardware, size_t k,
+                   size_t total, const std::vector<std::vector<uint16_t>>& given, const Variant& variant,
+                   uint64_t& error) {
+  const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
-  const size_t total = std::max<size_t>({size_t(1), fixed, std::min<size_t>(max_palettes, fixed + blocks.size())});
-
   ColourFit fit;
-  if (fixed == 0 && exact_fit(block_samples, hardware, uint32_t(total), fit)) return fit;
-
-  Fitter f{hardware, k, {}, {0}, {}, {}};
+  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}};
+  const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
-    f.samples.insert(f.samples.end(), samples.begin(), samples.end());
-    f.block_start.push_back(f.samples.size());
+    std::vector<Point> points;
+    std::vector<double> weights;
+    std::vector<uint16_t> colours;
+    for (const Sample& s : samples)
+      points.push_back(point_of(s.colour)), weights.push_back(s.weight), colours.push_back(s.colour);
+    if (points.size() > groups) {
+      const std::vector<Point> centres = lloyd(points, weights, {}, groups, 3);
+      std::vector<double> group_weight(centres.size(), 0);
+      for (size_t i = 0; i < points.size(); ++i) {
+        size_t best = 0;
+        for (size_t j = 1; j < centres.size(); ++j)
+          if (distance(centres[j], points[i]) < distance(centres[best], points[i])) best = j;
+        group_weight[best] += weights[i];
+      }
+      points.clear();
+      weights.clear();
+      colours.clear();
+      for (size_t j = 0; j < centres.size(); ++j)
+        if (group_weight[j] > 0)
+          points.push_back(centres[j]), weights.push_back(group_weight[j]), colours.push_back(Fitter::group);
+    }
+    f.rep_colour.insert(f.rep_colour.end(), colours.begin(), colours.end());
+    f.reps.insert(f.reps.end(), points.begin(), points.end());
+    f.rep_weight.insert(f.rep_weight.end(), weights.begin(), weights.end());
+    f.rep_start.push_back(f.reps.size());
   }
   for (const std::vector<uint16_t>& palette : given) {
     Cluster c;
@@ -357,46 +567,38 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
     for (size_t i = clear_0 ? 1 : 0; i < palette.size(); ++i) c.centres.push_back(point_of(palette[i]));
     f.clusters.push_back(c);
   }
-  f.owner.assign(blocks.size(), 0);
+  f.owner.assign(block_samples.size(), 0);
   if (fixed > 0) f.assign();
   if (total > fixed) {
-    // The first fitted palette: every block the given ones serve worst
-    // (all of them when none is given).
-    std::vector<double> cost(blocks.size(), 0);
-    for (size_t b = 0; b < blocks.size(); ++b) cost[b] = fixed ? f.block_cost(b, f.clusters[f.owner[b]]) : 0;
-    f.clusters.push_back(Cluster{});
+    // The first fitted palette: every block when none is given, else the
+    // block the given ones serve worst.
     const uint32_t first = uint32_t(fixed);
+    f.clusters.push_back(Cluster{});
     if (fixed == 0) {
       std::fill(f.owner.begin(), f.owner.end(), first);
-    } else {
-      // Seeded by the worst-served block.
-      const size_t worst = size_t(std::max_element(cost.begin(), cost.end()) - cost.begin());
-      if (!blocks.empty()) f.owner[worst] = first;
+    } else if (!block_samples.empty()) {
+      size_t worst = 0;
+      double worst_cost = -1;
+      for (size_t b = 0; b < block_samples.size(); ++b) {
+        const double cost = f.block_cost(b, f.clusters[f.owner[b]]);
+        if (cost > worst_cost) worst_cost = cost, worst = b;
+      }
+      f.owner[worst] = first;
     }
     f.refit(first, 8);
     f.assign();
-    f.alternate(3);
-    // The rest one at a time: the costliest fitted palette's worst block
-    // seeds the next.
+    f.alternate(variant.split_rounds);
+    // The rest one at a time, each split from the costliest.
     while (f.clusters.size() < total) {
-      std::vector<double> palette_cost(f.clusters.size(), 0);
-      for (size_t b = 0; b < blocks.size(); ++b) {
-        cost[b] = f.block_cost(b, f.clusters[f.owner[b]]);
-        palette_cost[f.owner[b]] += cost[b];
-      }
-      size_t worst = blocks.size();
-      for (size_t b = 0; b < blocks.size(); ++b)
-        if (worst == blocks.size() || cost[b] > cost[worst]) worst = b;
-      if (worst == blocks.size() || cost[worst] == 0) break;
-      (void)palette_cost;
-      const uint32_t next = uint32_t(f.clusters.size());
       f.clusters.push_back(Cluster{});
-      f.owner[worst] = next;
-      f.refit(next, 8);
-      f.assign();
-      f.alternate(3);
+      if (!f.split(uint32_t(f.clusters.size() - 1), first)) {
+        f.clusters.pop_back();
+        break;
+      }
+      f.alternate(variant.split_rounds);
     }
-    f.alternate(20);
+    f.alternate(final_rounds);
+    f.jumps(first, jump_passes);
   }
 
   // Colours snapped to 15 bits, then each pixel's nearest snapped colour
@@ -436,18 +638,70 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
     if (clear_0) palette.push_back(0);
     palette.insert(palette.end(), colours.begin(), colours.end());
   }
-  // Each block to the palette that shows it best by the exact error.
-  fit.block_palette.assign(blocks.size(), 0);
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    uint64_t best_cost = std::numeric_limits<uint64_t>::max();
-    for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
-      uint64_t cost = 0;
-      for (const Sample& s : block_samples[b]) {
-        const std::vector<uint16_t>& palette = fit.palettes[c];
-        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
-      }
-      if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
+  error = place_blocks(block_samples, clear_0, fit);
+  // Then, by the exact error alone: each palette's colours snapped again
+  // from the pixels its blocks now show with them, the blocks placed again;
+  // kept while the error falls.
+  for (int round = 0; round < exact_rounds; ++round) {
+    ColourFit next = fit;
+    for (size_t c = fixed; c < next.palettes.size(); ++c) {
+      std::vector<uint16_t>& palette = next.palettes[c];
+      const size_t first = clear_0 ? 1 : 0;
+      std::vector<std::vector<Sample>> members(palette.size());
+      for (size_t b = 0; b < block_samples.size(); ++b)
+        if (fit.block_palette[b] == c)
+          for (const Sample& s : block_samples[b]) members[nearest_colour(palette, s.colour, clear_0)].push_back(s);
+      std::vector<uint16_t> colours;
+      for (size_t j = first; j < palette.size(); ++j) colours.push_back(members[j].empty() ? palette[j] : snapped(members[j]));
+      std::sort(colours.begin(), colours.end(), lighter_first);
+      colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+      palette.resize(first);
+      palette.insert(palette.end(), colours.begin(), colours.end());
     }
+    const uint64_t next_error = place_blocks(block_samples, clear_0, next);
+    if (next_error >= error) break;
+    fit = std::move(next);
+    error = next_error;
+  }
+  return fit;
+}
+
+}  // namespace
+
+ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget& hardware, uint32_t max_palettes,
+                      const std::vector<std::vector<uint16_t>>& given) {
+  const bool clear_0 = hardware.colour_0_clear;
+  const size_t k = std::max<size_t>(1, hardware.colours_per_cell());
+  // Each block's distinct colours with their counts; a background shows a
+  // clear pixel white, objects leave it clear (and it costs nothing).
+  std::vector<std::vector<Sample>> block_samples(blocks.size());
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const FitBlock& block = blocks[b];
+    std::vector<Sample>& samples = block_samples[b];
+    for (size_t y = 0; y < block.height; ++y)
+      for (size_t x = 0; x < block.width; ++x) {
+        const uint16_t held = block.first[y * block.stride + x];
+        if (held == 0 && clear_0) continue;
+        samples.push_back({uint16_t((held & white) ^ white), 1});
+      }
+    merge_samples(samples);
+    // Heaviest first: a candidate palette's cost passes the best one's
+    // sooner, and is given up.
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.weight > b.weight; });
+  }
+  // More palettes than blocks would stay empty.
+  const size_t fixed = given.size();
+  const size_t total = std::max<size_t>({size_t(1), fixed, std::min<size_t>(max_palettes, fixed + blocks.size())});
+
+  ColourFit fit;
+  if (fixed == 0 && exact_fit(block_samples, hardware, uint32_t(total), fit)) return fit;
+
+  uint64_t best_error = std::numeric_limits<uint64_t>::max();
+  for (const Variant& variant : variants) {
+    uint64_t error = 0;
+    ColourFit tried = fit_once(block_samples, hardware, k, total, given, variant, error);
+    if (error < best_error) best_error = error, fit = std::move(tried);
+    if (best_error == 0) break;
   }
   return fit;
 }

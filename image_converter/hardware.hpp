@@ -42,6 +42,8 @@ struct HardwareTarget {
   /// Bytes of one map entry: 2 (little-endian) numbers up to 65,536
   /// characters.
   uint8_t map_entry_bytes = 1;
+  /// The number the hardware gives the first palette a picture uses.
+  uint8_t first_palette = 0;
 
   constexpr size_t character_bytes() const { return size_t(8) * bits_per_pixel; }
   /// Characters that every bank together holds.
@@ -72,5 +74,16 @@ inline constexpr HardwareTarget colour_objects{
     .palettes = 8,
     .banks = 2,
     .attributes = {.palette = 0x07, .bank = 0x08, .mirrored_x = 0x20, .mirrored_y = 0x40}};
+
+/// A Super Game Boy border: 4 bits a pixel, 3 palettes (numbered 4 to 6)
+/// of 15 colours and clear, 256 tiles, 2-byte map entries whose high byte
+/// holds the palette in bits 2-4 and the mirror bits in bits 6 and 7.
+inline constexpr HardwareTarget sgb_border{.bits_per_pixel = 4,
+                                           .colours_per_palette = 16,
+                                           .colour_0_clear = true,
+                                           .palettes = 3,
+                                           .attributes = {.palette = 0x1C, .mirrored_x = 0x40, .mirrored_y = 0x80},
+                                           .map_entry_bytes = 2,
+                                           .first_palette = 4};
 
 }  // namespace hardware

@@ -2,21 +2,26 @@
 
 namespace {
 
-// Every mode; the options choose one by --cgb and --sprites.
-const Mode* const modes[] = {&grey_background_mode, &colour_background_mode, &grey_sprites_mode,
+// Every mode; the options choose one by --sgb-border, else by --cgb and
+// --sprites.
+const Mode* const modes[] = {&sgb_border_mode, &grey_background_mode, &colour_background_mode, &grey_sprites_mode,
                              &colour_sprites_mode};
 
 }  // namespace
 
 const Mode& mode_for(const PeltraOptions& options) {
   for (const Mode* mode : modes)
-    if (mode->colour == options.colour && mode->sprites == options.sprites()) return *mode;
+    if (mode->border ? options.sgb_border
+                     : !options.sgb_border && mode->colour == options.colour && mode->sprites == options.sprites())
+      return *mode;
   return grey_background_mode;
 }
 
 HardwareTarget hardware_for(const Mode& mode, const PeltraOptions& options) {
   HardwareTarget hardware = mode.hardware;
-  hardware.bits_per_pixel = uint8_t(options.depth);
+  // --depth chooses between the Game Boy's 1 and 2 bits a pixel; a border's
+  // 4 are its own.
+  if (hardware.bits_per_pixel == 2) hardware.bits_per_pixel = uint8_t(options.depth);
   if (options.max_characters > 256 && hardware.banks == 1) {
     hardware.map_entry_bytes = 2;
     hardware.characters_per_bank = 65536;

@@ -1,5 +1,5 @@
 // The converter's modes: grey backgrounds, colour backgrounds, grey and
-// colour sprites. Each is a row that says which options choose it, the
+// colour sprites, Super Game Boy borders. Each is a row that says which options choose it, the
 // hardware it writes for, how it checks its options, what it tells of the
 // picture and how it makes and tells its result; the run's stages
 // (peltra.cpp) are the same for every mode. A new mode is one file beside
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "border.hpp"
 #include "char_optimiser.hpp"
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
@@ -47,6 +48,7 @@ struct PeltraRun {
   HardwareTarget hardware;
   // --fit: how close the fitted picture came to the source.
   FitOutcome fit;
+  Border border;  // --sgb-border
 };
 
 /// How making a mode's result went.
@@ -71,9 +73,12 @@ struct Mode {
   Made (*make)(PeltraRun& run, std::FILE* messages);
   /// What the writers are given of the result.
   Finished (*finished)(const PeltraRun& run, const OutputTarget& target);
+  /// Chosen by --sgb-border, whatever else is given.
+  bool border = false;
 };
 
-extern const Mode grey_background_mode, colour_background_mode, grey_sprites_mode, colour_sprites_mode;
+extern const Mode grey_background_mode, colour_background_mode, grey_sprites_mode, colour_sprites_mode,
+    sgb_border_mode;
 
 /// The mode that `options` choose.
 const Mode& mode_for(const PeltraOptions& options);

@@ -77,6 +77,7 @@ enum class Argument : uint8_t {
   choice,  // =one of `words`, stored as its place among them
   count,   // =N from `low` to `high`, up to 65,536
   dither,  // =none|ordered|diffusion
+  colour,  // =#RRGGBB
 };
 
 struct LongOption {
@@ -88,6 +89,7 @@ struct LongOption {
   uint16_t PeltraOptions::*first = nullptr;  // number, block, pair
   uint16_t PeltraOptions::*second = nullptr;
   std::string PeltraOptions::*text = nullptr;  // name
+  uint32_t PeltraOptions::*colour = nullptr;   // colour, as 0xRRGGBB
   Output output = Output::screen;              // output
   const char* help = nullptr;      // its lines of --help; an output's come from its row
   uint8_t cannot_go_with = 0;      // ModeWord bits of the modes that refuse it
@@ -187,6 +189,19 @@ constexpr LongOption long_options[] = {
              "               the options they were written with (--attributes,\n"
              "               --palettes, --cgb, --base, --depth, --max-characters)\n",
      .meaning = "the way back from files to a picture"},
+    // Super Game Boy borders.
+    {.name = "sgb-border", .argument = Argument::none, .flag = &PeltraOptions::sgb_border,
+     .help = "  --sgb-border  a Super Game Boy border of 256 x 224 pixels: 3 palettes of\n"
+             "               15 colours and clear, up to 256 tiles of 4 bits a pixel,\n"
+             "               mirrored ones shared; -m writes the PCT_TRN block, -f the\n"
+             "               tiles (32 bytes each), --palettes palettes 4 to 6 (32 bytes\n"
+             "               each); -p, --cgb and --sprites cannot go with it\n",
+     .meaning = "the Super Game Boy border mode"},
+    {.name = "backdrop", .argument = Argument::colour, .needs = Requirement::sgb_border,
+     .colour = &PeltraOptions::backdrop,
+     .help = "  --backdrop=#RRGGBB  with --sgb-border: the colour the preview shows where\n"
+             "               the border is clear (default #FFFFFF)\n",
+     .meaning = "the border's backdrop colour"},
 };
 
 // Words that every tool takes alone, and so are no unknown options here.
@@ -241,6 +256,7 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::colours: return name + " takes " + given_colours_forms;
     case Argument::output: return name + " takes a file's name or nothing";
     case Argument::dither: return name + " takes none, ordered or diffusion, not " + given;
+    case Argument::colour: return name + " takes #RRGGBB, six hex digits: " + given;
     case Argument::syntax: {
       const std::string_view near = nearest_word(given, source_syntax_names());
       if (!near.empty()) return "unknown option " + name + "=" + given + " (did you mean " + name + "=" + std::string(near) + "?)";
@@ -291,6 +307,24 @@ bool parse_two(const char* p, char separator, uint16_t low, uint16_t high, bool 
   return true;
 }
 
+// Reads "=#RRGGBB", six hex digits in either case, nothing after them.
+bool parse_colour(const char* p, uint32_t& value) {
+  if (*p++ != '=' || *p++ != '#') return false;
+  uint32_t v = 0;
+  for (int k = 0; k < 6; ++k, ++p) {
+    const char c = dos::to_lower(*p);
+    if (c >= '0' && c <= '9')
+      v = v << 4 | uint32_t(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      v = v << 4 | uint32_t(c - 'a' + 10);
+    else
+      return false;
+  }
+  if (*p != '\0') return false;
+  value = v;
+  return true;
+}
+
 // Applies the option's argument at `rest` (after its name): false when it
 // is not what the option takes.
 bool apply(const LongOption& option, PeltraOptions& options, const std::string& input_name, const char* rest) {
@@ -336,6 +370,7 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
         }
       return false;
     }
+    case Argument::colour: return parse_colour(rest, options.*option.colour);
   }
   return false;
 }
@@ -420,9 +455,10 @@ bool requirement_met(const PeltraOptions& options, Requirement requirement) {
     case Requirement::none: return true;
     case Requirement::metatiles: return options.metatiles();
     case Requirement::sprites: return options.sprites();
-    case Requirement::cgb_or_sprites: return options.colour || options.sprites();
-    case Requirement::cgb: return options.colour;
+    case Requirement::cgb_or_sprites: return options.colour || options.sprites() || options.sgb_border;
+    case Requirement::cgb: return options.colour || options.sgb_border;
     case Requirement::fit: return options.fit;
+    case Requirement::sgb_border: return options.sgb_border;
   }
   return true;
 }
@@ -435,6 +471,7 @@ const char* requirement_words(Requirement requirement) {
     case Requirement::cgb_or_sprites: return "--cgb or --sprites";
     case Requirement::cgb: return "--cgb";
     case Requirement::fit: return "--fit";
+    case Requirement::sgb_border: return "--sgb-border";
   }
   return "";
 }

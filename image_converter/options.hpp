@@ -29,7 +29,7 @@ struct OutputRequest {
 /// What a long option needs besides itself, told as "%s needs ... !" when
 /// it is missing; the rows of `requirements` in options.cpp, in the order
 /// they are checked.
-enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, fit };
+enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, fit, sgb_border };
 
 /// How a fitted picture spreads what its palettes cannot show.
 enum class FitDither : uint8_t { none, ordered, diffusion };
@@ -81,6 +81,10 @@ struct PeltraOptions {
   // The way back (--reverse=W): the files named by -f, -m, --attributes and
   // --palettes are read, and the picture they show, W cells wide, written.
   uint16_t reverse_width = 0;  // 0: a conversion
+  // Super Game Boy borders (--sgb-border), and the colour their preview
+  // shows where they are clear (--backdrop=#RRGGBB).
+  bool sgb_border = false;
+  uint32_t backdrop = 0xFFFFFF;
 
   OutputRequest& output(Output which) { return outputs[size_t(which)]; }
   const OutputRequest& output(Output which) const { return outputs[size_t(which)]; }
@@ -117,9 +121,12 @@ bool parse_option(PeltraOptions& options, const std::string& input_name, const s
 bool read_options(PeltraOptions& options, const std::vector<std::string>& arguments, std::FILE* messages);
 
 /// The options that choose a mode, as "%s cannot go with %s !" names them.
-enum class ModeWord : uint8_t { none = 0, cgb = 1, sprites = 2 };
+enum class ModeWord : uint8_t { none = 0, cgb = 1, sprites = 2, sgb_border = 4 };
 constexpr const char* mode_word_text(ModeWord word) {
-  return word == ModeWord::cgb ? "--cgb" : word == ModeWord::sprites ? "--sprites" : "";
+  return word == ModeWord::cgb            ? "--cgb"
+         : word == ModeWord::sprites      ? "--sprites"
+         : word == ModeWord::sgb_border ? "--sgb-border"
+                                          : "";
 }
 
 /// Tells each output and option given that cannot go with the mode's

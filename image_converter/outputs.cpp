@@ -4,6 +4,7 @@
 #include <array>
 
 #include "character_depth.hpp"
+#include "border.hpp"
 #include "files.hpp"
 #include "output_file.hpp"
 #include "preview.hpp"
@@ -105,7 +106,9 @@ std::vector<SourceConstant> cell_constants(const PeltraOptions& options) {
 // ---- what each row is made from ----
 
 bool has_picture(const Finished& f) { return f.picture != nullptr; }
-bool has_palettes(const Finished& f) { return f.palettes != nullptr || !f.registers.empty(); }
+bool has_palettes(const Finished& f) {
+  return f.palettes != nullptr || !f.registers.empty() || f.border_palettes != nullptr;
+}
 bool has_metasprites(const Finished& f) { return f.sprites != nullptr; }
 bool always(const Finished&) { return true; }
 bool has_font(const Finished& f) { return f.sprites || characters_made(f); }
@@ -158,6 +161,9 @@ bool write_cells(const Finished& f, const OutputRow& row, const std::string& nam
 // The map file: the character number of each cell (in its bank), a byte
 // each; with metatiles the block map, each block's number in 1 or 2 bytes.
 bool write_map(const Finished& f, const OutputRow& row, const std::string& name) {
+  if (f.border_palettes)
+    return write_binary(f, row, name, border_transfer_block(f.characters->map.get(), *f.border_palettes),
+                        cell_constants(f.options));
   const Characters& characters = *f.characters;
   if (f.hardware.map_entry_bytes == 2 && characters.map_high) {
     // Numbers past 256: 2 bytes a cell, the low one first.
@@ -210,8 +216,11 @@ bool write_font(const Finished& f, const OutputRow& row, const std::string& name
   if (f.sprites)
     return write_binary(f, row, name, f.sprites->font, {{"CHARACTERS", uint32_t(f.sprites->characters)}});
   const Characters& characters = *f.characters;
-  const std::vector<SourceConstant> count{{"CHARACTERS", uint32_t(characters.font_length / character_size)}};
-  if (f.hardware.bits_per_pixel == 2)
+  // Characters of 1 bit a pixel are held as 2 and packed as they are
+  // written; every other depth is held as it is written.
+  const size_t held = f.hardware.bits_per_pixel == 1 ? character_size : f.hardware.character_bytes();
+  const std::vector<SourceConstant> count{{"CHARACTERS", uint32_t(characters.font_length / held)}};
+  if (f.hardware.bits_per_pixel != 1)
     return write_binary(f, row, name, {characters.font.get(), characters.font_length}, count);
   return write_binary(f, row, name, characters_for(f.hardware, {characters.font.get(), characters.font_length}),
                       count);
@@ -220,6 +229,9 @@ bool write_font(const Finished& f, const OutputRow& row, const std::string& name
 // The palettes as the hardware takes them: each colour 15 bits,
 // little-endian.
 bool write_palettes(const Finished& f, const OutputRow& row, const std::string& name) {
+  if (f.border_palettes)
+    return write_binary(f, row, name, border_palette_bytes(*f.border_palettes),
+                        {{"PALETTES", uint32_t(f.hardware.palettes)}});
   // Grey: the palette registers, a byte each (2 bits a value, value 0's lowest).
   if (!f.palettes) return write_binary(f, row, name, f.registers, {{"PALETTES", uint32_t(f.registers.size())}});
   std::vector<uint8_t> bytes;
@@ -237,7 +249,7 @@ bool write_palettes(const Finished& f, const OutputRow& row, const std::string& 
 bool write_preview(const Finished& f, const OutputRow&, const std::string& name) {
   std::FILE* messages = f.target.messages;
   const uint16_t width = f.options.picture_width, height = f.options.picture_height;
-  const int channels = f.palettes ? 3 : 1;
+  const int channels = f.palettes || f.border_palettes ? 3 : 1;
   if (width == 0 || height == 0 || !preview_fits(width, height, channels)) {
     std::fprintf(messages, "error writing %s: no preview of %u*%u pixels !\n", name.c_str(), unsigned(width),
                  unsigned(height));
@@ -247,6 +259,9 @@ bool write_preview(const Finished& f, const OutputRow&, const std::string& name)
     if (f.sprites)
       return preview_from_sprites(*f.sprites, f.options.base, f.options.pivot_x, f.options.pivot_y,
                                   f.options.tall_objects, f.palettes, width, height, f.hardware, f.registers);
+    if (f.border_palettes)
+      return preview_from_border(f.characters->map.get(), f.characters->font.get(), *f.border_palettes,
+                                 f.options.backdrop);
     const MapEntry* map = characters_made(f) ? f.characters->map.get() : nullptr;
     const uint8_t* font = characters_made(f) ? f.characters->font.get() : nullptr;
     if (f.palettes)

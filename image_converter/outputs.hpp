@@ -49,6 +49,7 @@ struct Finished {
   const Metatiles* metatiles = nullptr;      // backgrounds
   const Sprites* sprites = nullptr;          // sprite modes
   std::span<const uint8_t> registers{};      // grey modes: BGP, or OBP0 and OBP1
+  const std::vector<PaletteOf<most_border_colours>>* border_palettes = nullptr;  // a Super Game Boy border
 };
 
 struct OutputRow {

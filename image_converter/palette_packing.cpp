@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "colour15.hpp"
@@ -45,28 +46,33 @@ struct Steps {
 };
 
 /// Colours (dense numbers) in ascending order, the first `n` in use.
-struct Group {
-  std::array<uint16_t, most_palette_colours> c{};
+template <uint32_t Room>
+struct GroupOf {
+  std::array<uint16_t, Room> c{};
   uint8_t n = 0;
 };
 
-uint32_t union_size(const Group& a, const Group& b) {
+template <uint32_t Room>
+uint32_t union_size(const GroupOf<Room>& a, const GroupOf<Room>& b) {
   uint32_t common = 0;
   for (uint8_t i = 0; i < a.n; ++i)
     for (uint8_t j = 0; j < b.n; ++j) common += a.c[i] == b.c[j];
   return a.n + b.n - common;
 }
 
-bool holds(const Group& outer, const Group& inner) { return union_size(outer, inner) == outer.n; }
+template <uint32_t Room>
+bool holds(const GroupOf<Room>& outer, const GroupOf<Room>& inner) { return union_size(outer, inner) == outer.n; }
 
-void sort_small(Group& g) {
+template <uint32_t Room>
+void sort_small(GroupOf<Room>& g) {
   for (uint8_t i = 1; i < g.n; ++i)
     for (uint8_t j = i; j > 0 && g.c[j] < g.c[j - 1]; --j) std::swap(g.c[j], g.c[j - 1]);
 }
 
 // The union of two groups whose union fits a palette.
-Group merged(const Group& a, const Group& b) {
-  Group out;
+template <uint32_t Room>
+GroupOf<Room> merged(const GroupOf<Room>& a, const GroupOf<Room>& b) {
+  GroupOf<Room> out;
   uint8_t i = 0, j = 0;
   while (i < a.n || j < b.n) {
     uint16_t next;
@@ -83,36 +89,59 @@ Group merged(const Group& a, const Group& b) {
   return out;
 }
 
-bool lower_colours(const Palette& a, const Palette& b) {
+template <uint32_t Room>
+bool lower_colours(const PaletteOf<Room>& a, const PaletteOf<Room>& b) {
   return std::lexicographical_compare(a.colours.begin(), a.colours.begin() + a.count, b.colours.begin(),
                                       b.colours.begin() + b.count);
 }
 
-ColourSet normalised(const ColourSet& set) {
-  ColourSet out;
-  const uint8_t count = std::min<uint8_t>(set.count, most_palette_colours);
+template <uint32_t Room>
+ColourSetOf<Room> normalised(const ColourSetOf<Room>& set) {
+  ColourSetOf<Room> out;
+  const uint8_t count = std::min<uint8_t>(set.count, Room);
   for (uint8_t i = 0; i < count; ++i) out.colours[i] = uint16_t(set.colours[i] & 0x7FFF);
   std::sort(out.colours.begin(), out.colours.begin() + count);
   out.count = uint8_t(std::unique(out.colours.begin(), out.colours.begin() + count) - out.colours.begin());
-  for (uint8_t i = out.count; i < most_palette_colours; ++i) out.colours[i] = 0;
+  for (uint8_t i = out.count; i < Room; ++i) out.colours[i] = 0;
   return out;
 }
 
-uint64_t key_of(const ColourSet& set) {
-  uint64_t key = uint64_t(set.count) << 60;
-  for (uint8_t i = 0; i < set.count; ++i) key |= uint64_t(set.colours[i]) << (15 * i);
-  return key;
+// A set's key for finding repeats: its colours packed in a number while
+// they fit one, else the colours and the count.
+template <uint32_t Room>
+auto key_of(const ColourSetOf<Room>& set) {
+  if constexpr (Room <= 4) {
+    uint64_t key = uint64_t(set.count) << 60;
+    for (uint8_t i = 0; i < set.count; ++i) key |= uint64_t(set.colours[i]) << (15 * i);
+    return key;
+  } else {
+    std::array<uint16_t, Room + 1> key{};
+    std::copy(set.colours.begin(), set.colours.end(), key.begin());
+    key[Room] = set.count;
+    return key;
+  }
 }
+
+// The hash of a key of colours: mixed in turn. (A number is its own.)
+struct ColoursHash {
+  template <size_t N>
+  size_t operator()(const std::array<uint16_t, N>& key) const {
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (uint16_t c : key) h = (h ^ c) * 0xC2B2AE3D27D4EB4Fu;
+    return size_t(h ^ h >> 29);
+  }
+};
 
 // Places groups first-fit in the order given: each joins the first palette
 // that stays within its colours (once the budget is spent, a palette of its
 // own).
-std::vector<Group> first_fit(const std::vector<Group>& sets, uint32_t capacity, Steps& steps) {
-  std::vector<Group> palettes;
-  for (const Group& s : sets) {
+template <uint32_t Room>
+std::vector<GroupOf<Room>> first_fit(const std::vector<GroupOf<Room>>& sets, uint32_t capacity, Steps& steps) {
+  std::vector<GroupOf<Room>> palettes;
+  for (const GroupOf<Room>& s : sets) {
     if (s.n == 0) continue;
     bool placed = false;
-    for (Group& p : palettes) {
+    for (GroupOf<Room>& p : palettes) {
       if (steps.spent()) break;
       ++steps.taken;
       if (union_size(p, s) <= capacity) {
@@ -129,9 +158,10 @@ std::vector<Group> first_fit(const std::vector<Group>& sets, uint32_t capacity, 
 // Places groups in the order given into the palette that gains the fewest
 // colours (the first of equals), or a new one (as first-fit, once the
 // budget is spent).
-std::vector<Group> best_fit(const std::vector<Group>& sets, uint32_t capacity, Steps& steps) {
-  std::vector<Group> palettes;
-  for (const Group& s : sets) {
+template <uint32_t Room>
+std::vector<GroupOf<Room>> best_fit(const std::vector<GroupOf<Room>>& sets, uint32_t capacity, Steps& steps) {
+  std::vector<GroupOf<Room>> palettes;
+  for (const GroupOf<Room>& s : sets) {
     size_t best = palettes.size();
     uint32_t best_gain = capacity + 1;
     for (size_t p = 0; p < palettes.size() && !steps.spent(); ++p) {
@@ -150,7 +180,10 @@ std::vector<Group> best_fit(const std::vector<Group>& sets, uint32_t capacity, S
   return palettes;
 }
 
+template <uint32_t Room>
 class Search {
+  using Group = GroupOf<Room>;
+
  public:
   Search(const std::vector<Group>& sets, size_t colours, uint32_t capacity, Steps& steps)
       : sets_(sets), capacity_(capacity), steps_(steps), palette_of_(sets.size(), none), marks_(colours, 0) {}
@@ -417,18 +450,21 @@ std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const 
   return out;
 }
 
-PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes, uint64_t budget,
-                             uint32_t colours_per_palette) {
-  const uint32_t capacity = std::clamp<uint32_t>(colours_per_palette, 1, most_palette_colours);
+template <uint32_t Room>
+PalettePackingOf<Room> pack_palettes_of(const std::vector<ColourSetOf<Room>>& cells, uint32_t max_palettes,
+                                        uint64_t budget, uint32_t colours_per_palette) {
+  using Group = GroupOf<Room>;
+  const uint32_t capacity = std::clamp<uint32_t>(colours_per_palette, 1, Room);
   // The distinct sets in order of first appearance, over dense colours.
   std::vector<uint32_t> cell_set(cells.size());
   std::vector<Group> distinct;
   std::vector<uint16_t> colour_of;  // dense number to 15-bit colour
   {
-    std::unordered_map<uint64_t, uint32_t> set_number;
+    using Key = decltype(key_of(ColourSetOf<Room>{}));
+    std::unordered_map<Key, uint32_t, std::conditional_t<Room <= 4, std::hash<Key>, ColoursHash>> set_number;
     std::unordered_map<uint16_t, uint16_t> colour_number;
     for (size_t i = 0; i < cells.size(); ++i) {
-      const ColourSet set = normalised(cells[i]);
+      const ColourSetOf<Room> set = normalised(cells[i]);
       const auto [at, added] = set_number.try_emplace(key_of(set), uint32_t(distinct.size()));
       cell_set[i] = at->second;
       if (!added) continue;
@@ -475,17 +511,17 @@ PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_p
   std::vector<Group> sets;
   for (uint32_t d : kept) sets.push_back(distinct[d]);
 
-  PalettePacking out;
+  PalettePackingOf<Room> out;
   std::vector<Group> best = first_fit(distinct, capacity, steps);
   if (std::vector<Group> other = best_fit(sets, capacity, steps); other.size() < best.size()) best = std::move(other);
-  Search search(sets, colour_of.size(), capacity, steps);
+  Search<Room> search(sets, colour_of.size(), capacity, steps);
   out.lower_bound = search.floor(colour_of.size());
   out.proven = search.run(best, out.lower_bound);
   if (out.proven) out.lower_bound = uint32_t(best.size());
   out.steps = steps.taken;
 
   // Each palette's colours, lightest first, for numbering and output.
-  std::vector<Palette> found(best.size());
+  std::vector<PaletteOf<Room>> found(best.size());
   std::vector<std::vector<uint32_t>> palettes_with_colour(colour_of.size());
   for (uint32_t p = 0; p < best.size(); ++p) {
     for (uint8_t k = 0; k < best[p].n; ++k) {
@@ -532,4 +568,14 @@ PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_p
     if (out.cell_palette[i] >= max_palettes) out.past_limit.push_back(i);
   }
   return out;
+}
+
+template PalettePackingOf<most_palette_colours> pack_palettes_of(const std::vector<ColourSetOf<most_palette_colours>>&,
+                                                                 uint32_t, uint64_t, uint32_t);
+template PalettePackingOf<most_border_colours> pack_palettes_of(const std::vector<ColourSetOf<most_border_colours>>&,
+                                                                uint32_t, uint64_t, uint32_t);
+
+PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes, uint64_t budget,
+                             uint32_t colours_per_palette) {
+  return pack_palettes_of<most_palette_colours>(cells, max_palettes, budget, colours_per_palette);
 }

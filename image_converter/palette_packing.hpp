@@ -1,7 +1,9 @@
 // Chooses the fewest palettes (of the colours a palette of the target
-// holds, 4 on the Game Boy Color) such that every cell's colours lie in one
-// of them: an exact search with a fixed budget of steps, so that every
-// machine gives the same palettes.
+// holds, 4 on the Game Boy Color, 15 and clear in a Super Game Boy border)
+// such that every cell's colours lie in one of them: an exact search with a
+// fixed budget of steps, so that every machine gives the same palettes. The
+// room of a palette is a template argument, so that the Game Boy Color's
+// 4 keep their small fixed loops.
 #pragma once
 
 #include <array>
@@ -9,15 +11,20 @@
 #include <cstdint>
 #include <vector>
 
-/// The most colours a palette holds here: the sets' and palettes' room.
+/// The most colours a Game Boy palette holds: the sets' and palettes'
+/// room for colour pictures and objects.
 constexpr uint32_t most_palette_colours = 4;
+/// The colours of a Super Game Boy border's palette besides clear.
+constexpr uint32_t most_border_colours = 15;
 
 /// The distinct colours of a cell: 15-bit colours in ascending value, the
-/// first `count` (1 to 4) in use.
-struct ColourSet {
-  std::array<uint16_t, most_palette_colours> colours{};
+/// first `count` (1 to `Room`) in use.
+template <uint32_t Room>
+struct ColourSetOf {
+  std::array<uint16_t, Room> colours{};
   uint8_t count = 0;
 };
+using ColourSet = ColourSetOf<most_palette_colours>;
 
 /// A cell's colours as `cell_colours` finds them.
 struct CellColours {
@@ -36,13 +43,15 @@ CellColours cell_colours(const uint16_t* first, size_t stride);
 /// A character's planes with each pixel's index k (0 to 3) made `to[k]`.
 std::array<uint8_t, 16> renumbered(const std::array<uint8_t, 16>& planes, const std::array<uint8_t, 4>& to);
 
-/// A palette as the hardware holds it: 4 colours, lightest first (equal
-/// brightness: lower value first), then black (0x0000) after the `count`
-/// colours that cells use.
-struct Palette {
-  std::array<uint16_t, 4> colours{};
+/// A palette as the hardware holds it: `Room` colours, lightest first
+/// (equal brightness: lower value first), then black (0x0000) after the
+/// `count` colours that cells use.
+template <uint32_t Room>
+struct PaletteOf {
+  std::array<uint16_t, Room> colours{};
   uint8_t count = 0;
 };
+using Palette = PaletteOf<most_palette_colours>;
 
 /// Steps that `pack_palettes` may take before it keeps the best packing
 /// found. A step is one test of a colour set against a palette or another
@@ -52,13 +61,14 @@ struct Palette {
 /// under 0.2 s.
 constexpr uint64_t palette_search_budget = 40'000'000;
 
-struct PalettePacking {
+template <uint32_t Room>
+struct PalettePackingOf {
   /// The palettes, numbered in the order of the cells: going through the
   /// cells in turn, a cell whose colours lie in no palette numbered so far
   /// gives the next number to a palette that holds them (of several, the
   /// one whose colours, lightest first, are the lower 15-bit values
   /// compared in turn).
-  std::vector<Palette> palettes;
+  std::vector<PaletteOf<Room>> palettes;
   /// For each cell, the lowest-numbered palette that holds its colours.
   std::vector<uint32_t> cell_palette;
   /// True when no packing has fewer palettes; false when the budget ran out
@@ -74,6 +84,7 @@ struct PalettePacking {
   std::vector<size_t> past_limit;
   bool fits() const { return past_limit.empty(); }
 };
+using PalettePacking = PalettePackingOf<most_palette_colours>;
 
 /// Packs the cells' colour sets (one a cell, in the order of the cells;
 /// repeats are welcome) into the fewest palettes the search finds within
@@ -84,3 +95,8 @@ struct PalettePacking {
 PalettePacking pack_palettes(const std::vector<ColourSet>& cells, uint32_t max_palettes,
                              uint64_t budget = palette_search_budget,
                              uint32_t colours_per_palette = most_palette_colours);
+
+/// The same for palettes of `Room` colours (made for 4 and 15).
+template <uint32_t Room>
+PalettePackingOf<Room> pack_palettes_of(const std::vector<ColourSetOf<Room>>& cells, uint32_t max_palettes,
+                                        uint64_t budget = palette_search_budget, uint32_t colours_per_palette = Room);

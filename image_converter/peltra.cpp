@@ -110,7 +110,8 @@ bool refuse_options(const PeltraOptions& options, const Mode& mode, bool options
     if (options.long_option_refused) return true;
     if (tell_reverse_misplaced(options, messages)) return true;
     for (Requirement requirement :
-         {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::fit})
+         {Requirement::metatiles, Requirement::sprites, Requirement::cgb_or_sprites, Requirement::fit,
+          Requirement::sgb_border})
       if (tell_needs(options, requirement, messages)) return true;
     bool cannot = tell_cannot_go_with(options, mode.word, messages);
     if (mode.refuse) cannot |= mode.refuse(options, messages);

@@ -32,12 +32,3 @@ void tell_object(const ObjectPlace& place, std::FILE* messages) {
   std::fprintf(messages, "object at pixels %u,%u to %u,%u", unsigned(place.left), unsigned(place.top),
                unsigned(place.left + place.width - 1), unsigned(place.top + place.height - 1));
 }
-
-unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages) {
-  const unsigned found = unsigned(packing.palettes.size());
-  if (!packing.proven)
-    std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
-  else if (packing.fits())
-    std::fprintf(messages, "palettes: %u, the fewest\n", found);
-  return found;
-}

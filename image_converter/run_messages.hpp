@@ -43,4 +43,12 @@ void tell_list(const std::vector<Item>& items, size_t count, const char* what, s
 /// How many palettes the packing found, and whether they are proven the
 /// fewest (told only of a packing that fits, or one not proven); returns
 /// the count.
-unsigned tell_palettes(const PalettePacking& packing, std::FILE* messages);
+template <uint32_t Room>
+unsigned tell_palettes(const PalettePackingOf<Room>& packing, std::FILE* messages) {
+  const unsigned found = unsigned(packing.palettes.size());
+  if (!packing.proven)
+    std::fprintf(messages, "palettes: %u found, fewest not proven within the search budget\n", found);
+  else if (packing.fits())
+    std::fprintf(messages, "palettes: %u, the fewest\n", found);
+  return found;
+}

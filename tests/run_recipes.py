@@ -37,6 +37,7 @@ RECIPES = {
     "make": (["make", "rgbasm", "rgblink"], "game.gb"),
     "colour": (["rgbasm", "rgblink"], "colour.gb"),
     "sprites": (["sdcc", "sdasgb", "sdldgb", "makebin"], "sprites.gb"),
+    "border": (["rgbasm", "rgblink"], "border.gb"),
 }
 
 MARKER = re.compile(r"^<!-- recipe: (\S+) -->$", re.M)
@@ -72,10 +73,12 @@ def make_groups_targets():
 
 def screen(gb_screen, rom, frames, colour, work):
     """The emulated screen after `frames` frames, as Pillow's image; None
-    when no core starts the ROM (its boot logo or header refused)."""
+    when no core starts the ROM (its boot logo or header refused). `colour`
+    "sgb": the whole picture of a Super Game Boy, border and all."""
     from PIL import Image
     out = os.path.join(work, "screen.ppm" if colour else "screen.pgm")
-    command = [gb_screen, "--find"] + (["--rgb"] if colour else []) + [rom, str(frames), out]
+    model = ["--sgb"] if colour == "sgb" else ["--rgb"] if colour else []
+    command = [gb_screen, "--find"] + model + [rom, str(frames), out]
     result = subprocess.run(command, cwd=work, capture_output=True, text=True)
     if result.returncode != 0:
         return None
@@ -123,6 +126,9 @@ def expected_screen(name, work):
     if name == "colour":
         with Image.open(os.path.join(work, "title.preview.png")) as preview:
             return 30, True, list(preview.convert("RGB").getdata())
+    if name == "border":  # the game's blank screen shows the backdrop too
+        with Image.open(os.path.join(work, "border.preview.png")) as preview:
+            return 60, "sgb", list(preview.convert("RGB").getdata())
     return 30, False, sprite_values(os.path.join(work, "hero.png"), 24, 64, 32)
 
 
@@ -155,7 +161,8 @@ def run_recipe(name, steps, environment, gb_screen):
         if image is None:
             return [f"{name}: no emulator core starts {RECIPES[name][1]}"]
         shown = list(image.getdata()) if colour else grey_values(image)
-        wrong = [(k % 160, k // 160) for k in range(160 * 144) if shown[k] != expected[k]]
+        width = image.size[0]
+        wrong = [(k % width, k // width) for k in range(len(expected)) if shown[k] != expected[k]]
         if wrong:
             return [f"{name}: {len(wrong)} pixels of the screen differ from the picture, first at {wrong[0]}"]
         print(f"{name}: the ROM shows the picture")

@@ -1,7 +1,9 @@
 """Draws the pictures that the recipes of docs/recipes.md convert, with
 Pillow: two grey GIFs that share a border (title.gif, level.gif), a colour
 title screen (title.png), a sprite sheet of four frames (hero.png) and a
-ghost of two frames with white eyes, in two object palettes (ghost.png).
+ghost of two frames with white eyes, in two object palettes (ghost.png); a
+Super Game Boy border (border.png) and a border of shading that only --fit
+takes (sunset.png).
 Run it from anywhere; it writes beside itself."""
 import os
 
@@ -77,12 +79,60 @@ def ghost_sheet():
     return sheet
 
 
+def sgb_border():
+    """256 x 224: a sky of 8 blues above, 8 greens below, wooden sides (the
+    right the left mirrored) and a sun in a corner; clear in the Game Boy
+    screen's place and between the bands."""
+    border = Image.new("RGBA", (256, 224), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(border)
+    for k in range(8):
+        draw.rectangle([0, 5 * k, 255, 5 * k + 4], fill=(40 + 16 * k, 80 + 16 * k, 248, 255))
+        draw.rectangle([0, 184 + 5 * k, 255, 188 + 5 * k], fill=(24, 200 - 16 * k, 40 + 8 * k, 255))
+    woods = [(120, 72, 32, 255), (152, 96, 48, 255), (184, 128, 72, 255), (96, 56, 24, 255)]
+    for y in range(40, 184, 8):
+        for x in range(8, 40, 16):
+            shift = 8 if (y // 8) % 2 else 0
+            draw.rectangle([x + shift - 8, y, x + shift + 7, y + 7], fill=woods[(x // 16 + y // 8) % 3], outline=woods[3])
+    draw.rectangle([40, 40, 47, 183], fill=woods[3])
+    side = border.crop((0, 40, 48, 184)).transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+    border.paste(side, (208, 40))
+    draw.ellipse([8, 4, 31, 27], fill=(248, 224, 64, 255), outline=(248, 160, 32, 255))
+    draw.text((96, 14), "SUPER BORDER", fill=(248, 248, 248, 255))
+    return border
+
+
+def sunset_border():
+    """256 x 224: a sunset's sky shading from orange to violet over the
+    top, a sun's glow, hills shading to green below, the sides a blend of
+    the two; far more than 15 colours a cell and 256 tiles. Clear in the
+    Game Boy screen's place."""
+    import math
+    border = Image.new("RGBA", (256, 224), (0, 0, 0, 0))
+    pixels = border.load()
+    for y in range(224):
+        for x in range(256):
+            if 48 <= x < 208 and 40 <= y < 184:
+                continue
+            sky = y / 223
+            glow = max(0.0, 1 - math.hypot(x - 200, y - 20) / 60)
+            hill = 150 + 18 * math.sin(x / 23) + 9 * math.sin(x / 7)
+            if y > hill:
+                depth = min(1.0, (y - hill) / 50)
+                colour = (40 + 60 * (1 - depth), 150 - 70 * depth + 10 * math.sin(x / 3 + y / 5), 40 + 30 * depth)
+            else:
+                colour = (250 - 120 * sky + 5 * glow, 150 - 110 * sky + 100 * glow, 60 + 140 * sky + 40 * glow)
+            pixels[x, y] = tuple(max(0, min(255, int(c))) for c in colour) + (255,)
+    return border
+
+
 def main():
     grey_picture(title).save(os.path.join(HERE, "title.gif"))
     grey_picture(level).save(os.path.join(HERE, "level.gif"))
     colour_title().save(os.path.join(HERE, "title.png"))
     hero_sheet().save(os.path.join(HERE, "hero.png"))
     ghost_sheet().save(os.path.join(HERE, "ghost.png"))
+    sgb_border().save(os.path.join(HERE, "border.png"))
+    sunset_border().save(os.path.join(HERE, "sunset.png"))
 
 
 if __name__ == "__main__":

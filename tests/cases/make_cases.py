@@ -4,7 +4,8 @@ orvaq_cases.py, dorn_vik_cases.py). Every expected byte there is worked out
 by hand (or, for checksums, by a plain sum in the script), never taken from
 the tools. The colour-mode cases (peltra_cgb_cases.py) take their expected
 bytes from the model in ../cgb_model.py; the sprite, metatile and tileset
-cases (peltra_sprite_cases.py) take theirs from ../sprite_model.py. The cases made by real encoders
+cases (peltra_sprite_cases.py) take theirs from ../sprite_model.py, the Super Game Boy border cases
+(peltra_border_cases.py) from ../border_model.py. The cases made by real encoders
 come from ../fixtures/make_fixtures.py and are left alone (gif_*, png_*,
 among them gif_cgb_* and png_cgb_*)."""
 import os
@@ -35,6 +36,9 @@ if __name__ == "__main__":
     __import__("peltra_sprite_cases").peltra_sprite_cases()
     __import__("peltra_place_cases").peltra_place_cases()
     __import__("peltra_fit_cases").peltra_fit_cases()
+    __import__("peltra_fit_cases").peltra_fit_option_cases()
     __import__("peltra_reverse_cases").peltra_reverse_cases()
+    __import__("peltra_border_cases").peltra_border_cases()
+    __import__("peltra_border_cases").peltra_border_fit_cases()
     orvaq_cases()
     dorn_vik_cases()

@@ -1,7 +1,7 @@
 // Runs a Game Boy ROM headless in mGBA's core for a number of frames and
 // writes the last frame: a binary PGM, one brightness byte a pixel (Rec. 601
 // luma of the emulated colour), or with --rgb a binary PPM of the colours.
-//   gb_screen [--find] [--rgb] ROM FRAMES OUT
+//   gb_screen [--find] [--rgb] [--sgb] ROM FRAMES OUT
 // Without --find the Game Boy core itself loads the ROM: finding one by the
 // file would ask for the boot logo's bytes in the header, which the
 // converter's test ROMs do not carry. The core then takes the model from the
@@ -11,6 +11,11 @@
 // logo), as the original Game Boy whatever the header's colour and Super
 // Game Boy flags say (with --rgb, a colour header starts a Game Boy Color);
 // exit status 3 when no core takes the file. 1 on any other failure.
+//
+// With --sgb the ROM runs on a Super Game Boy (the configuration's
+// "sgb.model" SGB, borders shown) and the PPM is the whole 256 x 224
+// picture it draws, border and all; the model, and so the picture's size,
+// is settled at reset, so the video buffer is given again after it.
 //
 // A Game Boy Color colour is 15 bits (red bits 0-4, green 5-9, blue 10-14);
 // the core draws each 5-bit component v as the 8-bit (v << 3) | (v >> 2)
@@ -39,18 +44,20 @@ constexpr int not_a_rom = 3;
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool find = false, rgb = false;
+  bool find = false, rgb = false, sgb = false;
   for (; argc > 1 && argv[1][0] == '-' && argv[1][1] == '-'; --argc, ++argv) {
     if (std::strcmp(argv[1], "--find") == 0) {
       find = true;
     } else if (std::strcmp(argv[1], "--rgb") == 0) {
       rgb = true;
+    } else if (std::strcmp(argv[1], "--sgb") == 0) {
+      sgb = rgb = true;
     } else {
       break;
     }
   }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: gb_screen [--find] [--rgb] ROM FRAMES OUT\n");
+    std::fprintf(stderr, "usage: gb_screen [--find] [--rgb] [--sgb] ROM FRAMES OUT\n");
     return 2;
   }
   static mLogger logger = {quiet, nullptr};
@@ -69,19 +76,22 @@ int main(int argc, char** argv) {
     return not_a_rom;
   }
   mCoreInitConfig(core, nullptr);
-  mCoreConfigSetDefaultIntValue(&core->config, "sgb.borders", 0);
+  mCoreConfigSetDefaultIntValue(&core->config, "sgb.borders", sgb ? 1 : 0);
+  if (sgb)
+    for (const char* key : {"gb.model", "sgb.model"}) mCoreConfigSetDefaultValue(&core->config, key, "SGB");
   // The picture is drawn through the original Game Boy's palette register.
-  if (find)
+  if (find && !sgb)
     for (const char* key : {"gb.model", "sgb.model", "cgb.model", "cgb.hybridModel", "cgb.sgbModel"})
       mCoreConfigSetDefaultValue(&core->config, key, "DMG");
   // A header that asks for colour gets the Game Boy Color itself.
-  if (rgb)
+  if (rgb && !sgb)
     for (const char* key : {"cgb.model", "cgb.hybridModel", "cgb.sgbModel"})
       mCoreConfigSetDefaultValue(&core->config, key, "CGB");
   mCoreLoadConfig(core);
   // Room for the largest picture the core draws (a Super Game Boy border);
   // a Game Boy frame is its top left 160 x 144 pixels.
-  constexpr unsigned stride = 256, rows = 224, width = 160, height = 144;
+  constexpr unsigned stride = 256, rows = 224;
+  const unsigned width = sgb ? 256 : 160, height = sgb ? 224 : 144;
   std::vector<color_t> frame(size_t(stride) * rows);
   core->setVideoBuffer(core, frame.data(), stride);
   bool loaded;
@@ -96,6 +106,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   core->reset(core);
+  if (sgb) core->setVideoBuffer(core, frame.data(), stride);
   const long frames = std::strtol(argv[2], nullptr, 10);
   for (long k = 0; k < frames; ++k) core->runFrame(core);
 

@@ -507,7 +507,8 @@ def check_handmade(checks, tools, with_rgbds):
 class Case:
     """One run of the converter and what its picture fixes beforehand: the
     characters and palettes (None: not fixed; the palettes at most 8, maybe
-    not proven the fewest), whether characters go to bank 1 and whether
+    not proven the fewest), whether characters go to bank 1 (None: not
+    fixed, as a fit's character count depends on its palettes) and whether
     cells show characters mirrored (all three ways)."""
 
     def __init__(self, picture, options, characters, palettes, bank1, mirrored, scrolls=((0, 0),)):
@@ -530,7 +531,7 @@ CASES = [
     Case("colour_photo.png", (), None, None, True, False),
     Case("colour_square.png", ("--flip", "--base=240"), 43, 5, True, True, scrolls=((0, 0), (96, 112))),
     # A photo that no exact conversion takes, fitted in 8 palettes.
-    Case("fit_photo.png", ("--fit",), None, 8, False, False),
+    Case("fit_photo.png", ("--fit",), None, 8, None, False),
     Case("fit_photo.png", ("--fit", "--dither=diffusion", "--base=200"), None, 8, True, False),
 ]
 PALETTES_LINE = re.compile(r"palettes: ([1-8])(, the fewest| found, fewest not proven within the search budget)\n")
@@ -571,7 +572,8 @@ def convert(checks, tools, case, folder):
     checks.expect(f"{case.name}: colours with bit 15", [k // 2 for k in range(1, len(files.palettes), 2)
                                                        if files.palettes[k] & 0x80], [])
     checks.expect(f"{case.name}: attribute bits 4 and 7", [a for a in files.attributes if a & 0x90], [])
-    checks.expect(f"{case.name}: characters in bank 1", any(a & 0x08 for a in files.attributes), case.bank1)
+    if case.bank1 is not None:
+        checks.expect(f"{case.name}: characters in bank 1", any(a & 0x08 for a in files.attributes), case.bank1)
     checks.expect(f"{case.name}: mirrorings", sorted({a & 0x60 for a in files.attributes}),
                   [0, 0x20, 0x40, 0x60] if case.mirrored else [0])
     return files, os.path.join(tools.work, folder, base + ".preview.png")
