@@ -31,6 +31,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "colour15.hpp"
 #include "palette_packing.hpp"
@@ -69,19 +72,16 @@ constexpr std::array<double, 32> linear5 = {
     0.61720656241965111, 0.67244315695768753, 0.73046074009035367, 0.79910273801440901, 0.86315721345410235,
     0.93011085837542373, 1};
 
-// A cube root: x brought into [1/8, 1] by exact steps of 8, then Newton's
-// steps from a straight-line guess until they stop changing it.
+// A cube root: x brought into [1/8, 1] by exact steps of 8, then five of
+// Newton's steps from a straight-line guess (within 12% there, so the error
+// is squared down past double precision).
 double cube_root(double x) {
   if (x <= 0) return 0;
   double scale = 1;
   while (x < 0.125) x *= 8, scale *= 0.5;
   while (x > 1) x *= 0.125, scale *= 2;
   double y = 0.5 + 0.5 * x;
-  for (int i = 0; i < 40; ++i) {
-    const double next = (2 * y + x / (y * y)) / 3;
-    if (next == y) break;
-    y = next;
-  }
+  for (int i = 0; i < 5; ++i) y = (2 * y + x / (y * y)) / 3;
   return y * scale;
 }
 
@@ -151,6 +151,13 @@ void merge_samples(std::vector<Sample>& samples) {
 struct Cluster {
   std::vector<Point> centres;
   bool fixed = false;
+  // Names these centres for the cache of block costs (0: not cached); a
+  // new number whenever the centres change.
+  uint64_t id = 0;
+  // The blocks the centres were last fitted to, and whether that k-means
+  // had settled: fitting the same blocks again would give the same centres.
+  std::vector<uint32_t> members;
+  bool settled = false;
 };
 
 float distance(const Point& x, const Point& y) {
@@ -159,10 +166,56 @@ float distance(const Point& x, const Point& y) {
   return d;
 }
 
+/// Up to four centres laid out axis by axis, so that a point's distances
+/// to all of them are counted side by side (each the same sum, in the same
+/// order, as distance() counts it).
+struct Lanes {
+  static constexpr size_t width = 4;
+  alignas(16) std::array<std::array<float, width>, dims> axis{};
+
+  /// False when there are none or more centres than lanes.
+  bool set(const std::vector<Point>& centres) {
+    if (centres.empty() || centres.size() > width) return false;
+    // Lanes past the centres repeat the first: never nearer than it.
+    for (size_t j = 0; j < width; ++j)
+      for (size_t a = 0; a < dims; ++a) axis[a][j] = centres[j < centres.size() ? j : 0][a];
+    return true;
+  }
+
+  /// The nearest centre to `p` (ties: the lower) and its distance.
+  uint32_t nearest(const Point& p, float& best_d) const {
+    alignas(16) float d[width];
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four lanes in one register: the same single-precision steps.
+    __m128 sum = _mm_setzero_ps();
+    for (size_t a = 0; a < dims; ++a) {
+      const __m128 e = _mm_sub_ps(_mm_load_ps(axis[a].data()), _mm_set1_ps(p[a]));
+      sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
+    }
+    _mm_store_ps(d, sum);
+#else
+    for (size_t j = 0; j < width; ++j) d[j] = 0;
+    for (size_t a = 0; a < dims; ++a)
+      for (size_t j = 0; j < width; ++j) {
+        const float e = axis[a][j] - p[a];
+        d[j] += e * e;
+      }
+#endif
+    uint32_t best = 0;
+    best_d = d[0];
+    for (uint32_t j = 1; j < width; ++j)
+      if (d[j] < best_d) best_d = d[j], best = j;
+    return best;
+  }
+};
+
 /// Weighted k-means of `points` into at most `k` centres, started from
-/// `centres` (topped up by the worst-served point while short).
+/// `centres` (topped up by the worst-served point while short). `settled`
+/// says whether it stopped because nothing moved: run again from its
+/// result, it would return the same centres.
 std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<double>& weights, std::vector<Point> centres,
-                         size_t k, int rounds) {
+                         size_t k, int rounds, bool* settled = nullptr) {
+  if (settled) *settled = points.size() <= k;
   if (points.size() <= k) return points;
   std::vector<uint32_t> owner(points.size());
   for (int round = 0; round <= rounds; ++round) {
@@ -181,17 +234,26 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
     }
     if (round == rounds) break;
     bool moved = false;
+    Lanes lanes;
+    const bool side_by_side = lanes.set(centres);
     for (size_t i = 0; i < points.size(); ++i) {
       uint32_t best = 0;
       float best_d = std::numeric_limits<float>::max();
-      for (uint32_t j = 0; j < centres.size(); ++j) {
-        const float d = distance(centres[j], points[i]);
-        if (d < best_d) best_d = d, best = j;
+      if (side_by_side) {
+        best = lanes.nearest(points[i], best_d);
+      } else {
+        for (uint32_t j = 0; j < centres.size(); ++j) {
+          const float d = distance(centres[j], points[i]);
+          if (d < best_d) best_d = d, best = j;
+        }
       }
       if (round == 0 || owner[i] != best) moved = true;
       owner[i] = best;
     }
-    if (!moved) break;
+    if (!moved) {
+      if (settled) *settled = true;
+      break;
+    }
     std::vector<Sum> sums(centres.size(), Sum{});
     std::vector<double> total(centres.size(), 0);
     for (size_t i = 0; i < points.size(); ++i) {
@@ -255,9 +317,53 @@ struct Fitter {
   std::vector<size_t> rep_start{0};
   static constexpr uint16_t group = 0xFFFF;
 
-  /// A block's cost under `c`; past `bound`, some value past it.
-  double block_cost(size_t b, const Cluster& c, double bound = std::numeric_limits<double>::max()) const {
+  /// A block's cost under cluster `c`; past `bound`, some value past it.
+  /// Remembered for the cluster's centres: a cost known in full, or known
+  /// to pass a bound at least as high, is not counted again.
+  double block_cost(size_t b, uint32_t c, double bound = std::numeric_limits<double>::max()) {
+    const uint64_t id = clusters[c].id;
+    if (id == 0) return count_cost(b, clusters[c], bound);
+    if (cache.size() < blocks() * clusters.size()) {
+      // Grown by whole rows of clusters: a block's entries stay together.
+      std::vector<CachedCost> grown(blocks() * clusters.size());
+      for (size_t i = 0; i < blocks(); ++i)
+        for (size_t j = 0; j < cache_width; ++j) grown[i * clusters.size() + j] = cache[i * cache_width + j];
+      cache = std::move(grown);
+      cache_width = clusters.size();
+    }
+    CachedCost& entry = cache[b * cache_width + c];
+    if (entry.id == id && (entry.whole || entry.cost > bound)) return entry.cost;
+    const double cost = count_cost(b, clusters[c], bound);
+    entry = {id, cost, cost <= bound};
+    return cost;
+  }
+
+  struct CachedCost {
+    uint64_t id = 0;
+    double cost = 0;
+    bool whole = false;  // else only known to pass the bound it was counted to
+  };
+  std::vector<CachedCost> cache;  // a block's costs under each cluster, `cache_width` a block
+  size_t cache_width = 0;
+  uint64_t last_id = 0;
+
+  /// Gives cluster `c`'s centres a new number, as they changed.
+  void changed(uint32_t c) {
+    clusters[c].id = ++last_id;
+    clusters[c].settled = false;
+  }
+
+  double count_cost(size_t b, const Cluster& c, double bound) const {
     double sum = 0;
+    Lanes lanes;
+    if (!c.centres.empty() && lanes.set(c.centres)) {
+      for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
+        float best = 0;
+        lanes.nearest(reps[i], best);
+        sum += best * rep_weight[i];
+      }
+      return sum;
+    }
     for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
       float best = std::numeric_limits<float>::max();
       for (const Point& p : c.centres) best = std::min(best, distance(p, reps[i]));
@@ -289,8 +395,10 @@ struct Fitter {
     std::vector<Point> points;
     std::vector<double> weights;
     std::vector<uint16_t> colours;
+    std::vector<uint32_t> members;
     for (size_t b = 0; b < blocks(); ++b) {
       if (owner[b] != cluster) continue;
+      members.push_back(uint32_t(b));
       for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
         if (rep_colour[i] == group) {
           points.push_back(reps[i]), weights.push_back(rep_weight[i]);
@@ -305,7 +413,13 @@ struct Fitter {
       pool_weight[c] = 0;
     }
     if (points.empty()) return;
-    clusters[cluster].centres = lloyd(points, weights, clusters[cluster].centres, k, rounds);
+    Cluster& c = clusters[cluster];
+    if (c.settled && c.members == members) return;
+    bool settled = false;
+    c.centres = lloyd(points, weights, c.centres, k, rounds, &settled);
+    changed(cluster);
+    c.members = std::move(members);
+    c.settled = settled;
   }
 
   /// Each block to its cheapest cluster; true when one moved.
@@ -313,10 +427,10 @@ struct Fitter {
     bool moved = false;
     for (size_t b = 0; b < blocks(); ++b) {
       uint32_t best = owner[b];
-      double best_cost = block_cost(b, clusters[best]);
+      double best_cost = block_cost(b, best);
       for (uint32_t c = 0; c < clusters.size(); ++c) {
         if (c == owner[b] || clusters[c].centres.empty()) continue;
-        const double cost = block_cost(b, clusters[c], best_cost);
+        const double cost = block_cost(b, c, best_cost);
         if (cost < best_cost || (cost == best_cost && c < best)) best_cost = cost, best = c;
       }
       if (best != owner[b]) owner[b] = best, moved = true;
@@ -324,9 +438,9 @@ struct Fitter {
     return moved;
   }
 
-  double total_cost() const {
+  double total_cost() {
     double sum = 0;
-    for (size_t b = 0; b < blocks(); ++b) sum += block_cost(b, clusters[owner[b]]);
+    for (size_t b = 0; b < blocks(); ++b) sum += block_cost(b, owner[b]);
     return sum;
   }
 
@@ -338,7 +452,7 @@ struct Fitter {
     size_t worst = blocks();
     for (size_t b = 0; b < blocks(); ++b) {
       if (owner[b] == next) continue;
-      cost[b] = block_cost(b, clusters[owner[b]]);
+      cost[b] = block_cost(b, owner[b]);
       palette_cost[owner[b]] += cost[b];
       if (worst == blocks() || cost[b] > cost[worst]) worst = b;
     }
@@ -393,6 +507,7 @@ struct Fitter {
       for (size_t m = 0; m < members.size(); ++m)
         if (to_b[m]) owner[members[m]] = next;
       clusters[w].centres.clear();
+      changed(w);
       refit(w, 8);
     }
     refit(next, 8);
@@ -411,6 +526,7 @@ struct Fitter {
         const std::vector<Cluster> kept_clusters = clusters;
         const std::vector<uint32_t> kept_owner = owner;
         clusters[p].centres.clear();
+        changed(p);
         assign();
         if (split(p, first)) alternate(jump_rounds);
         const double after = total_cost();
@@ -532,7 +648,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
-  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}};
+  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
   const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
     std::vector<Point> points;
@@ -566,6 +682,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
     c.fixed = true;
     for (size_t i = clear_0 ? 1 : 0; i < palette.size(); ++i) c.centres.push_back(point_of(palette[i]));
     f.clusters.push_back(c);
+    f.changed(uint32_t(f.clusters.size() - 1));
   }
   f.owner.assign(block_samples.size(), 0);
   if (fixed > 0) f.assign();
@@ -580,7 +697,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
       size_t worst = 0;
       double worst_cost = -1;
       for (size_t b = 0; b < block_samples.size(); ++b) {
-        const double cost = f.block_cost(b, f.clusters[f.owner[b]]);
+        const double cost = f.block_cost(b, f.owner[b]);
         if (cost > worst_cost) worst_cost = cost, worst = b;
       }
       f.owner[worst] = first;
