@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -184,7 +185,6 @@ struct Lanes {
 
   /// The nearest centre to `p` (ties: the lower) and its distance.
   uint32_t nearest(const Point& p, float& best_d) const {
-    alignas(16) float d[width];
 #if defined(__SSE2__) || defined(_M_X64)
     // Four lanes in one register: the same single-precision steps.
     __m128 sum = _mm_setzero_ps();
@@ -192,20 +192,24 @@ struct Lanes {
       const __m128 e = _mm_sub_ps(_mm_load_ps(axis[a].data()), _mm_set1_ps(p[a]));
       sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
     }
-    _mm_store_ps(d, sum);
+    // The least of the four, and the lowest lane that holds it.
+    __m128 least = _mm_min_ps(sum, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+    best_d = _mm_cvtss_f32(least);
+    return uint32_t(std::countr_zero(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(sum, least)))));
 #else
-    for (size_t j = 0; j < width; ++j) d[j] = 0;
+    float d[width] = {};
     for (size_t a = 0; a < dims; ++a)
       for (size_t j = 0; j < width; ++j) {
         const float e = axis[a][j] - p[a];
         d[j] += e * e;
       }
-#endif
     uint32_t best = 0;
     best_d = d[0];
     for (uint32_t j = 1; j < width; ++j)
       if (d[j] < best_d) best_d = d[j], best = j;
     return best;
+#endif
   }
 };
 
@@ -273,14 +277,25 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
 }
 
 /// The 15-bit colour nearest to the members' weighted error: searched in a
-/// cube of 5-bit steps around their mean RGB.
+/// cube of 5-bit steps around their mean RGB. A candidate's summed error
+/// is counted from the members' weighted sums of coordinates and of their
+/// squares (the same integer as summing fit_error member by member).
 uint16_t snapped(const std::vector<Sample>& members) {
+  const std::vector<Coords>& table = coords();
   double r = 0, g = 0, b = 0, w = 0;
+  int64_t count = 0;
+  std::array<int64_t, dims> sum{}, squares{};
   for (const Sample& s : members) {
     r += double(s.colour & 0x1F) * s.weight;
     g += double((s.colour >> 5) & 0x1F) * s.weight;
     b += double((s.colour >> 10) & 0x1F) * s.weight;
     w += s.weight;
+    const Coords& x = table[s.colour];
+    count += s.weight;
+    for (size_t d = 0; d < dims; ++d) {
+      sum[d] += int64_t(x[d]) * s.weight;
+      squares[d] += int64_t(x[d]) * x[d] * s.weight;
+    }
   }
   const int32_t r0 = rounded(r / w), g0 = rounded(g / w), b0 = rounded(b / w);
   uint16_t best = 0;
@@ -291,8 +306,11 @@ uint16_t snapped(const std::vector<Sample>& members) {
         const int32_t rr = r0 + dr, gg = g0 + dg, bb = b0 + db;
         if (rr < 0 || rr > 31 || gg < 0 || gg > 31 || bb < 0 || bb > 31) continue;
         const uint16_t c = uint16_t(rr | gg << 5 | bb << 10);
-        uint64_t cost = 0;
-        for (const Sample& s : members) cost += uint64_t(fit_error(c, s.colour)) * s.weight;
+        const Coords& x = table[c];
+        int64_t signed_cost = 0;
+        for (size_t d = 0; d < dims; ++d)
+          signed_cost += count * x[d] * x[d] - 2 * int64_t(x[d]) * sum[d] + squares[d];
+        const uint64_t cost = uint64_t(signed_cost);
         if (cost < best_cost) best_cost = cost, best = c;
       }
   return best;
@@ -389,32 +407,33 @@ struct Fitter {
   }
 
   void refit(uint32_t cluster, int rounds) {
-    if (clusters[cluster].fixed) return;
-    // The blocks' points, equal colours made one.
+    Cluster& c = clusters[cluster];
+    if (c.fixed) return;
+    std::vector<uint32_t> members;
+    for (size_t b = 0; b < blocks(); ++b)
+      if (owner[b] == cluster) members.push_back(uint32_t(b));
+    if (members.empty() || (c.settled && c.members == members)) return;
+    // The blocks' points, equal colours made one (each the point of its
+    // first showing).
     if (pool_weight.empty()) pool_weight.assign(32768, 0);
     std::vector<Point> points;
     std::vector<double> weights;
-    std::vector<uint16_t> colours;
-    std::vector<uint32_t> members;
-    for (size_t b = 0; b < blocks(); ++b) {
-      if (owner[b] != cluster) continue;
-      members.push_back(uint32_t(b));
+    std::vector<size_t> firsts;
+    for (const uint32_t b : members) {
       for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
         if (rep_colour[i] == group) {
           points.push_back(reps[i]), weights.push_back(rep_weight[i]);
           continue;
         }
-        if (pool_weight[rep_colour[i]] == 0) colours.push_back(rep_colour[i]);
+        if (pool_weight[rep_colour[i]] == 0) firsts.push_back(i);
         pool_weight[rep_colour[i]] += uint32_t(rep_weight[i]);
       }
     }
-    for (uint16_t c : colours) {
-      points.push_back(point_of(c)), weights.push_back(pool_weight[c]);
-      pool_weight[c] = 0;
+    for (const size_t i : firsts) {
+      points.push_back(reps[i]), weights.push_back(pool_weight[rep_colour[i]]);
+      pool_weight[rep_colour[i]] = 0;
     }
     if (points.empty()) return;
-    Cluster& c = clusters[cluster];
-    if (c.settled && c.members == members) return;
     bool settled = false;
     c.centres = lloyd(points, weights, c.centres, k, rounds, &settled);
     changed(cluster);
@@ -606,14 +625,28 @@ namespace {
 /// the lower number); the summed error.
 uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, bool clear_0, ColourFit& fit) {
   fit.block_palette.assign(block_samples.size(), 0);
+  const std::vector<Coords>& table = coords();
+  // Each palette's drawn colours' coordinates, as nearest_colour sees them.
+  std::vector<std::vector<Coords>> drawn(fit.palettes.size());
+  for (size_t c = 0; c < fit.palettes.size(); ++c) {
+    const std::vector<uint16_t>& palette = fit.palettes[c];
+    for (size_t i = clear_0 && palette.size() > 1 ? 1 : 0; i < palette.size(); ++i)
+      drawn[c].push_back(table[palette[i] & 0x7FFF]);
+  }
   uint64_t error = 0;
   for (size_t b = 0; b < block_samples.size(); ++b) {
     uint64_t best_cost = std::numeric_limits<uint64_t>::max();
     for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
-      const std::vector<uint16_t>& palette = fit.palettes[c];
       uint64_t cost = 0;
       for (const Sample& s : block_samples[b]) {
-        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
+        const Coords& x = table[s.colour];
+        uint32_t nearest = std::numeric_limits<uint32_t>::max();
+        for (const Coords& y : drawn[c]) {
+          uint32_t e = 0;
+          for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
+          nearest = std::min(nearest, e);
+        }
+        cost += uint64_t(nearest) * s.weight;
         if (cost >= best_cost) break;
       }
       if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
