@@ -147,19 +147,6 @@ void merge_samples(std::vector<Sample>& samples) {
   samples.resize(out);
 }
 
-/// A palette while it is fitted: its centres (drawn colours only), and
-/// whether it was given and so never changes.
-struct Cluster {
-  std::vector<Point> centres;
-  bool fixed = false;
-  // Names these centres for the cache of block costs (0: not cached); a
-  // new number whenever the centres change.
-  uint64_t id = 0;
-  // The blocks the centres were last fitted to, and whether that k-means
-  // had settled: fitting the same blocks again would give the same centres.
-  std::vector<uint32_t> members;
-  bool settled = false;
-};
 
 float distance(const Point& x, const Point& y) {
   float d = 0;
@@ -213,6 +200,22 @@ struct Lanes {
   }
 };
 
+/// A palette while it is fitted: its centres (drawn colours only), and
+/// whether it was given and so never changes.
+struct Cluster {
+  std::vector<Point> centres;
+  bool fixed = false;
+  // Names these centres for the cache of block costs (0: not cached); a
+  // new number whenever the centres change.
+  uint64_t id = 0;
+  // The blocks the centres were last fitted to, and whether that k-means
+  // had settled: fitting the same blocks again would give the same centres.
+  std::vector<uint32_t> members;
+  bool settled = false;
+  Lanes lanes;              // the centres side by side, when
+  bool side_by_side = false;  // there are one to four of them
+};
+
 /// Weighted k-means of `points` into at most `k` centres, started from
 /// `centres` (topped up by the worst-served point while short). `settled`
 /// says whether it stopped because nothing moved: run again from its
@@ -227,9 +230,17 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
     while (centres.size() < k) {
       size_t worst = 0;
       double worst_cost = -1;
+      Lanes lanes;
+      const bool side_by_side = lanes.set(centres);
       for (size_t i = 0; i < points.size(); ++i) {
         double d = centres.empty() ? 1 : std::numeric_limits<double>::max();
-        for (const Point& p : centres) d = std::min(d, double(distance(p, points[i])));
+        if (side_by_side) {
+          float nearest = 0;
+          lanes.nearest(points[i], nearest);
+          d = nearest;
+        } else {
+          for (const Point& p : centres) d = std::min(d, double(distance(p, points[i])));
+        }
         const double cost = d * weights[i];
         if (cost > worst_cost) worst_cost = cost, worst = i;
       }
@@ -369,15 +380,15 @@ struct Fitter {
   void changed(uint32_t c) {
     clusters[c].id = ++last_id;
     clusters[c].settled = false;
+    clusters[c].side_by_side = clusters[c].lanes.set(clusters[c].centres);
   }
 
   double count_cost(size_t b, const Cluster& c, double bound) const {
     double sum = 0;
-    Lanes lanes;
-    if (!c.centres.empty() && lanes.set(c.centres)) {
+    if (c.id != 0 && c.side_by_side) {
       for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
         float best = 0;
-        lanes.nearest(reps[i], best);
+        c.lanes.nearest(reps[i], best);
         sum += best * rep_weight[i];
       }
       return sum;
@@ -416,9 +427,12 @@ struct Fitter {
     // The blocks' points, equal colours made one (each the point of its
     // first showing).
     if (pool_weight.empty()) pool_weight.assign(32768, 0);
+    size_t most = 0;
+    for (const uint32_t b : members) most += rep_start[b + 1] - rep_start[b];
     std::vector<Point> points;
     std::vector<double> weights;
     std::vector<size_t> firsts;
+    points.reserve(most), weights.reserve(most), firsts.reserve(most);
     for (const uint32_t b : members) {
       for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
         if (rep_colour[i] == group) {
@@ -547,7 +561,7 @@ struct Fitter {
         clusters[p].centres.clear();
         changed(p);
         assign();
-        if (split(p, first)) alternate(jump_rounds);
+        if (split(p, first)) settle_jump(before);
         const double after = total_cost();
         if (after < before) {
           better = true;
@@ -558,6 +572,20 @@ struct Fitter {
         }
       }
       if (!better) break;
+    }
+  }
+
+  /// The alternation after a jump, `jump_rounds` at most; given up once
+  /// the cost, falling as fast as in its last round, would still not come
+  /// down to `before` by the last.
+  void settle_jump(double before) {
+    double last = 0;
+    for (int round = 0; round < jump_rounds; ++round) {
+      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, colour_rounds);
+      if (!assign()) break;
+      const double cost = total_cost();
+      if (round > 0 && cost - before > (last - cost) * (jump_rounds - 1 - round)) break;
+      last = cost;
     }
   }
 
