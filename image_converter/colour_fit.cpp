@@ -638,10 +638,14 @@ uint32_t fit_error(uint16_t a, uint16_t b) {
 
 uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bool colour_0_clear) {
   const size_t first = colour_0_clear && palette.size() > 1 ? 1 : 0;
+  const std::vector<Coords>& table = coords();
+  const Coords& x = table[colour & 0x7FFF];
   size_t best = first;
   uint32_t best_error = std::numeric_limits<uint32_t>::max();
   for (size_t k = first; k < palette.size(); ++k) {
-    const uint32_t e = fit_error(colour, palette[k]);
+    const Coords& y = table[palette[k] & 0x7FFF];
+    uint32_t e = 0;
+    for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
     if (e < best_error) best_error = e, best = k;
   }
   return uint8_t(best);
