@@ -272,7 +272,18 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
     std::vector<Sum> sums(centres.size(), Sum{});
     std::vector<double> total(centres.size(), 0);
     for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += double(points[i][d]) * weights[i];
+      double* sum = sums[owner[i]].data();
+      const float* point = points[i].data();
+#if defined(__SSE2__) || defined(_M_X64)
+      // Two axes at a time: the same double-precision steps.
+      const __m128d w = _mm_set1_pd(weights[i]);
+      for (size_t d = 0; d < dims; d += 2) {
+        const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(point + d))));
+        _mm_storeu_pd(sum + d, _mm_add_pd(_mm_loadu_pd(sum + d), _mm_mul_pd(x, w)));
+      }
+#else
+      for (size_t d = 0; d < dims; ++d) sum[d] += double(point[d]) * weights[i];
+#endif
       total[owner[i]] += weights[i];
     }
     std::vector<Point> next;
