@@ -21,10 +21,15 @@
 // pixels) once for each palette's colours, and the number of passes is
 // fixed (palettes x (split + jump rounds) + final rounds), so the time is
 // linear in the pixels, times palettes squared; a table of 32,768 colours'
-// coordinates is made once.
+// coordinates is made once. Work that would give the same result is not
+// done again: a palette whose blocks have not changed since its k-means
+// settled is not fitted again, and a block's cost under a palette is kept
+// until the palette's centres change. A jump is given up once its cost,
+// falling as fast as in its last round, could not come back in time.
 //
 // Deterministic: integer coordinates from a fixed table, floating point
-// only added, multiplied and divided in a fixed order, no clock or
+// only added, multiplied and divided in a fixed order (the SSE2 lanes do
+// each lane's steps in the order the plain loops do), no clock or
 // addresses; ties go to the lower index.
 #include "colour_fit.hpp"
 
