@@ -4,7 +4,10 @@
 // tiles, map and palettes gives the picture back (clear as the backdrop),
 // the bytes the hardware is strict about (palettes 4 to 6, priority 0, the
 // 29th row, colour 0 of each palette), tile 0 clear exactly when a cell is,
-// and that each refusal has its cause, counted plainly.
+// and that each refusal has its cause, counted plainly. On some inputs the
+// picture is also fitted (--fit): clear pixels stay as they are, the
+// fitted border is made (unless the fit says it could not hold the tiles),
+// and the PSNR is infinite exactly when nothing changed.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "border.hpp"
+#include "border_fit.hpp"
 #include "colour15.hpp"
 #include "fuzz_check.hpp"
 
@@ -127,5 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Border::Status::too_many_tiles: FUZZ_CHECK(made.needed_tiles > 256); break;
     case Border::Status::no_memory: break;
   }
+  FUZZ_CHECK(border_fits_as_it_stands(picture) == (made.status == Border::Status::made));
+  // The byte after the picture: fitted on a quarter of the inputs (the fit
+  // takes a tenth of a second or so), dithered as its next bits say.
+  const uint8_t fit = in.next();
+  if ((fit & 3) != 3) return 0;
+  ColourPicture fitted = create_colour_picture(border::width, border::height);
+  const size_t pixels = size_t(border::width) * border::height;
+  std::copy(&picture.pixels[0], &picture.pixels[0] + pixels, &fitted.pixels[0]);
+  const FitDither dither = (fit >> 2) % 3 == 0 ? FitDither::none : (fit >> 2) % 3 == 1 ? FitDither::ordered
+                                                                                       : FitDither::diffusion;
+  const FitOutcome outcome = fit_border(fitted, dither);
+  bool same = true;
+  for (size_t at = 0; at < pixels; ++at) {
+    FUZZ_CHECK((fitted.pixels[at] == 0) == (picture.pixels[at] == 0));
+    same &= fitted.pixels[at] == picture.pixels[at];
+  }
+  FUZZ_CHECK(outcome.exact == same);
+  const Border again = make_border(fitted);
+  FUZZ_CHECK(again.status == Border::Status::made || outcome.over_budget);
+  if (again.status == Border::Status::made) check_made(fitted, again);
   return 0;
 }

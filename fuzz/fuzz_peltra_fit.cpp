@@ -63,22 +63,50 @@ void check_psnr(const FitOutcome& outcome, double squared_error, size_t pixels) 
 void check_grey(const ColourPicture& source, const FitSettings& settings, bool shades_only) {
   const uint32_t width = source.width, height = source.height;
   Picture picture = create_picture(uint16_t(width), uint16_t(height));
-  const FitOutcome outcome = fit_grey(source, picture, settings);
   const bool clear_0 = settings.hardware->colour_0_clear;
+  // Objects tell a drawn white from clear by the marks.
+  if (!picture.bytes || (clear_0 && !add_drawn_marks(picture))) return;
+  const FitOutcome outcome = fit_grey(source, picture, settings);
+  const std::vector<uint16_t>& given = settings.grey_colours;
+  bool any_clear = false;
+  for (size_t p = 0; p < size_t(width) * height; ++p) any_clear |= source.pixels[p] == 0;
+  const uint32_t block_height = settings.tall ? 16 : 8, columns = (width + 7) / 8;
+  std::vector<uint8_t> block_shades(size_t(columns) * ((height + block_height - 1) / block_height), 0);
   double error = 0;
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
       const unsigned v = grey_value(picture, x, y);
       if (clear_0 && source.clear_at(x, y)) {
-        FUZZ_CHECK(v == 0);  // clear stays clear
+        FUZZ_CHECK(v == 0 && !picture.drawn_at(x, y));  // clear stays clear
         continue;
       }
-      if (clear_0) FUZZ_CHECK(v != 0);
-      const double d = luma_of(source.colour_at(x, y)) - (255.0 - 85.0 * v);
+      if (clear_0) FUZZ_CHECK(picture.drawn_at(x, y));
+      // White is drawn only where clear is kept apart from it.
+      if (clear_0 && !any_clear) FUZZ_CHECK(v != 0);
+      FUZZ_CHECK(v < 2 || settings.grey_values == 0xF);
+      block_shades[size_t(y / block_height) * columns + x / 8] |= uint8_t(1u << v);
+      if (!given.empty() && int(v) == settings.grey_clear_value) {
+        FUZZ_CHECK(source.clear_at(x, y));
+        continue;
+      }
+      FUZZ_CHECK(given.empty() || v < given.size());
+      const double d = luma_of(source.colour_at(x, y)) - (given.empty() ? 255.0 - 85.0 * v : luma_of(given[v]));
       error += 3 * d * d;
       // The shades themselves come back as they are.
       if (shades_only) FUZZ_CHECK(source.colour_at(x, y) == grey15(v));
     }
+  // Objects: 3 shades each, their sets within two of 3 shades (OBP0, OBP1).
+  if (clear_0) {
+    constexpr uint8_t sets[4] = {0b1110, 0b0111, 0b1011, 0b1101};
+    bool packed = false;
+    for (uint8_t a : sets)
+      for (uint8_t b : sets) {
+        bool all = true;
+        for (uint8_t shades : block_shades) all &= (shades & a) == shades || (shades & b) == shades;
+        packed |= all;
+      }
+    FUZZ_CHECK(packed);
+  }
   check_psnr(outcome, error, size_t(width) * height);
   if (clear_0 || settings.character_budget == 0) return;
   FUZZ_CHECK(!outcome.over_budget);
@@ -124,9 +152,19 @@ void check_colour(const ColourPicture& source, const FitSettings& settings) {
   if (clear_0) return;
   // The exact conversion takes it, within the palettes and the budget, and
   // its files draw the fitted picture.
+  std::vector<Palette> given;
+  for (const std::vector<uint16_t>& colours : settings.given) {
+    Palette palette;
+    for (uint16_t c : colours) palette.colours[palette.count++] = c;
+    given.push_back(palette);
+  }
   const ColourCharacters made = make_colour_characters(
-      fitted, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, settings.hardware});
+      fitted, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, settings.hardware}, given);
   FUZZ_CHECK(made.status == ColourCharacters::Status::made);
+  // The given palettes come first, as given.
+  for (size_t k = 0; k < given.size(); ++k)
+    FUZZ_CHECK(std::equal(given[k].colours.begin(), given[k].colours.begin() + given[k].count,
+                          made.packing.palettes[k].colours.begin()));
   if (!outcome.over_budget) FUZZ_CHECK(made.characters.font_length / 16 <= settings.character_budget);
   const std::vector<uint8_t> shown =
       preview_from_colour_characters(made.characters.map.get(), made.characters.font.get(), 0, made.packing.palettes,
@@ -234,6 +272,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Clear (0) where a byte's top bits say so and the target has clear.
     picture.pixels[p] = (pick & 0xF0) == 0xF0 && sprites ? 0 : ColourPicture::held(colours[pick % colours.size()]);
   }
+  // Given colours, from the bytes after the pixels: in colour 1 or 2
+  // palettes kept as given, in grey the colours of values 0 to 3 (one of
+  // them clear at times); 1 bit a pixel at times.
+  const uint8_t extras = in.next();
+  if (extras & 1) {
+    const size_t count = 1 + in.next() % (colour ? 2 : 1);
+    for (size_t k = 0; k < count && k < settings.max_palettes; ++k) {
+      std::vector<uint16_t> palette;
+      const size_t colours_in = 1 + in.next() % 4;
+      for (size_t c = 0; c < colours_in; ++c) {
+        const uint16_t value = uint16_t((in.next() | in.next() << 8) & 0x7FFF);
+        palette.push_back(c == 0 && sprites ? 0 : value);
+      }
+      // Distinct colours, as a given palette's are where it matters.
+      std::sort(palette.begin() + (sprites ? 1 : 0), palette.end());
+      palette.erase(std::unique(palette.begin() + (sprites ? 1 : 0), palette.end()), palette.end());
+      if (colour)
+        settings.given.push_back(palette);
+      else if (!sprites)
+        settings.grey_colours = palette;
+    }
+    if (!colour && !sprites && (extras & 2) && settings.grey_colours.size() > 1) settings.grey_clear_value = 1;
+  }
+  if (!colour && !sprites && (extras & 4)) settings.grey_values = 0b11;
+  if (!colour && !settings.grey_colours.empty()) {
+    // The run refuses colours that leave nothing to draw.
+    bool drawable = false;
+    for (size_t k = 0; k < settings.grey_colours.size(); ++k)
+      drawable |= int(k) != settings.grey_clear_value && (settings.grey_values >> k & 1);
+    if (!drawable) return 0;
+  }
   if (colour) {
     check_colour(picture, settings);
     // Whole cells (or objects) for the stage, whose picture sizes are the
@@ -242,6 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   else
     check_grey(picture, settings,
-               shades_only && !sprites && settings.character_budget >= size_t(width / 8) * (height / 8));
+               shades_only && !sprites && settings.character_budget >= size_t(width / 8) * (height / 8) &&
+                   settings.grey_colours.empty() && settings.grey_values == 0xF);
   return 0;
 }

@@ -36,7 +36,6 @@ bool refuse(const PeltraOptions& options, std::FILE* messages) {
   cannot(given("order"), "--order");
   cannot(given("keep-duplicates"), "--keep-duplicates");
   cannot(given("colours"), "--colours");
-  cannot(options.fit, "--fit");
   if (options.picture_width != border::width || options.picture_height != border::height) {
     std::fprintf(messages, "a Super Game Boy border is %u x %u pixels, not %u x %u !\n", unsigned(border::width),
                  unsigned(border::height), unsigned(options.picture_width), unsigned(options.picture_height));

@@ -19,8 +19,6 @@ bool take_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   std::string why;
   if (!read_given_colours(options.colours_spec, run.given, why)) return refuse(why, messages);
   const size_t count = run.given.palettes.size();
-  if (!mode.colour && mode.sprites)
-    return refuse("--colours takes --cgb with --sprites: grey objects take their shades as they are", messages);
   if (!mode.colour && count > 1)
     return refuse("--colours takes one palette of up to 4 colours without --cgb, not " + std::to_string(count) +
                       " palettes",

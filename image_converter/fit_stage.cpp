@@ -3,25 +3,76 @@
 #include <algorithm>
 #include <limits>
 
+#include "border_fit.hpp"
 #include "fitting.hpp"
+#include "given_packing.hpp"
 
 namespace {
 
-// Distinct characters a fitted background may use: what the banks hold
-// from the base on, less the tileset's, which come first. Sprites and a
-// screen file alone keep every character.
+// Distinct characters a fitted background may use: what the numbers hold
+// from the base on (grey: within --max-characters), less the tileset's,
+// which come first. Sprites and a screen file alone keep every character.
 size_t character_budget(const PeltraRun& run, const Mode& mode) {
   if (mode.sprites) return 0;
   if (!mode.colour && !characters_wanted(run.options)) return 0;
-  const size_t room = mode.hardware.character_room() - run.options.base;
+  size_t room = run.hardware.character_room() - run.options.base;
+  if (!mode.colour) room = std::min<size_t>(room, run.options.max_characters);
   const size_t taken = run.tileset.size() / mode.hardware.character_bytes();
   return room > taken ? room - taken : 0;
+}
+
+// The given palettes as the hardware holds them: a background's clear as
+// white, an object palette's colour 0 clear.
+std::vector<Palette> given_palettes(const std::vector<GivenPalette>& given, const Mode& mode) {
+  return given_hardware_palettes(given, mode.sprites ? uint16_t(0) : ColourPicture::white, mode.sprites);
+}
+
+// --colours for the fit, once the picture's own colours are read: in
+// colour mode the palettes kept as given; in grey mode the colours values
+// 0 to 3 stand for, each pixel taking the nearest. `lightest` gives the
+// fit's own order (lightest first) and so nothing to keep. False, told,
+// when the fit cannot take them.
+bool take_fit_colours(const PeltraRun& run, const Mode& mode, FitSettings& settings, std::FILE* messages) {
+  const GivenColours& given = run.given;
+  if (!given.given() || given.kind == GivenColours::Kind::lightest) return true;
+  if (mode.colour) {
+    std::vector<GivenPalette> palettes = given.palettes;
+    if (given.kind == GivenColours::Kind::embedded) {
+      const std::vector<uint8_t>& own = run.colour_found.own_colours;
+      // None, or too many: refused after the picture, as without --fit.
+      if (own.empty()) return true;
+      palettes = palettes_of_table(own.data(), own.size() / 3, run.colour_found.own_clear);
+      if (palettes.size() > run.options.max_palettes) return true;
+    }
+    for (const Palette& palette : given_palettes(palettes, mode))
+      settings.given.emplace_back(palette.colours.begin(), palette.colours.begin() + palette.count);
+    return true;
+  }
+  // A grey picture's indices are the values only as they stand: the fit
+  // makes new pixels, which have none.
+  if (given.kind == GivenColours::Kind::embedded) {
+    std::fprintf(messages, "--colours=embedded cannot go with --fit without --cgb: give the colours of values 0 to 3\n");
+    std::fprintf(messages, "nothing written\n");
+    return false;
+  }
+  const GivenPalette& palette = given.palettes.front();
+  bool drawable = false;
+  for (uint8_t k = 0; k < palette.count; ++k) {
+    settings.grey_colours.push_back(palette.colours[k].colour);
+    if (palette.colours[k].clear && settings.grey_clear_value < 0) settings.grey_clear_value = k;
+    drawable |= !palette.colours[k].clear && (settings.grey_values >> k & 1);
+  }
+  if (drawable) return true;
+  std::fprintf(messages, "--colours gives --fit no colour to draw with: %s\n",
+               run.hardware.bits_per_pixel == 1 ? "values 0 and 1 are clear" : "every one is clear");
+  std::fprintf(messages, "nothing written\n");
+  return false;
 }
 
 }  // namespace
 
 bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& options, std::span<const uint8_t> tileset,
-                       const Mode& mode) {
+                       const Mode& mode, const std::vector<GivenPalette>& given) {
   if (mode.sprites) {
     SpriteOptions sprite;
     sprite.hardware = &mode.hardware;
@@ -34,22 +85,25 @@ bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& option
     sprite.base = options.base;
     sprite.max_palettes = options.max_palettes;
     sprite.tileset = tileset;
+    sprite.given_palettes = given;
     using Status = Sprites::Status;
     const Status status = make_colour_sprites(picture, sprite).status;
     return status != Status::too_many_colours && status != Status::too_many_palettes &&
            status != Status::too_many_characters;
   }
   const ColourCharacters made = make_colour_characters(
-      picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, tileset, &mode.hardware});
+      picture, ColourCharacterOptions{options.max_palettes, options.base, options.flip, tileset, &mode.hardware},
+      given_palettes(given, mode));
   return made.status == ColourCharacters::Status::made;
 }
 
 namespace {
 
 // Distinct colours over the palettes.
-unsigned colours_in(const std::vector<Palette>& palettes) {
+template <class PaletteType>
+unsigned colours_in(const std::vector<PaletteType>& palettes) {
   std::vector<uint16_t> colours;
-  for (const Palette& palette : palettes) colours.insert(colours.end(), palette.colours.begin(), palette.colours.begin() + palette.count);
+  for (const PaletteType& palette : palettes) colours.insert(colours.end(), palette.colours.begin(), palette.colours.begin() + palette.count);
   std::sort(colours.begin(), colours.end());
   return unsigned(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
@@ -80,8 +134,23 @@ bool make_fitted_picture(PeltraRun& run, const Mode& mode, PictureInput& input, 
   settings.flip = options.flip;
   settings.character_budget = character_budget(run, mode);
   settings.tall = options.tall_objects;
+  if (mode.border) {
+    if (border_fits_as_it_stands(run.colour_picture)) {
+      run.fit.exact = true;
+      run.fit.psnr = std::numeric_limits<double>::infinity();
+      return true;
+    }
+    run.fit = fit_border(run.colour_picture, options.dither);
+    return true;
+  }
+  // 1 bit a pixel: the two values a character holds, white and light grey
+  // as the files show them.
+  if (run.hardware.bits_per_pixel == 1) settings.grey_values = 0b11;
+  if (!take_fit_colours(run, mode, settings, messages)) return false;
   if (mode.colour) {
-    if (fits_as_it_stands(run.colour_picture, options, run.tileset, mode)) {
+    const std::vector<GivenPalette> none;
+    const bool as_given = !settings.given.empty();
+    if (fits_as_it_stands(run.colour_picture, options, run.tileset, mode, as_given ? run.given.palettes : none)) {
       run.fit.exact = true;
       run.fit.psnr = std::numeric_limits<double>::infinity();
       return true;
@@ -90,7 +159,8 @@ bool make_fitted_picture(PeltraRun& run, const Mode& mode, PictureInput& input, 
     return true;
   }
   run.picture = create_picture(options.picture_width, options.picture_height);
-  if (!run.picture.bytes) {
+  // Grey objects tell a drawn white from clear.
+  if (!run.picture.bytes || (mode.sprites && !add_drawn_marks(run.picture))) {
     std::fprintf(messages, "not enough memory !\n");
     return false;
   }
@@ -104,6 +174,13 @@ void tell_fit(const PeltraRun& run, const Mode& mode, std::FILE* messages) {
   // A picture shown as it stands has an infinite PSNR, printed "inf".
   const double psnr = run.fit.exact ? std::numeric_limits<double>::infinity() : run.fit.psnr;
   size_t characters = 0;
+  if (mode.border) {
+    // A border's tiles are its characters.
+    std::fprintf(messages, "fit: PSNR %.2f dB, %u colours in %u palettes, %u characters\n", psnr,
+                 colours_in(run.border.packing.palettes), unsigned(run.border.packing.palettes.size()),
+                 unsigned(run.border.characters.font_length / mode.hardware.character_bytes()));
+    return;
+  }
   if (mode.sprites)
     characters = run.sprites.characters;
   else if (mode.colour)

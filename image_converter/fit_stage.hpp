@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "modes.hpp"
 #include "picture_input.hpp"
@@ -16,9 +17,10 @@
 bool refuse_fit_size(const PeltraOptions& options, std::FILE* messages);
 
 /// Whether the colour mode's exact conversion takes `picture` as it
-/// stands (its palettes and characters fit): the fit then leaves it so.
+/// stands (its palettes, after the `given` ones, and characters fit): the
+/// fit then leaves it so.
 bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& options, std::span<const uint8_t> tileset,
-                       const Mode& mode);
+                       const Mode& mode, const std::vector<GivenPalette>& given = {});
 
 /// Makes the run's picture for `mode` from every image of `input`, fitted;
 /// false, told, when memory runs out.

@@ -9,6 +9,7 @@
 #include "colour15.hpp"
 #include "colour_characters.hpp"
 #include "colour_fit.hpp"
+#include "object_shades.hpp"
 
 namespace {
 
@@ -165,20 +166,89 @@ void set_value(Picture& picture, uint32_t x, uint32_t y, uint8_t value) {
 FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSettings& settings) {
   const bool clear_0 = settings.hardware->colour_0_clear;
   const uint32_t width = source.width, height = source.height;
-  const unsigned lowest = clear_0 ? 1 : 0;
-  // The nearest grey to the luma (which stands in every component).
-  const auto choose = [&](uint32_t, uint32_t, float mean, float, float) {
-    unsigned best = lowest;
+  const size_t count = size_t(width) * height;
+  // Objects draw white only where clear is kept apart from it: when the
+  // picture leaves some pixel clear (else value 0 is read as clear).
+  bool any_clear = false;
+  for (size_t at = 0; clear_0 && at < count && !any_clear; ++at) any_clear = source.pixels[at] == 0;
+  const bool given = !settings.grey_colours.empty();
+  // The choices a pixel has, lightest first (so that rank distance stands
+  // for brightness distance in the budget): each a value and the luma of
+  // what it stands for, the shade's grey or the colour given for it.
+  struct Choice {
+    float luma;
+    uint16_t colour;
+    uint8_t value;
+  };
+  std::vector<Choice> choices;
+  if (given) {
+    for (size_t k = 0; k < settings.grey_colours.size(); ++k)
+      if (int(k) != settings.grey_clear_value && (settings.grey_values >> k & 1))
+        choices.push_back({grey_luma(settings.grey_colours[k]), settings.grey_colours[k], uint8_t(k)});
+    std::stable_sort(choices.begin(), choices.end(), [](const Choice& a, const Choice& b) { return a.luma > b.luma; });
+  } else {
+    for (unsigned v = clear_0 && !any_clear ? 1 : 0; v < 4; ++v)
+      if (settings.grey_values >> v & 1) choices.push_back({float(grey_of(v)), grey15(v), uint8_t(v)});
+  }
+  // Given colours that are all clear draw nothing (the run refuses them):
+  // white stands in.
+  if (choices.empty()) choices.push_back({255.0f, grey15(0), 0});
+  const uint8_t every = uint8_t((1u << choices.size()) - 1);
+  // Objects: each takes 3 of the shades, its sets among the object
+  // palettes' (OBP0, OBP1) as the shade sets that cost least.
+  const uint32_t block_height = settings.tall ? 16 : 8, columns = (width + 7) / 8;
+  std::vector<uint8_t> block_mask;
+  if (clear_0 && !given && choices.size() > 3)
+    block_mask = object_shade_sets(source, settings.hardware->palettes, block_height,
+                                   [&](uint16_t colour, unsigned shade) {
+                                     const float d = grey_luma(colour) - choices[shade].luma;
+                                     return double(d) * d;
+                                   });
+  const auto mask_at = [&](uint32_t x, uint32_t y) {
+    return block_mask.empty() ? every : block_mask[size_t(y / block_height) * columns + x / 8];
+  };
+  // The nearest choice to the luma (which stands in every component).
+  const auto choose = [&](uint32_t x, uint32_t y, float mean, float, float) {
+    const uint8_t mask = mask_at(x, y);
+    unsigned best = 0;
     float least = std::numeric_limits<float>::max();
-    for (unsigned v = lowest; v < 4; ++v) {
-      const float d = std::fabs(mean - float(grey_of(v)));
-      if (d < least) least = d, best = v;
+    for (unsigned k = 0; k < choices.size(); ++k) {
+      if (!(mask >> k & 1)) continue;
+      const float d = std::fabs(mean - choices[k].luma);
+      if (d < least) least = d, best = k;
     }
     return uint8_t(best);
   };
-  const auto shown = [](uint32_t, uint32_t, uint8_t v) { return Rgb{grey_of(v), grey_of(v), grey_of(v)}; };
-  std::vector<uint8_t> index =
-      quantise(source, clear_0, true, settings.dither, choose, shown, [](uint32_t, uint32_t) { return 85.0f; });
+  const auto shown = [&](uint32_t, uint32_t, uint8_t k) {
+    const int32_t grey = int32_t(std::lround(choices[k].luma));
+    return Rgb{grey, grey, grey};
+  };
+  const bool clear_apart = clear_0 || settings.grey_clear_value >= 0;
+  std::vector<uint8_t> index = quantise(source, clear_apart, true, settings.dither, choose, shown,
+                                        [](uint32_t, uint32_t) { return 85.0f; });
+  // A clear pixel of a background takes the value given as clear: put
+  // there as a rank of its own, past the others.
+  const uint8_t clear_rank = uint8_t(choices.size());
+  if (!clear_0 && settings.grey_clear_value >= 0)
+    for (size_t at = 0; at < count; ++at)
+      if (source.pixels[at] == 0) index[at] = clear_rank;
+  // A luma as the budget weighs it, in steps of 85 a rank: between the
+  // lumas of two choices as far as between their ranks (the shades' greys
+  // are their own).
+  const auto budget_luma = [&](float luma) {
+    float rank = 0;
+    if (luma <= choices.back().luma) {
+      rank = float(choices.size() - 1);
+    } else {
+      for (size_t k = 1; k < choices.size(); ++k)
+        if (luma > choices[k].luma) {
+          const float span = choices[k - 1].luma - choices[k].luma;
+          rank = float(k) - (span > 0 ? std::min(1.0f, (luma - choices[k].luma) / span) : 1.0f);
+          break;
+        }
+    }
+    return 255.0f - 85.0f * rank;
+  };
   // The whole cells' lumas, for weighing what a replaced character costs.
   std::vector<std::array<uint8_t, 64>> sources;
   if (!clear_0 && settings.character_budget > 0) {
@@ -189,12 +259,19 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
         for (uint32_t y = 0; y < 8; ++y)
           for (uint32_t x = 0; x < 8; ++x)
             luma[y * 8 + x] = uint8_t(std::lround(
-                grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x]))));
+                budget_luma(grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x])))));
         sources.push_back(luma);
       }
   }
-  const bool held = clear_0 || hold_budget(index, width, height, settings,
-                                           [](uint32_t, uint32_t) { return uint8_t(4); }, &sources);
+  // A cell takes the clear rank from another only where it shows clear.
+  const auto ranks_at = [&](uint32_t x0, uint32_t y0) {
+    uint8_t ranks = uint8_t(choices.size());
+    for (uint32_t y = y0; y < y0 + 8 && ranks == choices.size() && settings.grey_clear_value >= 0; ++y)
+      for (uint32_t x = x0; x < x0 + 8; ++x)
+        if (index[size_t(y) * width + x] == clear_rank) ranks = uint8_t(clear_rank + 1);
+    return ranks;
+  };
+  const bool held = clear_0 || hold_budget(index, width, height, settings, ranks_at, &sources);
   double grey_error = 0;
   uint32_t used = 0;
   bool as_shades = true;  // every pixel one of the shades, as 15 bits hold them
@@ -202,17 +279,27 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
     for (uint32_t x = 0; x < width; ++x) {
       const size_t at = size_t(y) * width + x;
       const uint16_t held_colour = source.pixels[at];
-      if (clear_0 && held_colour == 0) continue;
-      set_value(picture, x, y, index[at]);
-      used |= 1u << index[at];
+      if (clear_0 && held_colour == 0) {
+        picture.has_clear = true;
+        continue;
+      }
+      if (index[at] == clear_rank) {
+        set_value(picture, x, y, uint8_t(settings.grey_clear_value));
+        used |= 1u << settings.grey_clear_value;
+        continue;
+      }
+      const Choice& choice = choices[index[at]];
+      set_value(picture, x, y, choice.value);
+      if (picture.drawn) picture.drawn[y * picture.drawn_row_bytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+      used |= 1u << choice.value;
       const uint16_t colour = source_colour(held_colour);
-      const double d = double(grey_luma(colour)) - grey_of(index[at]);
+      const double d = double(grey_luma(colour)) - choice.luma;
       grey_error += d * d;
-      as_shades &= colour == grey15(index[at]);
+      as_shades &= colour == choice.colour;
     }
-  // One channel: the luma against the grey, each pixel counted three times
-  // over as the RGB sum would.
-  FitOutcome outcome = outcome_of(as_shades ? 0 : grey_error * 3, uint64_t(width) * height);
+  // One channel: the luma against the grey (or the given colour's luma),
+  // each pixel counted three times over as the RGB sum would.
+  FitOutcome outcome = outcome_of(as_shades ? 0 : grey_error * 3, count);
   outcome.over_budget = !held;
   outcome.shades = uint32_t(__builtin_popcount(used));
   return outcome;
@@ -232,16 +319,18 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
       blocks.push_back(FitBlock{&picture.pixels[size_t(by) * block_height * width + bx * 8], width,
                                 uint8_t(std::min<uint32_t>(8, width - bx * 8)),
                                 uint8_t(std::min<uint32_t>(block_height, height - by * block_height))});
-  ColourFit fit = fit_colours(blocks, hardware, settings.max_palettes);
+  ColourFit fit = fit_colours(blocks, hardware, settings.max_palettes, settings.given);
   // Each palette lightest first, as the exact conversion numbers its
   // colours; clear stays first where colour 0 is.
   std::vector<float> spreads;
   for (std::vector<uint16_t>& palette : fit.palettes) {
-    const auto first = palette.begin() + (clear_0 && !palette.empty() ? 1 : 0);
-    std::sort(first, palette.end(), lighter_first);
-    palette.erase(std::unique(first, palette.end()), palette.end());
-    // A palette with no colour to show (a block all clear) still answers.
+    const size_t skip = clear_0 && !palette.empty() ? 1 : 0;
+    std::sort(palette.begin() + skip, palette.end(), lighter_first);
+    palette.erase(std::unique(palette.begin() + skip, palette.end()), palette.end());
+    // A palette with no colour to show (a block all clear, or an object
+    // palette given as clear alone) still answers.
     if (palette.size() <= (clear_0 ? 1u : 0u)) palette.resize(clear_0 ? 2 : 1, ColourPicture::white);
+    const auto first = palette.begin() + (clear_0 ? 1 : 0);  // after the resize, which may move the colours
     float spread = 0;
     size_t n = 0;
     for (auto a = first; a != palette.end(); ++a) {
@@ -280,9 +369,17 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
   // are counted as it makes them, and merged again in its numbering, a few
   // rounds at most.
   bool within = held;
+  // The given palettes come first there too, as they will in the run's.
+  std::vector<Palette> given;
+  for (const std::vector<uint16_t>& colours : settings.given) {
+    Palette palette;
+    for (uint16_t colour : colours)
+      if (palette.count < palette.colours.size()) palette.colours[palette.count++] = colour;
+    given.push_back(palette);
+  }
   for (int round = 0; !clear_0 && settings.character_budget > 0; ++round) {
     const ColourCharacters made = make_colour_characters(
-        picture, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, &hardware});
+        picture, ColourCharacterOptions{settings.max_palettes, 0, settings.flip, {}, &hardware}, given);
     if (made.status != ColourCharacters::Status::made) break;
     within = made.characters.font_length / hardware.character_bytes() <= settings.character_budget;
     if (within || round == 4) break;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "colour_conversion.hpp"
 #include "hardware.hpp"
@@ -26,6 +27,18 @@ struct FitSettings {
   size_t character_budget = 0;
   /// Objects of 8 x 16 pixels rather than 8 x 8 (the palette's block).
   bool tall = false;
+  /// Colour: palettes kept as given (--colours), first; the rest are fitted
+  /// around them. Colour 0 of an object palette is clear (held as 0).
+  std::vector<std::vector<uint16_t>> given;
+  /// Grey: the values a drawn pixel may take, a bit each (1 bit a pixel:
+  /// values 0 and 1).
+  uint8_t grey_values = 0xF;
+  /// Grey: the 15-bit colours that values 0 to 3 stand for (--colours);
+  /// each pixel then takes the value of the nearest, by fit_error. Empty:
+  /// the shades.
+  std::vector<uint16_t> grey_colours;
+  /// Grey: the value given as clear (the clear pixels take it), or -1.
+  int grey_clear_value = -1;
 };
 
 struct FitOutcome {

@@ -21,6 +21,36 @@ constexpr std::array<uint8_t, 256> five_bits = [] {
   return table;
 }();
 
+// Each 8-bit component's 5 bits, in its place in a 15-bit colour.
+constexpr auto five_bits_at(unsigned shift) {
+  std::array<uint16_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) table[v] = uint16_t(component5(uint8_t(v)) << shift);
+  return table;
+}
+constexpr std::array<uint16_t, 256> red_bits = five_bits_at(0), green_bits = five_bits_at(5),
+                                     blue_bits = five_bits_at(10);
+
+// A row of samples of `Channels` each as values: each colour's value in
+// `value_of` (by its 15 bits), a fully transparent pixel `clear_value`.
+// True when some pixel's value is `no_shade`. Apart for each number of
+// channels, so that the loop tests none of them.
+template <int Channels>
+bool values_of_row(const uint8_t* p, uint32_t width, const uint8_t* value_of, uint8_t clear_value, uint8_t* row) {
+  bool unmatched = false;
+  for (uint32_t x = 0; x < width; ++x, p += Channels) {
+    uint8_t value;
+    if constexpr (Channels >= 3)
+      value = value_of[red_bits[p[0]] | green_bits[p[1]] | blue_bits[p[2]]];
+    else
+      value = value_of[five_bits[p[0]] * 0x421u];
+    if constexpr (Channels == 4)
+      if (p[3] == 0) value = clear_value;
+    row[x] = value;
+    unmatched |= value == no_shade;
+  }
+  return unmatched;
+}
+
 // Pixels that no given colour is, named at most.
 constexpr size_t unmatched_named = 10;
 
@@ -145,8 +175,11 @@ class PlaceGivenColours : public ImageSink {
       palette = given_.palettes.front();
     }
     bool any_unmatched = false;
+    // Sprites: a clear index draws nothing, given colour or not.
+    const bool keeps_clear = sprites() && image.clear.any();
     for (size_t i = 0; i < shades_.size(); ++i) {
-      shades_[i] = place_in(palette, table_colour(colours, i).colour, image.clear[i]);
+      clear_[i] = uint8_t(keeps_clear && image.clear[i]);
+      shades_[i] = clear_[i] ? 0 : place_in(palette, table_colour(colours, i).colour, image.clear[i]);
       any_unmatched |= i <= image.largest_index && shades_[i] == no_shade;
     }
     if (any_unmatched) {
@@ -155,8 +188,10 @@ class PlaceGivenColours : public ImageSink {
     }
     const uint64_t undrawn = walk_.undrawn;
     start_walk(walk_, picture_, image.rect, shades_.data());
+    if (keeps_clear) walk_.clear = clear_.data();
     pixels.read(put_pixels, &walk_);
     end_walk(walk_);
+    picture_.has_clear |= walk_.clear_seen;
     walk_.undrawn = undrawn;  // told as pixels that no given colour is
   }
 
@@ -196,40 +231,67 @@ class PlaceGivenColours : public ImageSink {
     } else {
       palette = given_.palettes.front();
     }
-    start_walk(walk_, picture_, image.rect);
+    // Sprites: a fully transparent pixel is `clear_mark` in the row, which
+    // draws nothing and leaves the pixel below, given colour or not.
+    const bool sprites_clear = sprites() && channels == 4;
+    start_walk(walk_, picture_, image.rect, sprites_clear ? sprite_values.data() : nullptr);
+    if (sprites_clear) walk_.clear = sprite_clear.data();
     // Each 15-bit colour's value, looked up: a pixel costs three loads for
     // its colour and one for its value.
     std::vector<uint8_t> value_of(32768, no_shade);
     for (uint8_t k = palette.count; k-- > 0;)
       if (!palette.colours[k].clear) value_of[palette.colours[k].colour] = k;
-    const uint8_t clear_value = place_in(palette, 0, true);
+    const uint8_t clear_value = sprites_clear ? clear_mark : place_in(palette, 0, true);
     std::vector<uint8_t> row(width);
     for (uint32_t y = 0; y < height; ++y) {
-      const uint8_t* p = image.samples + size_t(y) * row_bytes;
-      for (uint32_t x = 0; x < width; ++x, p += channels) {
-        const bool clear = channels == 4 && p[3] == 0;
-        const uint8_t* rgb = channels < 3 ? nullptr : p;
-        const uint16_t colour = rgb ? uint16_t(five_bits[rgb[0]] | five_bits[rgb[1]] << 5 | five_bits[rgb[2]] << 10)
-                                    : uint16_t(five_bits[p[0]] * 0x421u);
-        uint8_t value = clear ? clear_value : value_of[colour];
-        if (value == no_shade) {
-          bool is_clear = false;
-          const TableColour c = sample_colour(p, channels, is_clear);
-          if (y < rows && x < columns) note_unmatched(found_, image.rect.left + x, image.rect.top + y, c.rgb, clear);
-          value = 0;
-        }
-        row[x] = value;
+      const uint8_t* samples = image.samples + size_t(y) * row_bytes;
+      bool unmatched = false;
+      switch (channels) {
+        case 1: unmatched = values_of_row<1>(samples, width, value_of.data(), clear_value, row.data()); break;
+        case 2: unmatched = values_of_row<2>(samples, width, value_of.data(), clear_value, row.data()); break;
+        case 3: unmatched = values_of_row<3>(samples, width, value_of.data(), clear_value, row.data()); break;
+        default: unmatched = values_of_row<4>(samples, width, value_of.data(), clear_value, row.data()); break;
       }
+      // The pixels that no given colour is: noted, and placed as value 0.
+      if (unmatched) [[unlikely]]
+        for (uint32_t x = 0; x < width; ++x) {
+          if (row[x] != no_shade) continue;
+          const uint8_t* p = samples + size_t(x) * size_t(channels);
+          bool clear = false;
+          const TableColour c = sample_colour(p, channels, clear);
+          if (y < rows && x < columns) note_unmatched(found_, image.rect.left + x, image.rect.top + y, c.rgb, clear);
+          row[x] = 0;
+        }
       put_pixels(&walk_, y, 0, row.data(), row.size());
     }
     end_walk(walk_);
+    picture_.has_clear |= walk_.clear_seen;
   }
+
+  // Sprites keep marks of the pixels drawn, so that a drawn colour 0 is
+  // told from clear.
+  bool sprites() const { return picture_.drawn.get() != nullptr; }
+
+  // The values of sprites' sample rows: 0 to 3 as they are, `clear_mark`
+  // clear (4 is no given colour).
+  static constexpr uint8_t clear_mark = 5;
+  static constexpr std::array<uint8_t, 256> sprite_values = [] {
+    std::array<uint8_t, 256> v{};
+    for (size_t i = 0; i < 4; ++i) v[i] = uint8_t(i);
+    return v;
+  }();
+  static constexpr std::array<uint8_t, 256> sprite_clear = [] {
+    std::array<uint8_t, 256> c{};
+    c[clear_mark] = 1;
+    return c;
+  }();
 
   const GivenColours& given_;
   Picture& picture_;
   ConversionFindings& found_;
   RasterWalk walk_;
   ShadeTable shades_{};
+  std::array<uint8_t, 256> clear_{};
 };
 
 }  // namespace

@@ -286,6 +286,61 @@ def check_sprites(peltra, tmp, dither):
         check(label, "has" in out2 or "need" in out2, out2)
 
 
+def check_given_palettes(peltra, tmp):
+    """--colours with --fit in colour: the given palettes come first in
+    the palettes file as given (not lightest first), the rest fitted
+    around them within --max-palettes; the preview converted again with
+    the same --colours gives the same files."""
+    w, h = 64, 48
+    given = "#f00,#0f0,#00f,#000;#fff,#ff0"
+    want = b"".join(struct.pack("<HHHH", *[c5(r) | c5(g) << 5 | c5(b) << 10 for r, g, b in palette] +
+                                [0] * (4 - len(palette)))[:2 * 4]
+                    for palette in ([(255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0)], [(255, 255, 255), (255, 255, 0)]))
+    for dither in ("none", "diffusion"):
+        line, got = check_colour(peltra, tmp, "photo_given", w, h, photo(w, h), dither,
+                                 (f"--colours={given}", "--max-palettes=4"))
+        if line is None:
+            continue
+        label = f"given palettes {dither}"
+        # The second given palette holds 2 colours: its file entry ends in
+        # the black that fills it.
+        check(label, got["in.pal"][:8] == want[:8] and got["in.pal"][8:12] == want[8:12], got["in.pal"][:16].hex())
+        check(label, 16 < len(got["in.pal"]) <= 32, f"{len(got['in.pal'])} bytes of palettes")
+    # Two cells that fit two palettes as they stand, but not beside a given
+    # one within --max-palettes=2: fitted, not left to be refused.
+    xs = [(255, 255, 255), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+    ys = [(0, 0, 0), (255, 255, 0), (0, 255, 255), (255, 0, 255)]
+    pixels = [(xs if x < 8 else ys)[(x + y) % 4] for y in range(8) for x in range(16)]
+    line, got = check_colour(peltra, tmp, "two_cells_given", 16, 8, pixels, "none",
+                             ("--colours=#800,#080,#008,#888", "--max-palettes=2"))
+    if line is not None:
+        check("given palettes two cells", len(got["in.pal"]) == 16 and got["in.pal"][:8] == struct.pack(
+            "<HHHH", *[c5(r) | c5(g) << 5 | c5(b) << 10 for r, g, b in
+                       ((0x88, 0, 0), (0, 0x88, 0), (0, 0, 0x88), (0x88, 0x88, 0x88))]), got["in.pal"].hex())
+
+
+def check_grey_objects(peltra, tmp):
+    """Grey objects of a photo: 3 shades and clear each, white drawn, in
+    at most the two object palettes (OBP0, OBP1) that the exact run packs."""
+    w, h = 32, 32
+    pixels = sprite_sheet(w, h)
+    open(os.path.join(tmp, "in.png"), "wb").write(rgb_png(w, h, pixels, alpha=True))
+    for dither in ("none", "diffusion"):
+        label = f"grey objects {dither}"
+        status, out, _ = run(peltra, ["in.png", "--sprites=16x16", "-f", "--metasprites", "--palettes", "--fit",
+                                      f"--dither={dither}", "-v=fit.png"], tmp)
+        check(label, status == 0 and fit_line(out) is not None, out)
+        if status != 0:
+            continue
+        check(label, "4 shades" in fit_line(out), fit_line(out))
+        registers = files(tmp, ["in.pal"])["in.pal"]
+        check(label, registers is not None and len(registers) == 2 and registers[0] != registers[1],
+              f"palettes {registers!r}: white and black need two")
+        # Every object of the sheet is kept: none of its pixels made clear.
+        objects = out.split(" objects in ")[0].split()[-1] if " objects in " in out else None
+        check(label, objects == "16", f"{objects} objects, the sheet has 16")
+
+
 def main():
     peltra = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as tmp:
@@ -305,6 +360,8 @@ def main():
         check_unchanged(peltra, tmp)
         for dither in ("none", "diffusion"):
             check_sprites(peltra, tmp, dither)
+        check_given_palettes(peltra, tmp)
+        check_grey_objects(peltra, tmp)
     for f in failures:
         print(f)
     print(f"{len(failures)} failures")

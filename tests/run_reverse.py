@@ -162,6 +162,15 @@ def drawn_grey(program, work):
         return
     check_picture("grey", os.path.join(work, "back.png"), (48, 32), draw(cells, columns, rows, grey))
     check_beside_rgbgfx("grey", work, "back.png", ["-r", str(columns), "-o", "f", "-t", "m"])
+    # The round trip through the BGP byte that the conversion writes.
+    files = ["-m=m", "-f=f", "--palettes=bgp"]
+    if round_trip(program, "grey through its BGP", work, "grey.png", files, files, ["m", "f", "bgp"]) != columns:
+        fail("grey through its BGP: no round trip")
+    elif read(os.path.join(work, "bgp")) != b"\xe4":
+        fail(f"grey through its BGP: the conversion wrote {read(os.path.join(work, 'bgp'))!r}, not BGP 0xE4")
+    else:
+        check_picture("grey through its BGP", os.path.join(work, "back.png"), (48, 32),
+                      draw(cells, columns, rows, grey))
     # Through BGP: 0x1B shows value v as shade 3 - v.
     with open(os.path.join(work, "bgp"), "wb") as f:
         f.write(b"\x1b")
@@ -300,8 +309,9 @@ def converted_in_place(program, work):
 
 
 def case_pictures(program, work, cases):
-    """Every case picture that converts: grey and colour round trips, and
-    rgbgfx -r on the same files."""
+    """Every case picture that converts: grey round trips through the BGP
+    byte written, colour ones through the palettes, and rgbgfx -r on the
+    same files."""
     tried = 0
     folder = os.path.join(cases, "peltra")
     for case in sorted(os.listdir(folder)):
@@ -315,8 +325,8 @@ def case_pictures(program, work, cases):
                 os.remove(os.path.join(work, old))
             shutil.copy(os.path.join(files, picture), os.path.join(work, "in" + picture[-4:]))
             name = f"{case}/{picture}"
-            w = round_trip(program, name + " grey", work, "in" + picture[-4:], ["-m=m", "-f=f"], ["-m=m", "-f=f"],
-                           ["m", "f"])
+            files_g = ["-m=m", "-f=f", "--palettes=bgp"]  # through the BGP byte written
+            w = round_trip(program, name + " grey", work, "in" + picture[-4:], files_g, files_g, ["m", "f", "bgp"])
             if w:
                 tried += 1
                 check_beside_rgbgfx(name + " grey", work, "back.png", ["-r", str(w), "-o", "f", "-t", "m"])

@@ -603,9 +603,16 @@ def check_previews(program, cases):
         with tempfile.TemporaryDirectory() as work:
             shutil.copytree(os.path.join(case, "files"), work, dirs_exist_ok=True)
             files = {n: open(os.path.join(work, n), "rb").read() for n in os.listdir(work)}
-            _, outputs, _ = convert(picture, files[picture], args, files)
+            # Given colours are not modelled: the case's own expected files
+            # (the model's, for the sheet in the four greys) give the preview.
+            if any(a.lower().startswith("--colours") for a in args):
+                expect = os.path.join(case, "expect")
+                outputs = {n: open(os.path.join(expect, n), "rb").read() for n in os.listdir(expect)}
+            else:
+                _, outputs, _ = convert(picture, files[picture], args, files)
             result = subprocess.run([program, picture, *args, "-v=preview.png"], cwd=work, capture_output=True)
             im = Image.open(os.path.join(work, "preview.png"))
+            args = [a for a in args if not a.lower().startswith("--colours")]
             options = Options(picture, args)
             want = sprite_preview(args, *im.size, outputs)
             if result.returncode or im.mode != ("RGB" if options.cgb else "L") or \

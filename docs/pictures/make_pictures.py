@@ -2,7 +2,8 @@
 Pillow: two grey GIFs that share a border (title.gif, level.gif), a colour
 title screen (title.png), a sprite sheet of four frames (hero.png) and a
 ghost of two frames with white eyes, in two object palettes (ghost.png); a
-Super Game Boy border (border.png).
+Super Game Boy border (border.png) and a border of shading that only --fit
+takes (sunset.png).
 Run it from anywhere; it writes beside itself."""
 import os
 
@@ -100,6 +101,30 @@ def sgb_border():
     return border
 
 
+def sunset_border():
+    """256 x 224: a sunset's sky shading from orange to violet over the
+    top, a sun's glow, hills shading to green below, the sides a blend of
+    the two; far more than 15 colours a cell and 256 tiles. Clear in the
+    Game Boy screen's place."""
+    import math
+    border = Image.new("RGBA", (256, 224), (0, 0, 0, 0))
+    pixels = border.load()
+    for y in range(224):
+        for x in range(256):
+            if 48 <= x < 208 and 40 <= y < 184:
+                continue
+            sky = y / 223
+            glow = max(0.0, 1 - math.hypot(x - 200, y - 20) / 60)
+            hill = 150 + 18 * math.sin(x / 23) + 9 * math.sin(x / 7)
+            if y > hill:
+                depth = min(1.0, (y - hill) / 50)
+                colour = (40 + 60 * (1 - depth), 150 - 70 * depth + 10 * math.sin(x / 3 + y / 5), 40 + 30 * depth)
+            else:
+                colour = (250 - 120 * sky + 5 * glow, 150 - 110 * sky + 100 * glow, 60 + 140 * sky + 40 * glow)
+            pixels[x, y] = tuple(max(0, min(255, int(c))) for c in colour) + (255,)
+    return border
+
+
 def main():
     grey_picture(title).save(os.path.join(HERE, "title.gif"))
     grey_picture(level).save(os.path.join(HERE, "level.gif"))
@@ -107,6 +132,7 @@ def main():
     hero_sheet().save(os.path.join(HERE, "hero.png"))
     ghost_sheet().save(os.path.join(HERE, "ghost.png"))
     sgb_border().save(os.path.join(HERE, "border.png"))
+    sunset_border().save(os.path.join(HERE, "sunset.png"))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 pictures drawn cell by cell, written as PNG (alpha 0 clear) or GIF (a
 transparent index) files by the colour cases' plain writers, with every
 expected byte from the model in ../border_model.py."""
+import math
 import os
 import sys
 
@@ -175,4 +176,83 @@ def peltra_border_cases():
          "syntax error \"--backdrop=#12345\"\n--backdrop takes #RRGGBB, six hex digits: #12345\n" + conv +
          "nothing written\n", 1, None, None),
     ]
+    error_cases("peltra", refusals)
+
+
+def peltra_border_fit_cases():
+    """--fit on borders that already fit: the exact run's files and "PSNR
+    inf"; and the options a border refuses. The fits of borders that do
+    not fit, whose bytes only the fit can tell, are checked from outside by
+    ../border_fit_check.py."""
+    outputs = ["-m=b.m", "-f=b.f", "--palettes=b.pal"]
+    names = {"map": "b.m", "font": "b.f", "palettes": "b.pal"}
+
+    def fits_unchanged(name, picture, dither):
+        stdout, files, status = border_model.convert("border.png", "png", picture, names)
+        assert status == 0, stdout
+        tiles = len(files["b.f"]) // 32
+        # The palettes hold every colour of the picture, each once over all.
+        colours = len({c for c in picture if c is not None})
+        palettes = int(stdout.split("palettes: ")[1].split(",")[0])
+        line = f"fit: PSNR inf dB, {colours} colours in {palettes} palettes, {tiles} characters\n"
+        lines = stdout.splitlines(keepends=True)
+        at = next(k for k, text in enumerate(lines) if text.startswith("writing "))
+        case("peltra", name, ["border.png", "--sgb-border", "--fit", f"--dither={dither}"] + outputs,
+             "".join(lines[:at] + [line] + lines[at:]), files={"border.png": png_of(picture)}, expect=files)
+
+    three = picture_of(three_palettes)
+    fits_unchanged("border_fit_unchanged", three, "none")
+    fits_unchanged("border_fit_unchanged_diffusion", three, "diffusion")
+    fits_unchanged("border_fit_unchanged_256_tiles_ordered", picture_of(numbered(255)), "ordered")
+    fits_unchanged("border_fit_unchanged_covering", picture_of(covering), "none")
+
+    # 257 tiles, one a repeated tile with one pixel a shade apart: the
+    # cheapest merge (the only one that keeps every clear pixel) shows it
+    # as that tile, and the border is the one of 256 tiles.
+    base = picture_of(numbered(255))
+    a = base[8 * WIDTH + 8 * COLUMNS - 8 + 4 + 4 * WIDTH]  # a repeated cell's (4, 4), the last column's
+    near = list(base)
+    near[4 * WIDTH + 8 * (COLUMNS - 1) + 4] = a ^ 1
+    stdout, files, status = border_model.convert("border.png", "png", base, names)
+    assert status == 0 and len(files["b.f"]) == 256 * 32, stdout
+    _, _, refused = border_model.convert("border.png", "png", near, names)
+    assert refused == 1
+    error = sum((x - y) ** 2 for x, y in zip(rgb8(a ^ 1), rgb8(a)))
+    psnr = 10 * math.log10(255 * 255 * 3 * WIDTH * HEIGHT / error)
+    line = f"fit: PSNR {psnr:.2f} dB, 2 colours in 1 palettes, 256 characters\n"
+    lines = stdout.splitlines(keepends=True)
+    at = next(k for k, text in enumerate(lines) if text.startswith("writing "))
+    case("peltra", "border_fit_257_tiles_nearest_merged", ["border.png", "--sgb-border", "--fit"] + outputs,
+         "".join(lines[:at] + [line] + lines[at:]), files={"border.png": png_of(near)}, expect=files)
+
+    # 257 tiles whose clear pixels differ, mirrored or not (the top left
+    # clear, and the number's bits in row 1): no merge keeps them, so the
+    # fit refuses as the exact run does.
+    ink = group(0, 1)[0]
+    order = [(i, j) for i in range(COLUMNS) for j in range(ROWS) if not in_hole(i, j)]
+    number = {c: (n if n < 256 else 0) for n, c in enumerate(order)}
+
+    def clear_shapes(i, j):
+        if in_hole(i, j):
+            return [None] * 64
+        return [None] + [ink] * 7 + [None if number[i, j] >> x & 1 else ink for x in range(8)] + [ink] * 48
+    shapes = picture_of(clear_shapes)
+    stdout, files, status = border_model.convert("border.png", "png", shapes, names)
+    assert status == 1 and "the border needs 257 tiles" in stdout, stdout
+    case("peltra", "border_fit_clear_shapes_refused", ["border.png", "--sgb-border", "--fit"] + outputs,
+         stdout, files={"border.png": png_of(shapes)}, expect=files, status=1)
+
+    border_png = png_of(three)
+    conv = "converting png border.png with the size 256*224\n"
+    refusals = []
+    for name, option in (("depth", "--depth=1"), ("max_characters", "--max-characters=10"),
+                         ("order", "--order=rows"), ("keep_duplicates", "--keep-duplicates"),
+                         ("colours", "--colours=#000000,#FFFFFF")):
+        what = option.split("=")[0]
+        refusals.append((f"border_with_{name}", ["border.png", "--sgb-border", option, "-m", "-f"],
+                         {"border.png": border_png}, conv + f"{what} cannot go with --sgb-border !\nnothing written\n",
+                         1, None, None))
+    refusals.append(("border_fit_with_order", ["border.png", "--sgb-border", "--fit", "--order=rows", "-m"],
+                     {"border.png": border_png}, conv + "--order cannot go with --sgb-border !\nnothing written\n", 1,
+                     None, None))
     error_cases("peltra", refusals)

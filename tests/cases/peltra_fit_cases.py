@@ -125,3 +125,119 @@ def peltra_fit_cases():
         name_in = "pic.gif" if "pic.gif" in files else "pic.png"
         refused.append((f"fit_{name}", [name_in, *args], files, line + "nothing written\n", 1, {}, None))
     error_cases("peltra", refused)
+
+
+def indexed_png(sheet, colours, clear=None):
+    """An indexed PNG of the sheet's indices in `colours` (Pillow); index
+    `clear` transparent."""
+    import io
+    from PIL import Image
+    im = Image.new("P", (sheet.width, sheet.height))
+    im.putpalette([c for colour in colours for c in colour])
+    im.putdata(sheet.pixels)
+    out = io.BytesIO()
+    if clear is None:
+        im.save(out, "PNG")
+    else:
+        im.save(out, "PNG", transparency=clear)
+    return out.getvalue()
+
+
+def peltra_fit_option_cases():
+    """--fit with the options of characters in place, given colours, 1 bit
+    a pixel and the grey object palettes: pictures the fit keeps as they
+    stand (their bytes worked out here or by ../sprite_model.py), which
+    the fit changed before it knew those options."""
+    from peltra_place_cases import font_bytes, map_bytes, numbered
+    from peltra_sprite_cases import Sheet, grey_file, pattern
+    import sprite_model
+
+    def shades_of(sheet):
+        return len(set(sheet.pixels))
+
+    # 300 characters of the four shades, 20 x 18 cells: past 256, within
+    # --max-characters, so nothing is merged; the numbers from --base on.
+    level = Sheet(160, 144)
+    chars = [pattern(200 + k) for k in range(300)]
+    for k in range(360):
+        level.put(8 * (k % 20), 8 * (k // 20), chars[k if k < 300 else (k * 7) % 300])
+    pic = {"pic.gif": grey_file(level)}
+    for name, most, base in (("300", 300, 0), ("300_base_10", 300, 10), ("65536", 65536, 0)):
+        font, numbers = numbered(level, base=base)
+        args = [f"--max-characters={most}"] + ([f"--base={base}"] if base else [])
+        case("peltra", f"fit_grey_max_characters_{name}", ["pic.gif", "--fit", *args, "-m", "-f"],
+             "converting gif pic.gif with the size 160*144\noptimized using 300 chars\n"
+             f"up to {most} characters: the map takes 2 bytes a cell, little-endian\n" +
+             fit_line("inf", 300, shades=shades_of(level)) + "writing map pic.m ...\nwriting font pic.f ...\n",
+             files=pic, expect={"pic.m": map_bytes(numbers, wide=True), "pic.f": font_bytes(font)})
+
+    # Grey --colours: each value's colour as given, not lightest first; a
+    # picture drawn in them is kept, value k where colour k is.
+    given = [(255, 255, 255), (0x34, 0x68, 0x56), (0xE0, 0xF8, 0xD0), (0x88, 0xC0, 0x70)]
+    spec = "--colours=#ffffff,#346856,#e0f8d0,#88c070"
+    sheet = Sheet(32, 16)
+    for k in range(8):
+        sheet.put(8 * (k % 4), 8 * (k // 4), pattern(300 + k % 5))
+    font, numbers = numbered(sheet)
+    case("peltra", "fit_grey_given_colours", ["pic.png", "--fit", spec, "-m", "-f"],
+         "converting png pic.png with the size 32*16\n" + f"optimized using {len(font)} chars\n" +
+         fit_line("inf", len(font), shades=4) + "writing map pic.m ...\nwriting font pic.f ...\n",
+         files={"pic.png": indexed_png(sheet, given)},
+         expect={"pic.m": map_bytes(numbers), "pic.f": font_bytes(font)})
+    # The same colours in other places of the list: other values.
+    order = [2, 3, 0, 1]  # value of each colour of `given` in the list below
+    respec = "--colours=#e0f8d0,#88c070,#ffffff,#346856"
+    moved = Sheet(32, 16)
+    moved.pixels = [order[v] for v in sheet.pixels]
+    font, numbers = numbered(moved)
+    case("peltra", "fit_grey_given_colours_reordered", ["pic.png", "--fit", respec, "--dither=diffusion", "-m", "-f"],
+         "converting png pic.png with the size 32*16\n" + f"optimized using {len(font)} chars\n" +
+         fit_line("inf", len(font), shades=4) + "writing map pic.m ...\nwriting font pic.f ...\n",
+         files={"pic.png": indexed_png(sheet, given)},
+         expect={"pic.m": map_bytes(numbers), "pic.f": font_bytes(font)})
+
+    # 1 bit a pixel: values 0 and 1, white and light grey as the files show
+    # them; black text on white becomes value 1 on 0.
+    text = Sheet(16, 8)
+    text.pixels = [3 if (x + y) % 3 == 0 or x == y else 0 for y in range(8) for x in range(16)]
+    one_bit = Sheet(16, 8)
+    one_bit.pixels = [1 if v else 0 for v in text.pixels]
+    font, numbers = numbered(one_bit)
+    black = sum(1 for v in text.pixels if v)
+    psnr = f"{10 * math.log10(255 * 255 * len(text.pixels) / (black * 170 * 170)):.2f}"
+    case("peltra", "fit_depth_1", ["pic.gif", "--fit", "--depth=1", "-m", "-f"],
+         "converting gif pic.gif with the size 16*8\n" + f"optimized using {len(font)} chars\n" +
+         fit_line(psnr, len(font), shades=2) + "writing map pic.m ...\nwriting font pic.f ...\n",
+         files={"pic.gif": grey_file(text)}, expect={"pic.m": map_bytes(numbers), "pic.f": font_bytes(font, 1)})
+
+    # Grey objects of all 4 shades, white drawn, clear round them: 3 shades
+    # each, in two object palettes, kept as they stand.
+    objects = Sheet(32, 16)
+    for k, values in enumerate(((0, 1, 2), (1, 2, 3), (0, 1, 2), (1, 2, 3), (0, 2, 1), (3, 2, 1), (2, 1), (1, 2, 3))):
+        cell = list(pattern(400 + k, values))
+        for at in range(0, 64, 5):
+            cell[at] = 4
+        objects.put(8 * (k % 4), 8 * (k // 4), cell)
+    greys = [sprite_model.GREYS[v] for v in range(4)] + [(0, 0, 0)]
+    data = indexed_png(objects, greys, clear=4)
+    args = ["pic.png", "--sprites=16x16", "-f", "--metasprites", "--palettes"]
+    stdout, outputs, status = sprite_model.convert("pic.png", data, args[1:] + ["-c"])
+    assert status == 0, stdout
+    at = stdout.index("writing ")
+    chars = int(stdout.split("optimized using ")[1].split()[0])
+    case("peltra", "fit_grey_object_palettes", [*args, "--fit"],
+         stdout[:at] + fit_line("inf", chars, shades=4) + stdout[at:], files={"pic.png": data}, expect=outputs)
+
+    # Refused: a grey picture's own table names values only as it stands;
+    # given colours that are all clear leave nothing to draw.
+    pic = {"pic.png": indexed_png(sheet, given)}
+    conv = "converting png pic.png with the size 32*16\n"
+    error_cases("peltra", [
+        ("fit_grey_colours_embedded", ["pic.png", "--fit", "--colours=embedded", "-m"], pic,
+         conv + "--colours=embedded cannot go with --fit without --cgb: give the colours of values 0 to 3\n"
+         "nothing written\n", 1, {}, None),
+        ("fit_grey_colours_all_clear", ["pic.png", "--fit", "--colours=clear", "-m"], pic,
+         conv + "--colours gives --fit no colour to draw with: every one is clear\nnothing written\n", 1, {}, None),
+        ("fit_depth_1_colours_clear", ["pic.png", "--fit", "--depth=1", "--colours=clear,clear,#000", "-m"], pic,
+         conv + "--colours gives --fit no colour to draw with: values 0 and 1 are clear\nnothing written\n", 1, {},
+         None)])

@@ -421,6 +421,37 @@ def grey_palette_cases():
     modelled("grey_background_palettes_bgp", grey_file(sheet), ["-m", "-f", "--palettes"])
 
 
+def grey_given_colours_cases():
+    """Grey sprites with --colours: given colour k is shade k, whatever its
+    brightness, clear pixels stay clear, and the objects' shades are packed
+    into OBP0 and OBP1 as a sheet drawn in the four greys would be. The
+    expected bytes are the model's for that grey sheet."""
+    given = [(255, 255, 255), (0x34, 0x68, 0x56), (0xE0, 0xF8, 0xD0), (0x88, 0xC0, 0x70)]  # index 1 dark
+    spec = ",".join("#%02x%02x%02x" % c for c in given)
+    p3, p2 = pattern(80), pattern(81, (0, 1, 2))
+    sheet = Sheet(24, 16, CLEAR)
+    sheet.put(0, 0, greyed(p3, [0, 1, 2]))
+    sheet.put(8, 0, greyed(p3, [1, 2, 3]))
+    sheet.put(16, 8, greyed(p2, [1, 3]))
+    sheet.put(0, 8, greyed(pattern(82, (0, 1)), [0]))  # white alone
+    in_given = Sheet(24, 16, CLEAR)
+    in_given.pixels = [None if p is None else given[sprite_model.GREYS.index(p)] for p in sheet.pixels]
+    args = ["--sprites=8x8", "--metasprites", "-f", "--palettes"]
+    for name, data, kind in (("sprite_grey_given_colours", rgba_png(in_given), "png"),
+                             ("sprite_grey_given_colours_gif", gif_with_transparent(in_given, given), "gif")):
+        picture = f"pic.{kind}"
+        stdout, outputs, status = sprite_model.convert(picture, rgba_png(sheet), args)
+        assert status == 0 and "palettes: 2, the fewest\n" in stdout, stdout
+        stdout = stdout.replace("converting png", f"converting {kind}")
+        case("peltra", name, [picture, *args, f"--colours={spec}"], stdout, files={picture: data}, expect=outputs)
+    # A drawn colour that none given is: named, nothing written.
+    in_given.put(16, 0, tuple([(0x12, 0x34, 0x56)] + [None] * 63))
+    case("peltra", "sprite_grey_given_colours_unmatched", ["pic.png", *args, f"--colours={spec}"],
+         "converting png pic.png with the size 24*16\npixel 16,0 is #123456, which no given colour is !\n"
+         "nothing written\n", files={"pic.png": rgba_png(in_given), "pic.spr": b"old\n"},
+         expect={"pic.spr": b"old\n"}, status=1)
+
+
 def unfinished_input_cases():
     """Grey sprites write what was decoded, as the backgrounds do: after a
     stray argument, and from a GIF whose bytes end inside its image (the
@@ -693,6 +724,7 @@ def peltra_sprite_cases():
     unfinished_input_cases()
     colour_cases()
     grey_palette_cases()
+    grey_given_colours_cases()
     metatile_cases()
     metatile_shape_cases()
     tileset_cases()

@@ -120,9 +120,28 @@ def clear_region(rng):
     return picture
 
 
-BORDERS = [("three palettes, mirrored tiles", three_palettes, 3, None),
-           ("exactly 256 tiles", exactly_256, 1, 256),
-           ("a clear region", clear_region, 1, None)]
+def photo_like(rng):
+    """Smooth shading with grain, far more colours a cell than 15 and more
+    cells than 256 tiles; the hole clear: shown only as --fit makes it."""
+    import math
+    picture = [None] * (WIDTH * HEIGHT)
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            if in_screen(x, y):
+                continue
+            grain = rng.randrange(-12, 13)
+            r = 127 + 110 * math.sin(x / 11.0) * math.cos(y / 15.0) + grain
+            g = 127 + 110 * math.sin((x + 2 * y) / 19.0) + grain
+            b = 127 + 100 * math.cos(math.hypot(x - 128, y - 112) / 9.0) + grain
+            picture[y * WIDTH + x] = colour15(tuple(min(255, max(0, int(v))) for v in (r, g, b)))
+    return picture
+
+
+# (name, picture, palettes, tiles or None, the options of a fit or None)
+BORDERS = [("three palettes, mirrored tiles", three_palettes, 3, None, None),
+           ("exactly 256 tiles", exactly_256, 1, 256, None),
+           ("a clear region", clear_region, 1, None, None),
+           ("a fitted photo", photo_like, 3, None, ["--fit", "--dither=diffusion"])]
 
 
 def write_png(path, picture):
@@ -156,14 +175,16 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         tools = rom_tools.Toolchain(work, dorn_vik, gb_screen)
         shutil.copy(os.path.join(HERE, "sgb_border.asm"), work)
-        for number, (name, make, palettes_found, tiles_found) in enumerate(BORDERS):
+        for number, (name, make, palettes_found, tiles_found, fit) in enumerate(BORDERS):
             picture = make(rng)
             write_png(os.path.join(work, "border.png"), picture)
             out = tools.run(peltra, "border.png", "--sgb-border", "-m=border.m", "-f=border.f",
-                            "-v=border.preview.png")
+                            "-v=border.preview.png", *(fit or []))
             checks.expect(f"{name}: palettes", f"palettes: {palettes_found}, the fewest" in out, True)
             if tiles_found:
                 checks.expect(f"{name}: tiles", f"optimized using {tiles_found} tiles" in out, True)
+            if fit:
+                checks.expect(f"{name}: the fit told", "fit: PSNR " in out and "inf" not in out, True)
             with open(os.path.join(work, "border.m"), "rb") as f:
                 block = f.read()
             with open(os.path.join(work, "border.f"), "rb") as f:
@@ -192,7 +213,8 @@ def main():
                 under = STRIPES[(y - 40) % 2] if in_screen(x, y) else BACKDROP
                 expected.append(under if p is None else p)
                 from_preview.append(under if in_screen(x, y) and p is None else preview[k])
-            for what, want in (("the picture", expected), ("the preview", from_preview)):
+            # A fitted border shows its preview; the source it only comes near.
+            for what, want in ((("the picture", expected),) if not fit else ()) + (("the preview", from_preview),):
                 wrong = [(k % WIDTH, k // WIDTH) for k in range(WIDTH * HEIGHT) if shown[k] != want[k]]
                 checks.expect(f"{name}: pixels unlike {what}", (len(wrong), wrong[:3]), (0, []))
             if number == 2:
@@ -206,7 +228,7 @@ def main():
                 checks.expect(f"{name}: the preview with --backdrop", other == want, True)
                 checks.expect(f"{name}: the default backdrop white",
                               {default[k] for k, p in enumerate(picture) if p is None}, {(255, 255, 255)})
-            print(f"{name}: {out.splitlines()[1:3]} shown")
+            print(f"{name}: {[line for line in out.splitlines()[1:] if not line.startswith('writing')]} shown")
     return checks.finish("Super Game Boy borders")
 
 
