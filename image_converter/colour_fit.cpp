@@ -21,16 +21,25 @@
 // pixels) once for each palette's colours, and the number of passes is
 // fixed (palettes x (split + jump rounds) + final rounds), so the time is
 // linear in the pixels, times palettes squared; a table of 32,768 colours'
-// coordinates is made once.
+// coordinates is made once. Work that would give the same result is not
+// done again: a palette whose blocks have not changed since its k-means
+// settled is not fitted again, and a block's cost under a palette is kept
+// until the palette's centres change. A jump is given up once its cost,
+// falling as fast as in its last round, could not come back in time.
 //
 // Deterministic: integer coordinates from a fixed table, floating point
-// only added, multiplied and divided in a fixed order, no clock or
+// only added, multiplied and divided in a fixed order (the SSE2 lanes do
+// each lane's steps in the order the plain loops do), no clock or
 // addresses; ties go to the lower index.
 #include "colour_fit.hpp"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "colour15.hpp"
 #include "palette_packing.hpp"
@@ -69,19 +78,16 @@ constexpr std::array<double, 32> linear5 = {
     0.61720656241965111, 0.67244315695768753, 0.73046074009035367, 0.79910273801440901, 0.86315721345410235,
     0.93011085837542373, 1};
 
-// A cube root: x brought into [1/8, 1] by exact steps of 8, then Newton's
-// steps from a straight-line guess until they stop changing it.
+// A cube root: x brought into [1/8, 1] by exact steps of 8, then five of
+// Newton's steps from a straight-line guess (within 12% there, so the error
+// is squared down past double precision).
 double cube_root(double x) {
   if (x <= 0) return 0;
   double scale = 1;
   while (x < 0.125) x *= 8, scale *= 0.5;
   while (x > 1) x *= 0.125, scale *= 2;
   double y = 0.5 + 0.5 * x;
-  for (int i = 0; i < 40; ++i) {
-    const double next = (2 * y + x / (y * y)) / 3;
-    if (next == y) break;
-    y = next;
-  }
+  for (int i = 0; i < 5; ++i) y = (2 * y + x / (y * y)) / 3;
   return y * scale;
 }
 
@@ -146,12 +152,6 @@ void merge_samples(std::vector<Sample>& samples) {
   samples.resize(out);
 }
 
-/// A palette while it is fitted: its centres (drawn colours only), and
-/// whether it was given and so never changes.
-struct Cluster {
-  std::vector<Point> centres;
-  bool fixed = false;
-};
 
 float distance(const Point& x, const Point& y) {
   float d = 0;
@@ -159,10 +159,75 @@ float distance(const Point& x, const Point& y) {
   return d;
 }
 
+/// Up to four centres laid out axis by axis, so that a point's distances
+/// to all of them are counted side by side (each the same sum, in the same
+/// order, as distance() counts it).
+struct Lanes {
+  static constexpr size_t width = 4;
+  alignas(16) std::array<std::array<float, width>, dims> axis{};
+
+  /// False when there are none or more centres than lanes.
+  bool set(const std::vector<Point>& centres) {
+    if (centres.empty() || centres.size() > width) return false;
+    // Lanes past the centres repeat the first: never nearer than it.
+    for (size_t j = 0; j < width; ++j)
+      for (size_t a = 0; a < dims; ++a) axis[a][j] = centres[j < centres.size() ? j : 0][a];
+    return true;
+  }
+
+  /// The nearest centre to `p` (ties: the lower) and its distance.
+  uint32_t nearest(const Point& p, float& best_d) const {
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four lanes in one register: the same single-precision steps.
+    __m128 sum = _mm_setzero_ps();
+    for (size_t a = 0; a < dims; ++a) {
+      const __m128 e = _mm_sub_ps(_mm_load_ps(axis[a].data()), _mm_set1_ps(p[a]));
+      sum = _mm_add_ps(sum, _mm_mul_ps(e, e));
+    }
+    // The least of the four, and the lowest lane that holds it.
+    __m128 least = _mm_min_ps(sum, _mm_shuffle_ps(sum, sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+    best_d = _mm_cvtss_f32(least);
+    return uint32_t(std::countr_zero(unsigned(_mm_movemask_ps(_mm_cmpeq_ps(sum, least)))));
+#else
+    float d[width] = {};
+    for (size_t a = 0; a < dims; ++a)
+      for (size_t j = 0; j < width; ++j) {
+        const float e = axis[a][j] - p[a];
+        d[j] += e * e;
+      }
+    uint32_t best = 0;
+    best_d = d[0];
+    for (uint32_t j = 1; j < width; ++j)
+      if (d[j] < best_d) best_d = d[j], best = j;
+    return best;
+#endif
+  }
+};
+
+/// A palette while it is fitted: its centres (drawn colours only), and
+/// whether it was given and so never changes.
+struct Cluster {
+  std::vector<Point> centres;
+  bool fixed = false;
+  // Names these centres for the cache of block costs (0: not cached); a
+  // new number whenever the centres change.
+  uint64_t id = 0;
+  // The blocks the centres were last fitted to, and whether that k-means
+  // had settled: fitting the same blocks again would give the same centres.
+  std::vector<uint32_t> members;
+  bool settled = false;
+  Lanes lanes;              // the centres side by side, when
+  bool side_by_side = false;  // there are one to four of them
+};
+
 /// Weighted k-means of `points` into at most `k` centres, started from
-/// `centres` (topped up by the worst-served point while short).
+/// `centres` (topped up by the worst-served point while short). `settled`
+/// says whether it stopped because nothing moved: run again from its
+/// result, it would return the same centres.
 std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<double>& weights, std::vector<Point> centres,
-                         size_t k, int rounds) {
+                         size_t k, int rounds, bool* settled = nullptr) {
+  if (settled) *settled = points.size() <= k;
   if (points.size() <= k) return points;
   std::vector<uint32_t> owner(points.size());
   for (int round = 0; round <= rounds; ++round) {
@@ -170,9 +235,17 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
     while (centres.size() < k) {
       size_t worst = 0;
       double worst_cost = -1;
+      Lanes lanes;
+      const bool side_by_side = lanes.set(centres);
       for (size_t i = 0; i < points.size(); ++i) {
         double d = centres.empty() ? 1 : std::numeric_limits<double>::max();
-        for (const Point& p : centres) d = std::min(d, double(distance(p, points[i])));
+        if (side_by_side) {
+          float nearest = 0;
+          lanes.nearest(points[i], nearest);
+          d = nearest;
+        } else {
+          for (const Point& p : centres) d = std::min(d, double(distance(p, points[i])));
+        }
         const double cost = d * weights[i];
         if (cost > worst_cost) worst_cost = cost, worst = i;
       }
@@ -181,21 +254,41 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
     }
     if (round == rounds) break;
     bool moved = false;
+    Lanes lanes;
+    const bool side_by_side = lanes.set(centres);
     for (size_t i = 0; i < points.size(); ++i) {
       uint32_t best = 0;
       float best_d = std::numeric_limits<float>::max();
-      for (uint32_t j = 0; j < centres.size(); ++j) {
-        const float d = distance(centres[j], points[i]);
-        if (d < best_d) best_d = d, best = j;
+      if (side_by_side) {
+        best = lanes.nearest(points[i], best_d);
+      } else {
+        for (uint32_t j = 0; j < centres.size(); ++j) {
+          const float d = distance(centres[j], points[i]);
+          if (d < best_d) best_d = d, best = j;
+        }
       }
       if (round == 0 || owner[i] != best) moved = true;
       owner[i] = best;
     }
-    if (!moved) break;
+    if (!moved) {
+      if (settled) *settled = true;
+      break;
+    }
     std::vector<Sum> sums(centres.size(), Sum{});
     std::vector<double> total(centres.size(), 0);
     for (size_t i = 0; i < points.size(); ++i) {
-      for (size_t d = 0; d < dims; ++d) sums[owner[i]][d] += double(points[i][d]) * weights[i];
+      double* sum = sums[owner[i]].data();
+      const float* point = points[i].data();
+#if defined(__SSE2__) || defined(_M_X64)
+      // Two axes at a time: the same double-precision steps.
+      const __m128d w = _mm_set1_pd(weights[i]);
+      for (size_t d = 0; d < dims; d += 2) {
+        const __m128d x = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(point + d))));
+        _mm_storeu_pd(sum + d, _mm_add_pd(_mm_loadu_pd(sum + d), _mm_mul_pd(x, w)));
+      }
+#else
+      for (size_t d = 0; d < dims; ++d) sum[d] += double(point[d]) * weights[i];
+#endif
       total[owner[i]] += weights[i];
     }
     std::vector<Point> next;
@@ -211,14 +304,25 @@ std::vector<Point> lloyd(const std::vector<Point>& points, const std::vector<dou
 }
 
 /// The 15-bit colour nearest to the members' weighted error: searched in a
-/// cube of 5-bit steps around their mean RGB.
+/// cube of 5-bit steps around their mean RGB. A candidate's summed error
+/// is counted from the members' weighted sums of coordinates and of their
+/// squares (the same integer as summing fit_error member by member).
 uint16_t snapped(const std::vector<Sample>& members) {
+  const std::vector<Coords>& table = coords();
   double r = 0, g = 0, b = 0, w = 0;
+  int64_t count = 0;
+  std::array<int64_t, dims> sum{}, squares{};
   for (const Sample& s : members) {
     r += double(s.colour & 0x1F) * s.weight;
     g += double((s.colour >> 5) & 0x1F) * s.weight;
     b += double((s.colour >> 10) & 0x1F) * s.weight;
     w += s.weight;
+    const Coords& x = table[s.colour];
+    count += s.weight;
+    for (size_t d = 0; d < dims; ++d) {
+      sum[d] += int64_t(x[d]) * s.weight;
+      squares[d] += int64_t(x[d]) * x[d] * s.weight;
+    }
   }
   const int32_t r0 = rounded(r / w), g0 = rounded(g / w), b0 = rounded(b / w);
   uint16_t best = 0;
@@ -229,8 +333,11 @@ uint16_t snapped(const std::vector<Sample>& members) {
         const int32_t rr = r0 + dr, gg = g0 + dg, bb = b0 + db;
         if (rr < 0 || rr > 31 || gg < 0 || gg > 31 || bb < 0 || bb > 31) continue;
         const uint16_t c = uint16_t(rr | gg << 5 | bb << 10);
-        uint64_t cost = 0;
-        for (const Sample& s : members) cost += uint64_t(fit_error(c, s.colour)) * s.weight;
+        const Coords& x = table[c];
+        int64_t signed_cost = 0;
+        for (size_t d = 0; d < dims; ++d)
+          signed_cost += count * x[d] * x[d] - 2 * int64_t(x[d]) * sum[d] + squares[d];
+        const uint64_t cost = uint64_t(signed_cost);
         if (cost < best_cost) best_cost = cost, best = c;
       }
   return best;
@@ -255,9 +362,53 @@ struct Fitter {
   std::vector<size_t> rep_start{0};
   static constexpr uint16_t group = 0xFFFF;
 
-  /// A block's cost under `c`; past `bound`, some value past it.
-  double block_cost(size_t b, const Cluster& c, double bound = std::numeric_limits<double>::max()) const {
+  /// A block's cost under cluster `c`; past `bound`, some value past it.
+  /// Remembered for the cluster's centres: a cost known in full, or known
+  /// to pass a bound at least as high, is not counted again.
+  double block_cost(size_t b, uint32_t c, double bound = std::numeric_limits<double>::max()) {
+    const uint64_t id = clusters[c].id;
+    if (id == 0) return count_cost(b, clusters[c], bound);
+    if (cache.size() < blocks() * clusters.size()) {
+      // Grown by whole rows of clusters: a block's entries stay together.
+      std::vector<CachedCost> grown(blocks() * clusters.size());
+      for (size_t i = 0; i < blocks(); ++i)
+        for (size_t j = 0; j < cache_width; ++j) grown[i * clusters.size() + j] = cache[i * cache_width + j];
+      cache = std::move(grown);
+      cache_width = clusters.size();
+    }
+    CachedCost& entry = cache[b * cache_width + c];
+    if (entry.id == id && (entry.whole || entry.cost > bound)) return entry.cost;
+    const double cost = count_cost(b, clusters[c], bound);
+    entry = {id, cost, cost <= bound};
+    return cost;
+  }
+
+  struct CachedCost {
+    uint64_t id = 0;
+    double cost = 0;
+    bool whole = false;  // else only known to pass the bound it was counted to
+  };
+  std::vector<CachedCost> cache;  // a block's costs under each cluster, `cache_width` a block
+  size_t cache_width = 0;
+  uint64_t last_id = 0;
+
+  /// Gives cluster `c`'s centres a new number, as they changed.
+  void changed(uint32_t c) {
+    clusters[c].id = ++last_id;
+    clusters[c].settled = false;
+    clusters[c].side_by_side = clusters[c].lanes.set(clusters[c].centres);
+  }
+
+  double count_cost(size_t b, const Cluster& c, double bound) const {
     double sum = 0;
+    if (c.id != 0 && c.side_by_side) {
+      for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
+        float best = 0;
+        c.lanes.nearest(reps[i], best);
+        sum += best * rep_weight[i];
+      }
+      return sum;
+    }
     for (size_t i = rep_start[b]; i < rep_start[b + 1] && sum <= bound; ++i) {
       float best = std::numeric_limits<float>::max();
       for (const Point& p : c.centres) best = std::min(best, distance(p, reps[i]));
@@ -283,29 +434,41 @@ struct Fitter {
   }
 
   void refit(uint32_t cluster, int rounds) {
-    if (clusters[cluster].fixed) return;
-    // The blocks' points, equal colours made one.
+    Cluster& c = clusters[cluster];
+    if (c.fixed) return;
+    std::vector<uint32_t> members;
+    for (size_t b = 0; b < blocks(); ++b)
+      if (owner[b] == cluster) members.push_back(uint32_t(b));
+    if (members.empty() || (c.settled && c.members == members)) return;
+    // The blocks' points, equal colours made one (each the point of its
+    // first showing).
     if (pool_weight.empty()) pool_weight.assign(32768, 0);
+    size_t most = 0;
+    for (const uint32_t b : members) most += rep_start[b + 1] - rep_start[b];
     std::vector<Point> points;
     std::vector<double> weights;
-    std::vector<uint16_t> colours;
-    for (size_t b = 0; b < blocks(); ++b) {
-      if (owner[b] != cluster) continue;
+    std::vector<size_t> firsts;
+    points.reserve(most), weights.reserve(most), firsts.reserve(most);
+    for (const uint32_t b : members) {
       for (size_t i = rep_start[b]; i < rep_start[b + 1]; ++i) {
         if (rep_colour[i] == group) {
           points.push_back(reps[i]), weights.push_back(rep_weight[i]);
           continue;
         }
-        if (pool_weight[rep_colour[i]] == 0) colours.push_back(rep_colour[i]);
+        if (pool_weight[rep_colour[i]] == 0) firsts.push_back(i);
         pool_weight[rep_colour[i]] += uint32_t(rep_weight[i]);
       }
     }
-    for (uint16_t c : colours) {
-      points.push_back(point_of(c)), weights.push_back(pool_weight[c]);
-      pool_weight[c] = 0;
+    for (const size_t i : firsts) {
+      points.push_back(reps[i]), weights.push_back(pool_weight[rep_colour[i]]);
+      pool_weight[rep_colour[i]] = 0;
     }
     if (points.empty()) return;
-    clusters[cluster].centres = lloyd(points, weights, clusters[cluster].centres, k, rounds);
+    bool settled = false;
+    c.centres = lloyd(points, weights, c.centres, k, rounds, &settled);
+    changed(cluster);
+    c.members = std::move(members);
+    c.settled = settled;
   }
 
   /// Each block to its cheapest cluster; true when one moved.
@@ -313,10 +476,10 @@ struct Fitter {
     bool moved = false;
     for (size_t b = 0; b < blocks(); ++b) {
       uint32_t best = owner[b];
-      double best_cost = block_cost(b, clusters[best]);
+      double best_cost = block_cost(b, best);
       for (uint32_t c = 0; c < clusters.size(); ++c) {
         if (c == owner[b] || clusters[c].centres.empty()) continue;
-        const double cost = block_cost(b, clusters[c], best_cost);
+        const double cost = block_cost(b, c, best_cost);
         if (cost < best_cost || (cost == best_cost && c < best)) best_cost = cost, best = c;
       }
       if (best != owner[b]) owner[b] = best, moved = true;
@@ -324,9 +487,9 @@ struct Fitter {
     return moved;
   }
 
-  double total_cost() const {
+  double total_cost() {
     double sum = 0;
-    for (size_t b = 0; b < blocks(); ++b) sum += block_cost(b, clusters[owner[b]]);
+    for (size_t b = 0; b < blocks(); ++b) sum += block_cost(b, owner[b]);
     return sum;
   }
 
@@ -338,7 +501,7 @@ struct Fitter {
     size_t worst = blocks();
     for (size_t b = 0; b < blocks(); ++b) {
       if (owner[b] == next) continue;
-      cost[b] = block_cost(b, clusters[owner[b]]);
+      cost[b] = block_cost(b, owner[b]);
       palette_cost[owner[b]] += cost[b];
       if (worst == blocks() || cost[b] > cost[worst]) worst = b;
     }
@@ -393,6 +556,7 @@ struct Fitter {
       for (size_t m = 0; m < members.size(); ++m)
         if (to_b[m]) owner[members[m]] = next;
       clusters[w].centres.clear();
+      changed(w);
       refit(w, 8);
     }
     refit(next, 8);
@@ -411,8 +575,9 @@ struct Fitter {
         const std::vector<Cluster> kept_clusters = clusters;
         const std::vector<uint32_t> kept_owner = owner;
         clusters[p].centres.clear();
+        changed(p);
         assign();
-        if (split(p, first)) alternate(jump_rounds);
+        if (split(p, first)) settle_jump(before);
         const double after = total_cost();
         if (after < before) {
           better = true;
@@ -423,6 +588,20 @@ struct Fitter {
         }
       }
       if (!better) break;
+    }
+  }
+
+  /// The alternation after a jump, `jump_rounds` at most; given up once
+  /// the cost, falling as fast as in its last round, would still not come
+  /// down to `before` by the last.
+  void settle_jump(double before) {
+    double last = 0;
+    for (int round = 0; round < jump_rounds; ++round) {
+      for (uint32_t c = 0; c < clusters.size(); ++c) refit(c, colour_rounds);
+      if (!assign()) break;
+      const double cost = total_cost();
+      if (round > 0 && cost - before > (last - cost) * (jump_rounds - 1 - round)) break;
+      last = cost;
     }
   }
 
@@ -475,10 +654,14 @@ uint32_t fit_error(uint16_t a, uint16_t b) {
 
 uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bool colour_0_clear) {
   const size_t first = colour_0_clear && palette.size() > 1 ? 1 : 0;
+  const std::vector<Coords>& table = coords();
+  const Coords& x = table[colour & 0x7FFF];
   size_t best = first;
   uint32_t best_error = std::numeric_limits<uint32_t>::max();
   for (size_t k = first; k < palette.size(); ++k) {
-    const uint32_t e = fit_error(colour, palette[k]);
+    const Coords& y = table[palette[k] & 0x7FFF];
+    uint32_t e = 0;
+    for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
     if (e < best_error) best_error = e, best = k;
   }
   return uint8_t(best);
@@ -490,14 +673,28 @@ namespace {
 /// the lower number); the summed error.
 uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, bool clear_0, ColourFit& fit) {
   fit.block_palette.assign(block_samples.size(), 0);
+  const std::vector<Coords>& table = coords();
+  // Each palette's drawn colours' coordinates, as nearest_colour sees them.
+  std::vector<std::vector<Coords>> drawn(fit.palettes.size());
+  for (size_t c = 0; c < fit.palettes.size(); ++c) {
+    const std::vector<uint16_t>& palette = fit.palettes[c];
+    for (size_t i = clear_0 && palette.size() > 1 ? 1 : 0; i < palette.size(); ++i)
+      drawn[c].push_back(table[palette[i] & 0x7FFF]);
+  }
   uint64_t error = 0;
   for (size_t b = 0; b < block_samples.size(); ++b) {
     uint64_t best_cost = std::numeric_limits<uint64_t>::max();
     for (uint32_t c = 0; c < fit.palettes.size(); ++c) {
-      const std::vector<uint16_t>& palette = fit.palettes[c];
       uint64_t cost = 0;
       for (const Sample& s : block_samples[b]) {
-        cost += uint64_t(fit_error(s.colour, palette[nearest_colour(palette, s.colour, clear_0)])) * s.weight;
+        const Coords& x = table[s.colour];
+        uint32_t nearest = std::numeric_limits<uint32_t>::max();
+        for (const Coords& y : drawn[c]) {
+          uint32_t e = 0;
+          for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
+          nearest = std::min(nearest, e);
+        }
+        cost += uint64_t(nearest) * s.weight;
         if (cost >= best_cost) break;
       }
       if (cost < best_cost) best_cost = cost, fit.block_palette[b] = c;
@@ -532,7 +729,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
-  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}};
+  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
   const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
     std::vector<Point> points;
@@ -566,6 +763,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
     c.fixed = true;
     for (size_t i = clear_0 ? 1 : 0; i < palette.size(); ++i) c.centres.push_back(point_of(palette[i]));
     f.clusters.push_back(c);
+    f.changed(uint32_t(f.clusters.size() - 1));
   }
   f.owner.assign(block_samples.size(), 0);
   if (fixed > 0) f.assign();
@@ -580,7 +778,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
       size_t worst = 0;
       double worst_cost = -1;
       for (size_t b = 0; b < block_samples.size(); ++b) {
-        const double cost = f.block_cost(b, f.clusters[f.owner[b]]);
+        const double cost = f.block_cost(b, f.owner[b]);
         if (cost > worst_cost) worst_cost = cost, worst = b;
       }
       f.owner[worst] = first;

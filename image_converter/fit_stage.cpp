@@ -74,17 +74,7 @@ bool take_fit_colours(const PeltraRun& run, const Mode& mode, FitSettings& setti
 bool fits_as_it_stands(const ColourPicture& picture, const PeltraOptions& options, std::span<const uint8_t> tileset,
                        const Mode& mode, const std::vector<GivenPalette>& given) {
   if (mode.sprites) {
-    SpriteOptions sprite;
-    sprite.hardware = &mode.hardware;
-    sprite.frame_width = options.frame_width;
-    sprite.frame_height = options.frame_height;
-    sprite.tall = options.tall_objects;
-    sprite.pivot_x = options.pivot_x;
-    sprite.pivot_y = options.pivot_y;
-    sprite.flip = options.flip;
-    sprite.base = options.base;
-    sprite.max_palettes = options.max_palettes;
-    sprite.tileset = tileset;
+    SpriteOptions sprite = sprite_options(options, tileset, mode.hardware);
     sprite.given_palettes = given;
     using Status = Sprites::Status;
     const Status status = make_colour_sprites(picture, sprite).status;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct Mode {
 
 extern const Mode grey_background_mode, colour_background_mode, grey_sprites_mode, colour_sprites_mode,
     sgb_border_mode;
+
+/// The options that choose sprites, as given, for a run of sprites on
+/// `hardware`.
+SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset,
+                             const HardwareTarget& hardware);
 
 /// The mode that `options` choose.
 const Mode& mode_for(const PeltraOptions& options);

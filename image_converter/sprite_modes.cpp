@@ -23,23 +23,6 @@ bool refuse(const PeltraOptions& options, std::FILE* messages) {
 
 void tell_nothing(const PeltraRun&, std::FILE*) {}
 
-// The options that choose sprites, as given, for the run's own.
-SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset,
-                             const HardwareTarget& hardware) {
-  SpriteOptions sprite;
-  sprite.hardware = &hardware;
-  sprite.frame_width = options.frame_width;
-  sprite.frame_height = options.frame_height;
-  sprite.tall = options.tall_objects;
-  sprite.pivot_x = options.pivot_x;
-  sprite.pivot_y = options.pivot_y;
-  sprite.flip = options.flip;
-  sprite.base = options.base;
-  sprite.max_palettes = options.max_palettes;
-  sprite.tileset = tileset;
-  sprite.keep_duplicates = options.keep_duplicates;
-  return sprite;
-}
 
 // How making the sprites went; true when the outputs can be written.
 bool tell_sprites(const Sprites& sprites, const PeltraOptions& options, const HardwareTarget& hardware,
@@ -127,6 +110,23 @@ Finished finished_colour(const PeltraRun& run, const OutputTarget& target) {
 }
 
 }  // namespace
+
+SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset,
+                             const HardwareTarget& hardware) {
+  SpriteOptions sprite;
+  sprite.hardware = &hardware;
+  sprite.frame_width = options.frame_width;
+  sprite.frame_height = options.frame_height;
+  sprite.tall = options.tall_objects;
+  sprite.pivot_x = options.pivot_x;
+  sprite.pivot_y = options.pivot_y;
+  sprite.flip = options.flip;
+  sprite.base = options.base;
+  sprite.max_palettes = options.max_palettes;
+  sprite.tileset = tileset;
+  sprite.keep_duplicates = options.keep_duplicates;
+  return sprite;
+}
 
 extern constexpr Mode grey_sprites_mode{.colour = false,
                                         .sprites = true,

@@ -48,6 +48,24 @@ void for_each_cell(Sprites& sprites, uint32_t width, uint32_t height, const Spri
     }
 }
 
+// An object's character from each pixel's index (0 to 3), its two bit
+// planes a row, rows top to bottom.
+template <typename IndexAt>
+Unit unit_of(uint32_t object_height, IndexAt index_at) {
+  Unit unit{};
+  for (uint32_t y = 0; y < object_height; ++y) {
+    uint8_t low = 0, high = 0;
+    for (uint32_t x = 0; x < 8; ++x) {
+      const unsigned index = index_at(x, y);
+      if (index & 1) low |= uint8_t(0x80 >> x);
+      if (index & 2) high |= uint8_t(0x80 >> x);
+    }
+    unit[2 * y] = low;
+    unit[2 * y + 1] = high;
+  }
+  return unit;
+}
+
 // Places an object of the unit at `cell` in its frame; false when it lies
 // too far from the pivot or the frame has too many objects.
 bool place_object(Sprites& sprites, CharacterNumbers& characters, const SpriteOptions& options,
@@ -194,18 +212,10 @@ Sprites make_grey_sprites(const Picture& picture, const SpriteOptions& options) 
   for (size_t k = 0; k < found.size(); ++k) {
     const Cell& cell = found[k].cell;
     const uint32_t number = sprites.packing.cell_palette.empty() ? 0 : sprites.packing.cell_palette[k];
-    Unit unit{};
-    for (uint32_t y = 0; y < object_height; ++y) {
-      uint8_t low = 0, high = 0;
-      for (uint32_t x = 0; x < 8; ++x) {
-        const unsigned shade = shade_at(cell.left + x, cell.top + y);
-        const unsigned index = shade < 4 ? index_of[number][shade] : 0;
-        if (index & 1) low |= uint8_t(0x80 >> x);
-        if (index & 2) high |= uint8_t(0x80 >> x);
-      }
-      unit[2 * y] = low;
-      unit[2 * y + 1] = high;
-    }
+    const Unit unit = unit_of(object_height, [&](uint32_t x, uint32_t y) {
+      const unsigned shade = shade_at(cell.left + x, cell.top + y);
+      return shade < 4 ? unsigned(index_of[number][shade]) : 0u;
+    });
     if (!place_object(sprites, characters, options, hardware, cell, unit, hardware.attributes.palette_bits(number)))
       return sprites;
   }
@@ -292,22 +302,13 @@ Sprites make_colour_sprites(const ColourPicture& picture, const SpriteOptions& o
     const Cell& cell = found[k].cell;
     const uint32_t number = sprites.packing.cell_palette[k];
     const Palette& palette = sprites.packing.palettes[number];
-    Unit unit{};
-    for (uint32_t y = 0; y < object_height; ++y) {
-      uint8_t low = 0, high = 0;
-      for (uint32_t x = 0; x < 8; ++x) {
-        unsigned index = 0;
-        if (!picture.clear_at(cell.left + x, cell.top + y)) {
-          const uint16_t colour = picture.colour_at(cell.left + x, cell.top + y);
-          index = 1;
-          while (index + 1 < palette.count && palette.colours[index] != colour) ++index;
-        }
-        if (index & 1) low |= uint8_t(0x80 >> x);
-        if (index & 2) high |= uint8_t(0x80 >> x);
-      }
-      unit[2 * y] = low;
-      unit[2 * y + 1] = high;
-    }
+    const Unit unit = unit_of(object_height, [&](uint32_t x, uint32_t y) {
+      if (picture.clear_at(cell.left + x, cell.top + y)) return 0u;
+      const uint16_t colour = picture.colour_at(cell.left + x, cell.top + y);
+      unsigned index = 1;
+      while (index + 1 < palette.count && palette.colours[index] != colour) ++index;
+      return index;
+    });
     if (!place_object(sprites, characters, options, hardware, cell, unit, hardware.attributes.palette_bits(number)))
       return sprites;
   }
