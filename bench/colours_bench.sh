@@ -24,7 +24,7 @@ cells = [[rnd.randrange(len(patterns)) for _ in range(256)] for _ in range(256)]
 data = [greys[patterns[cells[y // 8][x // 8]][8 * (y % 8) + x % 8]] for y in range(2048) for x in range(2048)]
 image.putdata(data)
 image.save(f"{work}/grey.png")
-open(f"{work}/grey.spec", "w").write(",".join("#%02x%02x%02x" % c for c in greys))
+open(f"{work}/grey.colours", "w").write(",".join("#%02x%02x%02x" % c for c in greys))
 # Colour: 8 palettes of 4 colours whose components are alike in both
 # converters' 15 bits (multiples of 8 and 255).
 palettes = [[(8 * rnd.randrange(32), 8 * rnd.randrange(32), 8 * rnd.randrange(32)) for _ in range(4)] for _ in range(8)]
@@ -35,11 +35,11 @@ data = [palettes[choice[y // 8][x // 8][0]][patterns[choice[y // 8][x // 8][1]][
         for y in range(256) for x in range(256)]
 image.putdata(data)
 image.save(f"{work}/colour.png")
-open(f"{work}/colour.spec", "w").write(";".join(",".join("#%02x%02x%02x" % c for c in p) for p in palettes))
+open(f"{work}/colour.colours", "w").write(";".join(",".join("#%02x%02x%02x" % c for c in p) for p in palettes))
 PY
 w=$work/colours
-grey=$(cat "$w/grey.spec")
-colour=$(cat "$w/colour.spec")
+grey=$(cat "$w/grey.colours")
+colour=$(cat "$w/colour.colours")
 hyperfine -N --warmup 2 --runs 10 -i --export-json "$w/h.json" \
   "$peltra $w/grey.png -m=$w/o.m -f=$w/o.f --colours=$grey" \
   "rgbgfx -u --colors=$grey -o $w/r.2bpp -t $w/r.map $w/grey.png" >/dev/null

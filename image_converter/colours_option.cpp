@@ -15,9 +15,9 @@ bool refuse(const std::string& line, std::FILE* messages) {
 
 bool take_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   const PeltraOptions& options = run.options;
-  if (options.colours_spec.empty()) return true;
+  if (options.colours_text.empty()) return true;
   std::string why;
-  if (!read_given_colours(options.colours_spec, run.given, why)) return refuse(why, messages);
+  if (!read_given_colours(options.colours_text, run.given, why)) return refuse(why, messages);
   const size_t count = run.given.palettes.size();
   if (!mode.colour && count > 1)
     return refuse("--colours takes one palette of up to 4 colours without --cgb, not " + std::to_string(count) +

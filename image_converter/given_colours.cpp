@@ -178,25 +178,25 @@ bool read_act(std::string_view name, std::span<const uint8_t> bytes, Palettes& p
   return true;
 }
 
-// ---- the forms of SPEC ----
+// ---- the forms that --colours takes ----
 
 enum class Match : uint8_t {
-  word,       // SPEC is the word, in either case
-  extension,  // SPEC names a file with the extension, in either case
-  list,       // SPEC starts with '#' or the word clear: colours inline
+  word,       // the text is the word, in either case
+  extension,  // the text names a file with the extension, in either case
+  list,       // the text starts with '#' or the word clear: colours inline
 };
 
 using FileReader = bool (*)(std::string_view name, std::span<const uint8_t> bytes, Palettes& palettes,
                             std::string& why);
 
-struct SpecForm {
+struct ColoursForm {
   const char* name;  // the word, or the extension with its dot
   Match match;
   GivenColours::Kind kind;
   FileReader read = nullptr;  // a file's kind: how its bytes are read
 };
 
-constexpr SpecForm spec_forms[] = {
+constexpr ColoursForm colours_forms[] = {
     {"lightest", Match::word, GivenColours::Kind::lightest},
     {"embedded", Match::word, GivenColours::Kind::embedded},
     {".pal", Match::extension, GivenColours::Kind::palettes, read_pal},
@@ -214,26 +214,26 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot);
 }
 
-bool form_matches(const SpecForm& form, std::string_view spec) {
+bool form_matches(const ColoursForm& form, std::string_view text) {
   switch (form.match) {
-    case Match::word: return dos::equal_ignoring_case(spec, form.name);
-    case Match::extension: return dos::equal_ignoring_case(extension_of(spec), form.name);
+    case Match::word: return dos::equal_ignoring_case(text, form.name);
+    case Match::extension: return dos::equal_ignoring_case(extension_of(text), form.name);
     case Match::list: {
-      const std::string_view start = trimmed(spec);
+      const std::string_view start = trimmed(text);
       return !start.empty() && (start.front() == '#' || starts_with_word(start, "clear"));
     }
   }
   return false;
 }
 
-const SpecForm* form_of(std::string_view spec) {
-  for (const SpecForm& form : spec_forms)
-    if (form_matches(form, spec)) return &form;
+const ColoursForm* form_of(std::string_view text) {
+  for (const ColoursForm& form : colours_forms)
+    if (form_matches(form, text)) return &form;
   return nullptr;
 }
 
-bool read_file(const SpecForm& form, std::string_view spec, Palettes& palettes, std::string& why) {
-  const std::string name(spec);
+bool read_file(const ColoursForm& form, std::string_view text, Palettes& palettes, std::string& why) {
+  const std::string name(text);
   std::FILE* file = files::open_input(name);
   if (!file) {
     why = "--colours takes a palette file that can be read: Error opening " + name;
@@ -251,7 +251,7 @@ bool read_file(const SpecForm& form, std::string_view spec, Palettes& palettes, 
           " is larger";
     return false;
   }
-  return form.read(spec, bytes, palettes, why);
+  return form.read(text, bytes, palettes, why);
 }
 
 // A palette with more colours than the hardware's room is refused.
@@ -320,29 +320,29 @@ bool parse_colour_list(std::string_view text, Palettes& palettes, std::string& w
 
 bool parse_palette_file(std::string_view extension, std::string_view name, std::span<const uint8_t> bytes,
                         Palettes& palettes, std::string& why) {
-  for (const SpecForm& form : spec_forms)
+  for (const ColoursForm& form : colours_forms)
     if (form.match == Match::extension && dos::equal_ignoring_case(extension, form.name))
       return form.read(name, bytes, palettes, why) && palettes_fit(palettes, why);
   why = "--colours takes " + std::string(given_colours_forms) + ", not " + text_of(name);
   return false;
 }
 
-bool read_given_colours(std::string_view spec, GivenColours& given, std::string& why) {
+bool read_given_colours(std::string_view text, GivenColours& given, std::string& why) {
   given = GivenColours{};
-  const SpecForm* form = form_of(spec);
+  const ColoursForm* form = form_of(text);
   if (!form) {
-    why = "--colours takes " + std::string(given_colours_forms) + ", not " + text_of(spec);
+    why = "--colours takes " + std::string(given_colours_forms) + ", not " + text_of(text);
     return false;
   }
   Palettes palettes;
   bool read = true;
   if (form->match == Match::list)
-    read = parse_colour_list(spec, palettes, why);
+    read = parse_colour_list(text, palettes, why);
   else if (form->read)
-    read = read_file(*form, spec, palettes, why);
+    read = read_file(*form, text, palettes, why);
   if (!read || !palettes_fit(palettes, why)) return false;
   if (form->match != Match::word && palettes.empty()) {
-    why = "--colours takes a palette file of 1 colour or more: " + text_of(spec) + " holds none";
+    why = "--colours takes a palette file of 1 colour or more: " + text_of(text) + " holds none";
     return false;
   }
   given.kind = form->kind;

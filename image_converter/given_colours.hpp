@@ -1,4 +1,4 @@
-// Colours and palettes given by the developer (--colours=SPEC), in index
+// Colours and palettes given by the developer (--colours=COLOURS), in index
 // order: an inline list, the words `lightest` and `embedded`, or a file
 // whose extension says its kind. Each form is one row of a table in
 // given_colours.cpp, so a new palette format is one row there. Colours are
@@ -44,11 +44,11 @@ struct GivenColours {
 /// The colours a palette holds at most.
 constexpr size_t given_palette_room = 4;
 
-/// Reads SPEC into `given`; false, with the line that says why in `why`
-/// (it names the option and what it takes), when SPEC is no form the
+/// Reads the text of --colours into `given`; false, with the line that says why in `why`
+/// (it names the option and what it takes), when the text is no form the
 /// option takes, a file cannot be read or does not hold what its kind
 /// does, or a palette has more than 4 colours. A file is read whole here.
-bool read_given_colours(std::string_view spec, GivenColours& given, std::string& why);
+bool read_given_colours(std::string_view text, GivenColours& given, std::string& why);
 
 /// Reads the text of an inline list ("#fff,#aaa;#000,clear;") into
 /// palettes, as `read_given_colours` does; `why` as there.

@@ -73,7 +73,7 @@ enum class Argument : uint8_t {
   name,    // =<name>, not empty
   output,  // [=<name>]: an output's name, or its default
   syntax,  // =rgbasm|wla|sdas|c
-  colours,  // =SPEC, not empty: read once the mode is known
+  colours,  // =COLOURS, not empty: read once the mode is known
   choice,  // =one of `words`, stored as its place among them
   count,   // =N from `low` to `high`, up to 65,536
   dither,  // =none|ordered|diffusion
@@ -149,8 +149,8 @@ constexpr LongOption long_options[] = {
              "               the picture's size constants\n",
      .meaning = "the source twins"},
     // Colours and palettes given in index order, shared across pictures.
-    {.name = "colours", .argument = Argument::colours, .text = &PeltraOptions::colours_spec,
-     .help = "  --colours=SPEC  colours in index order: #RRGGBB or #RGB, ',' between\n"
+    {.name = "colours", .argument = Argument::colours, .text = &PeltraOptions::colours_text,
+     .help = "  --colours=COLOURS  the colours in index order: #RRGGBB or #RGB, ',' between\n"
              "               colours, ';' between palettes, clear for the clear pixels;\n"
              "               lightest; embedded (the picture's own table); or a .pal,\n"
              "               .gpl, .hex or .act file (--cgb: the palettes come first)\n",

@@ -61,9 +61,9 @@ struct PeltraOptions {
   SourceSyntax source_syntax = SourceSyntax::rgbasm;
   std::vector<GivenOption> given;     // the long options taken, in order, refused ones too
   bool long_option_refused = false;   // a long option was rejected: nothing is written then
-  // Colours given in index order (--colours=SPEC): the text as typed,
+  // Colours given in index order (--colours=COLOURS): the text as typed,
   // read by given_colours.cpp once the mode is known. Empty: not given.
-  std::string colours_spec;
+  std::string colours_text;
   // Characters in place and more of them: the order cells are numbered in,
   // every cell its own character, 1 bit a pixel, the grey font's room (past
   // 256 the map takes 2 bytes a cell) and the fonts whose characters come

@@ -210,7 +210,7 @@ int convert(const std::vector<std::string>& arguments, std::FILE* messages) {
   if (refuse_fit_size(run.options, messages)) return 1;
   if (!take_tileset(run, mode, messages)) return 1;
   // Looked at here, so that a run without --colours never reaches its code.
-  if (!run.options.colours_spec.empty() && !take_given_colours(run, mode, messages)) return 1;
+  if (!run.options.colours_text.empty() && !take_given_colours(run, mode, messages)) return 1;
   if (!make_picture(run, mode, *input, messages)) return 1;
   // Released: the result and the outputs need the memory more.
   input.reset();

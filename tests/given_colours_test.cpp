@@ -1,4 +1,4 @@
-// The forms of --colours=SPEC: inline lists, the words, each palette file
+// The forms of --colours=COLOURS: inline lists, the words, each palette file
 // kind, and what each refuses; and the packing into given palettes first.
 #include <gtest/gtest.h>
 

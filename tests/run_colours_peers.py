@@ -91,15 +91,15 @@ def grey_cases(folder):
     table = [(255, 255, 255), (0x34, 0x68, 0x56), (0xE0, 0xF8, 0xD0), (0x88, 0xC0, 0x70)]
     cells = [pattern(k, 4) for k in range(4)] + [pattern(1, 4)]  # the last repeats cell 1
     indexed_png(os.path.join(folder, "pic.png"), cells, table)
-    spec = ",".join(hexcolour(c) for c in table)
-    compare("grey inline", folder, ["-f=p.f", "-m=p.m", f"--colours={spec};"],
-            ["-u", "-c", spec, "-o", "r.2bpp", "-t", "r.map"], [("p.f", "r.2bpp"), ("p.m", "r.map")])
+    given = ",".join(hexcolour(c) for c in table)
+    compare("grey inline", folder, ["-f=p.f", "-m=p.m", f"--colours={given};"],
+            ["-u", "-c", given, "-o", "r.2bpp", "-t", "r.map"], [("p.f", "r.2bpp"), ("p.m", "r.map")])
     compare("grey embedded", folder, ["-f=p.f", "-m=p.m", "--colours=embedded"],
             ["-u", "-c", "embedded", "-o", "r.2bpp", "-t", "r.map"], [("p.f", "r.2bpp"), ("p.m", "r.map")])
     # The same colours as an RGB picture: no table, the colours matched.
     rgb_png(os.path.join(folder, "pic.png"), [[table[v] for v in cell] for cell in cells[:4]])
-    compare("grey inline, RGB picture, no -u", folder, ["-f=p.f", "-m=p.m", f"--colours={spec}"],
-            ["-c", spec, "-o", "r.2bpp", "-t", "r.map"], [("p.f", "r.2bpp"), ("p.m", "r.map")])
+    compare("grey inline, RGB picture, no -u", folder, ["-f=p.f", "-m=p.m", f"--colours={given}"],
+            ["-c", given, "-o", "r.2bpp", "-t", "r.map"], [("p.f", "r.2bpp"), ("p.m", "r.map")])
     # Each file kind that both read, with the same colours.
     files = {
         "x.gpl": ("gpl", "GIMP Palette\nName: sprite\nColumns: 4\n#\n"
@@ -131,11 +131,11 @@ def colour_cases(folder):
     order = [1, 0, 2, 0, 1, 2]  # the cells' palettes
     cells = [[palettes[p][v] for v in pattern(k, 4)] for k, p in enumerate(order)]
     rgb_png(os.path.join(folder, "pic.png"), cells)
-    spec = ";".join(",".join(hexcolour(c) for c in p) for p in palettes)
+    given = ";".join(",".join(hexcolour(c) for c in p) for p in palettes)
     outputs = ["-f=p.f", "-m=p.m", "--attributes=p.atr", "--palettes=p.pal"]
     # Characters are shared across palettes in both: -u.
     theirs = ["-u", "-o", "r.2bpp", "-t", "r.map", "-a", "r.atr", "-p", "r.pal"]
-    compare("colour inline", folder, ["--cgb", *outputs, f"--colours={spec}"], ["-c", spec, *theirs],
+    compare("colour inline", folder, ["--cgb", *outputs, f"--colours={given}"], ["-c", given, *theirs],
             [("p.f", "r.2bpp"), ("p.m", "r.map"), ("p.atr", "r.atr")])
     two = ";".join(",".join(hexcolour(c) for c in p) for p in palettes[:2])
     cells2 = [c for c, p in zip(cells, order) if p < 2]

@@ -94,7 +94,7 @@ PELTRA_HELP = USAGE + (
     "               given again, the next font's follow them\n"
     "  --source=rgbasm|wla|sdas|c  beside each binary output its source, with\n"
     "               the picture's size constants\n"
-    "  --colours=SPEC  colours in index order: #RRGGBB or #RGB, ',' between\n"
+    "  --colours=COLOURS  the colours in index order: #RRGGBB or #RGB, ',' between\n"
     "               colours, ';' between palettes, clear for the clear pixels;\n"
     "               lightest; embedded (the picture's own table); or a .pal,\n"
     "               .gpl, .hex or .act file (--cgb: the palettes come first)\n"

@@ -174,23 +174,23 @@ def peltra_fit_option_cases():
     # Grey --colours: each value's colour as given, not lightest first; a
     # picture drawn in them is kept, value k where colour k is.
     given = [(255, 255, 255), (0x34, 0x68, 0x56), (0xE0, 0xF8, 0xD0), (0x88, 0xC0, 0x70)]
-    spec = "--colours=#ffffff,#346856,#e0f8d0,#88c070"
+    given_colours = "--colours=#ffffff,#346856,#e0f8d0,#88c070"
     sheet = Sheet(32, 16)
     for k in range(8):
         sheet.put(8 * (k % 4), 8 * (k // 4), pattern(300 + k % 5))
     font, numbers = numbered(sheet)
-    case("peltra", "fit_grey_given_colours", ["pic.png", "--fit", spec, "-m", "-f"],
+    case("peltra", "fit_grey_given_colours", ["pic.png", "--fit", given_colours, "-m", "-f"],
          "converting png pic.png with the size 32*16\n" + f"optimized using {len(font)} chars\n" +
          fit_line("inf", len(font), shades=4) + "writing map pic.m ...\nwriting font pic.f ...\n",
          files={"pic.png": indexed_png(sheet, given)},
          expect={"pic.m": map_bytes(numbers), "pic.f": font_bytes(font)})
     # The same colours in other places of the list: other values.
     order = [2, 3, 0, 1]  # value of each colour of `given` in the list below
-    respec = "--colours=#e0f8d0,#88c070,#ffffff,#346856"
+    reordered_colours = "--colours=#e0f8d0,#88c070,#ffffff,#346856"
     moved = Sheet(32, 16)
     moved.pixels = [order[v] for v in sheet.pixels]
     font, numbers = numbered(moved)
-    case("peltra", "fit_grey_given_colours_reordered", ["pic.png", "--fit", respec, "--dither=diffusion", "-m", "-f"],
+    case("peltra", "fit_grey_given_colours_reordered", ["pic.png", "--fit", reordered_colours, "--dither=diffusion", "-m", "-f"],
          "converting png pic.png with the size 32*16\n" + f"optimized using {len(font)} chars\n" +
          fit_line("inf", len(font), shades=4) + "writing map pic.m ...\nwriting font pic.f ...\n",
          files={"pic.png": indexed_png(sheet, given)},

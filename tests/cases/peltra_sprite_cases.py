@@ -427,7 +427,7 @@ def grey_given_colours_cases():
     into OBP0 and OBP1 as a sheet drawn in the four greys would be. The
     expected bytes are the model's for that grey sheet."""
     given = [(255, 255, 255), (0x34, 0x68, 0x56), (0xE0, 0xF8, 0xD0), (0x88, 0xC0, 0x70)]  # index 1 dark
-    spec = ",".join("#%02x%02x%02x" % c for c in given)
+    given_text = ",".join("#%02x%02x%02x" % c for c in given)
     p3, p2 = pattern(80), pattern(81, (0, 1, 2))
     sheet = Sheet(24, 16, CLEAR)
     sheet.put(0, 0, greyed(p3, [0, 1, 2]))
@@ -443,10 +443,10 @@ def grey_given_colours_cases():
         stdout, outputs, status = sprite_model.convert(picture, rgba_png(sheet), args)
         assert status == 0 and "palettes: 2, the fewest\n" in stdout, stdout
         stdout = stdout.replace("converting png", f"converting {kind}")
-        case("peltra", name, [picture, *args, f"--colours={spec}"], stdout, files={picture: data}, expect=outputs)
+        case("peltra", name, [picture, *args, f"--colours={given_text}"], stdout, files={picture: data}, expect=outputs)
     # A drawn colour that none given is: named, nothing written.
     in_given.put(16, 0, tuple([(0x12, 0x34, 0x56)] + [None] * 63))
-    case("peltra", "sprite_grey_given_colours_unmatched", ["pic.png", *args, f"--colours={spec}"],
+    case("peltra", "sprite_grey_given_colours_unmatched", ["pic.png", *args, f"--colours={given_text}"],
          "converting png pic.png with the size 24*16\npixel 16,0 is #123456, which no given colour is !\n"
          "nothing written\n", files={"pic.png": rgba_png(in_given), "pic.spr": b"old\n"},
          expect={"pic.spr": b"old\n"}, status=1)
