@@ -17,16 +17,10 @@
 #include "border.hpp"
 #include "border_fit.hpp"
 #include "colour15.hpp"
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 
 namespace {
-
-// Reads the input a byte at a time; past its end, zeros.
-struct Bytes {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
 
 void check_made(const ColourPicture& picture, const Border& made) {
   const size_t tiles = made.characters.font_length / border::tile_bytes;

@@ -20,24 +20,13 @@
 #include "colour_conversion.hpp"
 #include "fit_stage.hpp"
 #include "fitting.hpp"
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 #include "modes.hpp"
 #include "picture.hpp"
 #include "preview.hpp"
 
 namespace {
-
-struct Bytes {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
-
-unsigned grey_value(const Picture& picture, uint32_t x, uint32_t y) {
-  const uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * picture.height + 2 * size_t(y);
-  const uint8_t bit = uint8_t(0x80 >> (x % 8));
-  return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
-}
 
 constexpr uint16_t grey15(unsigned v) {
   return colour15(uint8_t(255 - 85 * v), uint8_t(255 - 85 * v), uint8_t(255 - 85 * v));

@@ -24,6 +24,7 @@
 #include "cgb_check.hpp"
 #include "char_optimiser.hpp"
 #include "conversion.hpp"
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 #include "options.hpp"
 #include "png_reader.hpp"
@@ -199,11 +200,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
     convert_images(*sprite_input, c, marked);
     sprite_input.reset();
     if (!marked.has_clear) FUZZ_CHECK(std::equal(marked.bytes.get(), marked.bytes.get() + marked.size, picture.bytes.get()));
-    const auto value_at = [](const Picture& p, uint32_t x, uint32_t y) {
-      const uint8_t* row = p.bytes.get() + size_t(x / 8) * 2 * p.height + 2 * size_t(y);
-      const uint8_t bit = uint8_t(0x80 >> (x % 8));
-      return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
-    };
     bool any_clear = false;
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
@@ -221,8 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size) {
           }
         }
         FUZZ_CHECK(marked.drawn_at(x, y) == drawn);
-        if (!drawn) FUZZ_CHECK(value_at(marked, x, y) == 0);
-        else if (!png.header.indexed) FUZZ_CHECK(value_at(marked, x, y) == value_at(picture, x, y));
+        if (!drawn) FUZZ_CHECK(grey_value(marked, x, y) == 0);
+        else if (!png.header.indexed) FUZZ_CHECK(grey_value(marked, x, y) == grey_value(picture, x, y));
       }
     FUZZ_CHECK(marked.has_clear == any_clear);
   }

@@ -15,18 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 #include "peltra.hpp"
 #include "preview.hpp"  // grey_of_value
 
 namespace {
-
-struct Bytes {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-  size_t left() const { return size - at; }
-};
 
 // A folder of the process's own (under /dev/shm, else /tmp), made once and
 // removed at its end, and the messages' sink.

@@ -17,6 +17,7 @@
 #include "char_optimiser.hpp"
 #include "colour_characters.hpp"
 #include "colour_conversion.hpp"
+#include "fuzz_bytes.hpp"
 #include "fuzz_check.hpp"
 #include "given_colours.hpp"
 #include "given_packing.hpp"
@@ -25,19 +26,6 @@
 #include "sprites.hpp"
 
 namespace {
-
-// Reads the input a byte at a time; past its end, zeros.
-struct Bytes {
-  const uint8_t* data;
-  size_t size, at = 0;
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
-
-unsigned grey_value(const Picture& picture, uint32_t x, uint32_t y) {
-  const uint8_t* row = picture.bytes.get() + size_t(x / 8) * 2 * picture.height + 2 * size_t(y);
-  const uint8_t bit = uint8_t(0x80 >> (x % 8));
-  return ((row[0] & bit) ? 1u : 0u) | ((row[1] & bit) ? 2u : 0u);
-}
 
 // The index (0 to 3) of pixel (x, y) of an object as it shows: its unit's
 // rows (16 or 32 bytes) with the mirror bits applied.
