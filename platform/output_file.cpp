@@ -105,10 +105,9 @@ std::string cut_name(const std::string& name, size_t limit) {
   return name.substr(0, end);
 }
 
-// What is known of the file that an output replaces, when it was looked
-// at before its temporary file is made.
+// The file that an output replaces, as it was looked at before its
+// temporary file is made.
 struct Replaced {
-  bool known = false;
   bool exists = false;
   unsigned permissions = 0;  // its 0777 bits, when it exists
 };
@@ -154,10 +153,9 @@ std::FILE* create_beside(const std::string& target, std::string& temporary, cons
       // new file gets under the user's umask. The setuid, setgid and
       // sticky bits are not passed on: a new file's bytes are not the
       // program that was trusted with them.
-      struct stat old_status;
       mode_t mode;
-      if (replaced.known ? replaced.exists : ::stat(target.c_str(), &old_status) == 0) {
-        mode = replaced.known ? mode_t(replaced.permissions) : old_status.st_mode & 0777;
+      if (replaced.exists) {
+        mode = mode_t(replaced.permissions);
       } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -178,10 +176,10 @@ std::FILE* create_beside(const std::string& target, std::string& temporary, cons
 
 // What is at an output's name: nothing (or nothing that can be looked
 // at) or a regular file is replaced; a folder is refused; anything else is
-// written directly.
+// written directly. `found_at` also tells what a file there has to pass on.
 enum class Found { nothing_or_file, folder, other };
 #if defined(_WIN32)
-Found found_at(const std::string& name) {
+Found found_at(const std::string& name, Replaced&) {
   std::error_code error;
   const fs::file_status status = fs::status(fs::path(name), error);
   if (!fs::exists(status) || fs::is_regular_file(status)) return Found::nothing_or_file;
@@ -193,9 +191,16 @@ Found found_of(const struct stat& status) {
   return S_ISDIR(status.st_mode) ? Found::folder : Found::other;
 }
 
-Found found_at(const std::string& name) {
+// The one look at a name: its kind, and the permissions a file there has.
+Replaced replaced_by(bool exists, const struct stat& status) {
+  return Replaced{exists, exists ? unsigned(status.st_mode & 0777) : 0u};
+}
+
+Found found_at(const std::string& name, Replaced& replaced) {
   struct stat status;
-  return ::stat(name.c_str(), &status) != 0 ? Found::nothing_or_file : found_of(status);
+  const bool exists = ::stat(name.c_str(), &status) == 0;
+  replaced = replaced_by(exists, status);
+  return exists ? found_of(status) : Found::nothing_or_file;
 }
 
 // Whether the file that `named` describes is the one the messages go to:
@@ -241,15 +246,16 @@ OutputStatus OutputFile::open(const std::string& name, std::FILE* messages) {
   if (exists ? !S_ISLNK(named.st_mode) : errno == ENOENT) {
     if (exists && is_messages_file(messages, named)) return OutputStatus::is_messages;
     target_ = name;
-    return open_at(exists ? found_of(named) : Found::nothing_or_file,
-                   Replaced{true, exists, exists ? unsigned(named.st_mode & 0777) : 0u});
+    return open_at(exists ? found_of(named) : Found::nothing_or_file, replaced_by(exists, named));
   }
   struct stat status;
   if (::stat(name.c_str(), &status) == 0 && is_messages_file(messages, status)) return OutputStatus::is_messages;
 #endif
   target_ = follow_links(name);
   if (target_.empty()) return OutputStatus::failed;
-  return open_at(found_at(target_), Replaced{});
+  Replaced replaced;
+  const Found found = found_at(target_, replaced);
+  return open_at(found, replaced);
 }
 
 void set_aside(std::FILE* file, uint64_t bytes) {

@@ -127,12 +127,6 @@ constexpr reserved_detail::Edges edges_of(ReservedWords words) {
   return edges;
 }
 
-constexpr bool same_ignoring_case(std::string_view a, std::string_view b) {
-  for (size_t k = 0; k < a.size(); ++k)
-    if (dos::to_lower(a[k]) != dos::to_lower(b[k])) return false;
-  return true;
-}
-
 }  // namespace
 
 constexpr std::array<reserved_detail::Edges, forms.size()> reserved_detail::edges = [] {
@@ -150,6 +144,6 @@ bool reserved_detail::in_table(Syntax syntax, std::string_view name) {
     if (number == 0) return false;
     bool any_case = false;
     const std::string_view word = table.word(number, any_case);
-    if (word.size() == name.size() && (any_case ? same_ignoring_case(word, name) : word == name)) return true;
+    if (any_case ? dos::equal_ignoring_case(word, name) : word == name) return true;
   }
 }
