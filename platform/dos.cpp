@@ -67,34 +67,4 @@ bool TextReader::refill() {
   }
 }
 
-void TextWriter::write(std::string_view text) {
-  while (!text.empty()) {
-    const void* lf = std::memchr(text.data(), '\n', text.size());
-    const size_t run = lf ? size_t(static_cast<const char*>(lf) - text.data()) : text.size();
-    write_plain(text.substr(0, run));
-    text.remove_prefix(run);
-    if (!text.empty()) {  // a line end
-      end_line();
-      text.remove_prefix(1);
-    }
-  }
-}
-
-void TextWriter::write_long(std::string_view text) {
-  while (!text.empty()) {
-    const size_t n = std::min(text.size(), capacity);
-    write_plain(text.substr(0, n));
-    text.remove_prefix(n);
-  }
-}
-
-bool TextWriter::flush() {
-  if (used_ > 0 && !failed_) {
-    if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
-    written_ += used_;
-  }
-  used_ = 0;
-  return !failed_;
-}
-
 }  // namespace dos

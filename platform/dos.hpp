@@ -53,48 +53,4 @@ class TextReader {
   bool failed_ = false;
 };
 
-/// Writes DOS text to a stream opened in binary mode: every "\n" reaches the
-/// file as CR LF.
-class TextWriter {
- public:
-  explicit TextWriter(std::FILE* file) : file_(file), buffer_(capacity) {}
-  ~TextWriter() { flush(); }
-
-  void write(std::string_view text);
-  /// Appends bytes that hold no "\n", of any length.
-  void write_plain(std::string_view text) {
-    if (text.size() > capacity - used_) {
-      flush();
-      if (text.size() > capacity) return write_long(text);
-    }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-  /// Ends a line: CR LF.
-  void end_line() { write_plain("\r\n"); }
-  /// Room for `count` bytes that hold no "\n" (at most `capacity`), to be
-  /// filled by the caller: the bytes count as written.
-  char* reserve(size_t count) {
-    if (count > capacity - used_) flush();
-    char* room = buffer_.data() + used_;
-    used_ += count;
-    return room;
-  }
-  /// Hands the buffered bytes to the stream; false once any write has failed.
-  bool flush();
-  /// Bytes handed to the stream so far.
-  uint64_t written() const { return written_; }
-
-  static constexpr size_t capacity = 1 << 16;
-
- private:
-  void write_long(std::string_view text);
-
-  std::FILE* file_;
-  std::vector<char> buffer_;
-  size_t used_ = 0;
-  uint64_t written_ = 0;
-  bool failed_ = false;
-};
-
 }  // namespace dos

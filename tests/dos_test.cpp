@@ -37,22 +37,6 @@ TEST(Dos, TextReaderDropsCrAndStopsAtCtrlZ) {
   EXPECT_EQ(read_text(std::string(70000, 'x') + "\x1A" "y"), std::string(70000, 'x'));
 }
 
-TEST(Dos, TextWriterWritesCrLf) {
-  std::FILE* f = std::tmpfile();
-  {
-    dos::TextWriter writer(f);
-    writer.write("a\nb\n\n");
-    writer.write("\n");
-    writer.write(std::string(70000, 'z'));
-    EXPECT_TRUE(writer.flush());
-  }
-  std::string bytes(size_t(std::ftell(f)), '\0');
-  std::rewind(f);
-  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-  std::fclose(f);
-  EXPECT_EQ(bytes, "a\r\nb\r\n\r\n\r\n" + std::string(70000, 'z'));
-}
-
 }  // namespace
 
 // The nearest known word: a swap of two letters is one edit, case is no
