@@ -14,8 +14,6 @@
 #include "colour_conversion.hpp"
 #include "palette_packing.hpp"
 
-/// The most characters two VRAM banks hold.
-constexpr uint32_t colour_character_room = hardware::colour_background.character_room();
 /// Cells that a refusal names, at most.
 constexpr size_t cells_named = 10;
 
@@ -29,10 +27,8 @@ struct ColourCharacterOptions {
   /// What the characters are numbered for: its banks and attribute bits,
   /// the colours a palette holds.
   const HardwareTarget* hardware = &hardware::colour_background;
-  /// Cells numbered row by row rather than column by column; each cell a
-  /// character of its own.
-  bool rows_first = false;
-  bool keep_duplicates = false;
+  bool rows_first = false;       // cells numbered row by row rather than column by column
+  bool keep_duplicates = false;  // each cell a character of its own
 };
 
 /// A cell's place: its column and row of cells.

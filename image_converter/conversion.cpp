@@ -60,14 +60,6 @@ inline bool pixel_brightness(const uint8_t* p, int channels, uint32_t& luma) {
   return true;
 }
 
-// The rows and columns of an image of colours that lie inside the picture.
-size_t rows_inside(const SourceImage& image, const Picture& picture) {
-  return image.rect.top >= picture.height ? 0 : std::min<size_t>(image.rect.height, picture.height - image.rect.top);
-}
-size_t columns_inside(const SourceImage& image, const Picture& picture) {
-  return image.rect.left >= picture.width ? 0 : std::min<size_t>(image.rect.width, picture.width - image.rect.left);
-}
-
 // Places each image as it is handed over.
 class PlaceInPicture : public ImageSink {
  public:

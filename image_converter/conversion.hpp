@@ -6,6 +6,7 @@
 // nothing. Knows no input format.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,14 @@ struct ConversionFindings {
   std::vector<UnmatchedPixel> unmatched;
   uint64_t unmatched_count = 0;
 };
+
+/// The rows and columns of an image of colours that lie inside the picture.
+inline size_t rows_inside(const SourceImage& image, const Picture& picture) {
+  return image.rect.top >= picture.height ? 0 : std::min<size_t>(image.rect.height, picture.height - image.rect.top);
+}
+inline size_t columns_inside(const SourceImage& image, const Picture& picture) {
+  return image.rect.left >= picture.width ? 0 : std::min<size_t>(image.rect.width, picture.width - image.rect.left);
+}
 
 /// Places every image of `input` in `picture`, with shades from the
 /// colours' brightness when `shades_from_colours` (-c); two colours then

@@ -254,17 +254,6 @@ bool read_file(const ColoursForm& form, std::string_view text, Palettes& palette
   return form.read(text, bytes, palettes, why);
 }
 
-// A palette with more colours than the hardware's room is refused.
-bool palettes_fit(const Palettes& palettes, std::string& why) {
-  for (size_t k = 0; k < palettes.size(); ++k)
-    if (palettes[k].count > given_palette_room) {
-      why = "--colours takes palettes of up to 4 colours: palette " + std::to_string(k) + " has " +
-            std::to_string(palettes[k].count);
-      return false;
-    }
-  return true;
-}
-
 }  // namespace
 
 const char* const given_colours_forms =
@@ -322,7 +311,7 @@ bool parse_palette_file(std::string_view extension, std::string_view name, std::
                         Palettes& palettes, std::string& why) {
   for (const ColoursForm& form : colours_forms)
     if (form.match == Match::extension && dos::equal_ignoring_case(extension, form.name))
-      return form.read(name, bytes, palettes, why) && palettes_fit(palettes, why);
+      return form.read(name, bytes, palettes, why);
   why = "--colours takes " + std::string(given_colours_forms) + ", not " + text_of(name);
   return false;
 }
@@ -340,7 +329,7 @@ bool read_given_colours(std::string_view text, GivenColours& given, std::string&
     read = parse_colour_list(text, palettes, why);
   else if (form->read)
     read = read_file(*form, text, palettes, why);
-  if (!read || !palettes_fit(palettes, why)) return false;
+  if (!read) return false;
   if (form->match != Match::word && palettes.empty()) {
     why = "--colours takes a palette file of 1 colour or more: " + text_of(text) + " holds none";
     return false;

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+/// The colours a palette holds at most.
+constexpr size_t given_palette_room = 4;
+
 /// One colour of a given palette: a 15-bit colour, or the word `clear`
 /// (the picture's clear pixels).
 struct GivenColour {
@@ -24,7 +27,7 @@ struct GivenColour {
 
 /// A palette as given: up to 4 colours in index order.
 struct GivenPalette {
-  std::array<GivenColour, 4> colours{};
+  std::array<GivenColour, given_palette_room> colours{};
   uint8_t count = 0;
   bool operator==(const GivenPalette&) const = default;
 };
@@ -40,9 +43,6 @@ struct GivenColours {
   std::vector<GivenPalette> palettes;
   bool given() const { return kind != Kind::none; }
 };
-
-/// The colours a palette holds at most.
-constexpr size_t given_palette_room = 4;
 
 /// Reads the text of --colours into `given`; false, with the line that says why in `why`
 /// (it names the option and what it takes), when the text is no form the

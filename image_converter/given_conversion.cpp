@@ -119,14 +119,6 @@ void note_unmatched_run(void* context, uint32_t row, uint32_t column, const uint
                      w.image->clear[pixels[k]]);
 }
 
-// The rows and columns of an image of colours that lie inside the picture.
-size_t rows_inside(const SourceImage& image, const Picture& picture) {
-  return image.rect.top >= picture.height ? 0 : std::min<size_t>(image.rect.height, picture.height - image.rect.top);
-}
-size_t columns_inside(const SourceImage& image, const Picture& picture) {
-  return image.rect.left >= picture.width ? 0 : std::min<size_t>(image.rect.width, picture.width - image.rect.left);
-}
-
 class PlaceGivenColours : public ImageSink {
  public:
   PlaceGivenColours(const GivenColours& given, Picture& picture, ConversionFindings& found)
