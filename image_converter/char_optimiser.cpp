@@ -1,7 +1,6 @@
 #include "char_optimiser.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "character_numbers.hpp"
 

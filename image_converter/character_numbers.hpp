@@ -210,8 +210,6 @@ struct CharacterRoom {
 constexpr CharacterRoom room_of(const HardwareTarget& hardware) {
   return CharacterRoom{hardware.character_room(), hardware.characters_per_bank};
 }
-/// The grey font: one map byte a number, one bank.
-constexpr CharacterRoom grey_room = room_of(hardware::grey_background);
 /// VRAM's two banks of a Game Boy Color.
 constexpr CharacterRoom colour_room = room_of(hardware::colour_background);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 
 #include "png_sums.hpp"
@@ -123,8 +122,7 @@ std::vector<uint8_t> zlib_compress(const uint8_t* data, size_t size) {
   bits.put(1, 2);  // of the fixed codes
   // The last place each hash was seen, plus 1 (0: not seen), within the
   // last 4 GiB: older places are too far to match anyway.
-  const auto last = std::make_unique<uint32_t[]>(size_t(1) << hash_bits);
-  std::memset(last.get(), 0, sizeof(uint32_t) << hash_bits);
+  const auto last = std::make_unique<uint32_t[]>(size_t(1) << hash_bits);  // zeroed
   size_t at = 0;
   while (at < size) {
     size_t length = 0, distance = 0;

@@ -229,10 +229,6 @@ bool read_drawing(const PeltraOptions& options, Drawing& d, std::FILE* messages)
                    static_cast<unsigned long>(d.map.size() / entry), unsigned(d.columns));
       return false;
     }
-  } else if (d.characters > cells_most) {
-    std::fprintf(messages, "font %s holds more characters than a picture %u cells wide shows (%lu) !\n",
-                 font_name.c_str(), unsigned(d.columns), static_cast<unsigned long>(cells_most));
-    return false;
   }
   d.rows = uint32_t((d.cells() + d.columns - 1) / d.columns);
 
@@ -312,10 +308,10 @@ constexpr std::array<uint16_t, 256> spread_bits = [] {
   return spread;
 }();
 
-// The value of pixel x, y (0 to 7) of a character of 1 or 2 planes.
-unsigned value_at(const uint8_t* character, unsigned planes, unsigned x, unsigned y) {
+// The value of pixel x, y (0 to 7) of a character of 2 planes (every
+// colour font has both).
+unsigned value_at(const uint8_t* character, unsigned x, unsigned y) {
   const unsigned mask = 0x80u >> x;
-  if (planes == 1) return (character[y] & mask) ? 1u : 0u;
   return ((character[2 * y] & mask) ? 1u : 0u) | ((character[2 * y + 1] & mask) ? 2u : 0u);
 }
 
@@ -385,7 +381,7 @@ PngRows draw(const Drawing& d) {
         uint8_t* out = row + place.column * 8;
         for (unsigned x = 0; x < 8; ++x) {
           const unsigned from_x = (cell.attributes & bits.mirrored_x) ? 7 - x : x;
-          out[x] = sample[value_at(character, planes, from_x, from_y)];
+          out[x] = sample[value_at(character, from_x, from_y)];
         }
         continue;
       }

@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <bitset>
-#include <cstring>
 
 #include "char_optimiser.hpp"
 #include "character_numbers.hpp"
