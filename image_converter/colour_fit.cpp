@@ -118,6 +118,16 @@ const std::vector<Coords>& coords() {
   return table.of;
 }
 
+// The fit's error between two colours' coordinates.
+uint32_t squared_error(const Coords& x, const Coords& y) {
+  uint32_t sum = 0;
+  for (size_t d = 0; d < dims; ++d) {
+    const int32_t e = x[d] - y[d];
+    sum += uint32_t(e * e);
+  }
+  return sum;
+}
+
 double distance(const Point& p, const Coords& c) {
   double sum = 0;
   for (size_t d = 0; d < dims; ++d) {
@@ -151,7 +161,6 @@ void merge_samples(std::vector<Sample>& samples) {
   }
   samples.resize(out);
 }
-
 
 float distance(const Point& x, const Point& y) {
   float d = 0;
@@ -344,7 +353,6 @@ uint16_t snapped(const std::vector<Sample>& members) {
 }
 
 struct Fitter {
-  const HardwareTarget& hardware;
   size_t k;                         // drawn colours a palette holds
   const std::vector<std::vector<Sample>>& block_samples;  // each block's distinct colours
   std::vector<Cluster> clusters;
@@ -641,16 +649,7 @@ bool exact_fit(const std::vector<std::vector<Sample>>& block_samples, const Hard
 
 }  // namespace
 
-uint32_t fit_error(uint16_t a, uint16_t b) {
-  const Coords& x = coords()[a & 0x7FFF];
-  const Coords& y = coords()[b & 0x7FFF];
-  uint32_t sum = 0;
-  for (size_t d = 0; d < dims; ++d) {
-    const int32_t e = x[d] - y[d];
-    sum += uint32_t(e * e);
-  }
-  return sum;
-}
+uint32_t fit_error(uint16_t a, uint16_t b) { return squared_error(coords()[a & 0x7FFF], coords()[b & 0x7FFF]); }
 
 uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bool colour_0_clear) {
   const size_t first = colour_0_clear && palette.size() > 1 ? 1 : 0;
@@ -659,9 +658,7 @@ uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bo
   size_t best = first;
   uint32_t best_error = std::numeric_limits<uint32_t>::max();
   for (size_t k = first; k < palette.size(); ++k) {
-    const Coords& y = table[palette[k] & 0x7FFF];
-    uint32_t e = 0;
-    for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
+    const uint32_t e = squared_error(x, table[palette[k] & 0x7FFF]);
     if (e < best_error) best_error = e, best = k;
   }
   return uint8_t(best);
@@ -689,11 +686,7 @@ uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, boo
       for (const Sample& s : block_samples[b]) {
         const Coords& x = table[s.colour];
         uint32_t nearest = std::numeric_limits<uint32_t>::max();
-        for (const Coords& y : drawn[c]) {
-          uint32_t e = 0;
-          for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
-          nearest = std::min(nearest, e);
-        }
+        for (const Coords& y : drawn[c]) nearest = std::min(nearest, squared_error(x, y));
         cost += uint64_t(nearest) * s.weight;
         if (cost >= best_cost) break;
       }
@@ -729,7 +722,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
-  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
+  Fitter f{k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
   const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
     std::vector<Point> points;
