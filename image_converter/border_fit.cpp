@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <vector>
 
 #include "border.hpp"
-#include "colour15.hpp"
 #include "colour_fit.hpp"
 
 namespace {
@@ -222,19 +220,7 @@ FitOutcome fit_border(ColourPicture& picture, FitDither dither) {
     if (!merge_tiles(picture, source, made)) break;
   }
   // The PSNR over every pixel, clear ones (which stay clear) costing nothing.
-  uint64_t error = 0;
-  for (size_t at = 0; at < source.size(); ++at) {
-    if (source[at] == 0) continue;
-    const uint16_t a = colour_of(source[at]), b = colour_of(picture.pixels[at]);
-    const int32_t d[3] = {component8(a & 0x1F) - component8(b & 0x1F),
-                          component8((a >> 5) & 0x1F) - component8((b >> 5) & 0x1F),
-                          component8((a >> 10) & 0x1F) - component8((b >> 10) & 0x1F)};
-    error += uint64_t(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  }
-  FitOutcome outcome;
-  outcome.exact = error == 0;
-  outcome.psnr = outcome.exact ? std::numeric_limits<double>::infinity()
-                               : 10.0 * std::log10(255.0 * 255.0 * 3.0 * double(source.size()) / double(error));
+  FitOutcome outcome = fit_outcome(source, picture, true);
   outcome.over_budget = !within;
   return outcome;
 }

@@ -163,6 +163,13 @@ void set_value(Picture& picture, uint32_t x, uint32_t y, uint8_t value) {
 
 }  // namespace
 
+FitOutcome fit_outcome(const std::vector<uint16_t>& source, const ColourPicture& fitted, bool clear_0) {
+  uint64_t error = 0;
+  for (size_t at = 0; at < source.size(); ++at)
+    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(fitted.pixels[at]));
+  return outcome_of(double(error), source.size());
+}
+
 FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSettings& settings) {
   const bool clear_0 = settings.hardware->colour_0_clear;
   const uint32_t width = source.width, height = source.height;
@@ -412,10 +419,7 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
       for (uint32_t x = 0; x < cell_columns * 8; ++x)
         picture.pixels[size_t(y) * width + x] = ColourPicture::held(exact_palette(x, y).colours[index[size_t(y) * width + x]]);
   }
-  uint64_t error = 0;
-  for (size_t at = 0; at < size_t(width) * height; ++at)
-    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(picture.pixels[at]));
-  FitOutcome outcome = outcome_of(double(error), uint64_t(width) * height);
+  FitOutcome outcome = fit_outcome(source, picture, clear_0);
   outcome.over_budget = !within;
   return outcome;
 }
