@@ -22,9 +22,6 @@ Rgb rgb_of(uint16_t colour) {
   return {component8(colour & 0x1F), component8((colour >> 5) & 0x1F), component8((colour >> 10) & 0x1F)};
 }
 
-// Rec. 601 luma, as grey pictures rank colours, 0 to 255.
-float luma_of(const Rgb& c) { return float(brightness(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b))) / 1000.0f; }
-
 uint16_t source_colour(uint16_t held) { return uint16_t((held & ColourPicture::white) ^ ColourPicture::white); }
 
 // The grey a value shows: 255, 170, 85, 0.
@@ -35,12 +32,13 @@ constexpr uint16_t grey15(unsigned value) {
   return colour15(uint8_t(255 - 85 * value), uint8_t(255 - 85 * value), uint8_t(255 - 85 * value));
 }
 
-// The luma of a colour as the grey fit reads it: a shade's grey, as 15
-// bits hold it, counts as the shade itself.
+// The luma of a colour as the grey fit reads it, 0 to 255 (the brightness
+// grey pictures rank colours by): a shade's grey, as 15 bits hold it,
+// counts as the shade itself.
 float grey_luma(uint16_t colour) {
   for (unsigned v = 0; v < 4; ++v)
     if (colour == grey15(v)) return float(grey_of(v));
-  return luma_of(rgb_of(colour));
+  return float(colour15_brightness(colour)) / 1000.0f;
 }
 
 // The 8 x 8 threshold matrix of ordered dithering, 0 to 63.
