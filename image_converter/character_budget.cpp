@@ -129,8 +129,6 @@ double source_cost(const Distinct& from, const Distinct& to, uint64_t count, con
 
 bool may_become(const Distinct& from, const Distinct& to) { return to.highest < from.palette_colours; }
 
-// The distinct characters of the cells (standing forms), in the order of
-// their first cell; `of_cell` gets each cell's character and orientation.
 // A cell's source (lumas, 255 white) blurred as the characters are, in
 // their units.
 std::vector<double> blurred_source(const std::array<uint8_t, 64>& luma) {
@@ -150,6 +148,8 @@ std::vector<double> blurred_source(const std::array<uint8_t, 64>& luma) {
   return blurred;
 }
 
+// The distinct characters of the cells (standing forms), in the order of
+// their first cell; `of_cell` gets each cell's character and orientation.
 std::vector<Distinct> gather(const std::vector<BudgetCell>& cells, bool flip,
                              std::vector<std::pair<uint32_t, uint8_t>>& of_cell,
                              const std::vector<std::array<uint8_t, 64>>* sources) {
