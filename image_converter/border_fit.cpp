@@ -54,11 +54,11 @@ bool merge_tiles(ColourPicture& picture, const std::vector<uint16_t>& source, co
   std::vector<Values> cell_values(cells);
   std::vector<Cell> info(cells);
   const BorderPalette none{};
+  const bool packed = made.packing.cell_palette.size() == cells && !made.packing.palettes.empty();
   for (size_t cell = 0; cell < cells; ++cell) {
     const size_t cx = cell % border::columns, cy = cell / border::columns;
     Cell& c = info[cell];
-    const bool drawn_cell = made.packing.cell_palette.size() == cells && !made.packing.palettes.empty();
-    c.palette = drawn_cell ? &made.packing.palettes[made.packing.cell_palette[cell]] : &none;
+    c.palette = packed ? &made.packing.palettes[made.packing.cell_palette[cell]] : &none;
     c.clear = 0;
     for (size_t p = 0; p < 64; ++p) {
       const size_t at = (cy * 8 + p / 8) * border::width + cx * 8 + p % 8;
