@@ -697,7 +697,7 @@ uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, boo
   return error;
 }
 
-/// How one run of the fit goes; fit_colours keeps the best of `variants`.
+/// How the fit runs.
 struct Variant {
   size_t groups;     // the most points a block shows the clustering
   int split_rounds;  // rounds of the alternation after each palette is added
@@ -707,18 +707,16 @@ struct Variant {
 // that differ in these choices (8 or 16 points a block, 1 or 2 rounds)
 // gain under 0.05 dB as the best of several, for twice the time or more.
 // A block of 8 x 8 pixels is seen whole; an object of 8 x 16, by 64 groups.
-constexpr Variant variants[] = {{64, 3}};
+constexpr Variant variant = {64, 3};
 // Past a million pixels a block shows the clustering 8 groups of its
 // colours at most: the points then take at most 272 bytes a block beside
 // the block's colours (8 bytes a pixel), and the passes over them a
 // fraction of the time.
 constexpr size_t large_picture_blocks = 16384, large_picture_groups = 8;
 
-/// One run of the fit from the blocks' colours; `error` is its summed
-/// exact error.
+/// The fit from the blocks' colours.
 ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const HardwareTarget& hardware, size_t k,
-                   size_t total, const std::vector<std::vector<uint16_t>>& given, const Variant& variant,
-                   uint64_t& error) {
+                   size_t total, const std::vector<std::vector<uint16_t>>& given) {
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
@@ -829,7 +827,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
     if (clear_0) palette.push_back(0);
     palette.insert(palette.end(), colours.begin(), colours.end());
   }
-  error = place_blocks(block_samples, clear_0, fit);
+  uint64_t error = place_blocks(block_samples, clear_0, fit);
   // Then, by the exact error alone: each palette's colours snapped again
   // from the pixels its blocks now show with them, the blocks placed again;
   // kept while the error falls.
@@ -886,13 +884,5 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
 
   ColourFit fit;
   if (fixed == 0 && exact_fit(block_samples, hardware, uint32_t(total), fit)) return fit;
-
-  uint64_t best_error = std::numeric_limits<uint64_t>::max();
-  for (const Variant& variant : variants) {
-    uint64_t error = 0;
-    ColourFit tried = fit_once(block_samples, hardware, k, total, given, variant, error);
-    if (error < best_error) best_error = error, fit = std::move(tried);
-    if (best_error == 0) break;
-  }
-  return fit;
+  return fit_once(block_samples, hardware, k, total, given);
 }
