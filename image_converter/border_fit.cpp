@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <vector>
 
 #include "border.hpp"
-#include "colour15.hpp"
 #include "colour_fit.hpp"
 
 namespace {
@@ -56,11 +54,11 @@ bool merge_tiles(ColourPicture& picture, const std::vector<uint16_t>& source, co
   std::vector<Values> cell_values(cells);
   std::vector<Cell> info(cells);
   const BorderPalette none{};
+  const bool packed = made.packing.cell_palette.size() == cells && !made.packing.palettes.empty();
   for (size_t cell = 0; cell < cells; ++cell) {
     const size_t cx = cell % border::columns, cy = cell / border::columns;
     Cell& c = info[cell];
-    const bool drawn_cell = made.packing.cell_palette.size() == cells && !made.packing.palettes.empty();
-    c.palette = drawn_cell ? &made.packing.palettes[made.packing.cell_palette[cell]] : &none;
+    c.palette = packed ? &made.packing.palettes[made.packing.cell_palette[cell]] : &none;
     c.clear = 0;
     for (size_t p = 0; p < 64; ++p) {
       const size_t at = (cy * 8 + p / 8) * border::width + cx * 8 + p % 8;
@@ -222,19 +220,7 @@ FitOutcome fit_border(ColourPicture& picture, FitDither dither) {
     if (!merge_tiles(picture, source, made)) break;
   }
   // The PSNR over every pixel, clear ones (which stay clear) costing nothing.
-  uint64_t error = 0;
-  for (size_t at = 0; at < source.size(); ++at) {
-    if (source[at] == 0) continue;
-    const uint16_t a = colour_of(source[at]), b = colour_of(picture.pixels[at]);
-    const int32_t d[3] = {component8(a & 0x1F) - component8(b & 0x1F),
-                          component8((a >> 5) & 0x1F) - component8((b >> 5) & 0x1F),
-                          component8((a >> 10) & 0x1F) - component8((b >> 10) & 0x1F)};
-    error += uint64_t(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  }
-  FitOutcome outcome;
-  outcome.exact = error == 0;
-  outcome.psnr = outcome.exact ? std::numeric_limits<double>::infinity()
-                               : 10.0 * std::log10(255.0 * 255.0 * 3.0 * double(source.size()) / double(error));
+  FitOutcome outcome = fit_outcome(source, picture, true);
   outcome.over_budget = !within;
   return outcome;
 }

@@ -129,8 +129,6 @@ double source_cost(const Distinct& from, const Distinct& to, uint64_t count, con
 
 bool may_become(const Distinct& from, const Distinct& to) { return to.highest < from.palette_colours; }
 
-// The distinct characters of the cells (standing forms), in the order of
-// their first cell; `of_cell` gets each cell's character and orientation.
 // A cell's source (lumas, 255 white) blurred as the characters are, in
 // their units.
 std::vector<double> blurred_source(const std::array<uint8_t, 64>& luma) {
@@ -150,6 +148,8 @@ std::vector<double> blurred_source(const std::array<uint8_t, 64>& luma) {
   return blurred;
 }
 
+// The distinct characters of the cells (standing forms), in the order of
+// their first cell; `of_cell` gets each cell's character and orientation.
 std::vector<Distinct> gather(const std::vector<BudgetCell>& cells, bool flip,
                              std::vector<std::pair<uint32_t, uint8_t>>& of_cell,
                              const std::vector<std::array<uint8_t, 64>>* sources) {
@@ -220,15 +220,19 @@ size_t distinct_characters(const std::vector<BudgetCell>& cells, bool flip) {
 bool hold_character_budget(std::vector<BudgetCell>& cells, size_t budget, bool flip,
                            const std::vector<std::array<uint8_t, 64>>* sources) {
   if (flip) sources = nullptr;  // the sources are not mirrored with their cells
-  if (distinct_characters(cells, flip) <= budget) return true;
+  size_t characters = distinct_characters(cells, flip);
+  if (characters <= budget) return true;
   if (budget == 0) return false;
   // Too many to compare in pairs: squares of 2, 4, then 8 pixels made flat
   // until few enough remain for gathering round the commonest.
-  for (size_t s = 2; s <= 8 && distinct_characters(cells, flip) > budget_search_cap * 8; s *= 2) coarsen(cells, s);
+  for (size_t s = 2; s <= 8 && characters > budget_search_cap * 8; s *= 2) {
+    coarsen(cells, s);
+    characters = distinct_characters(cells, flip);
+  }
   std::vector<std::pair<uint32_t, uint8_t>> of_cell;
   if (sources && sources->size() != cells.size()) sources = nullptr;
   // Coarsened cells are no longer what the dithering chose for the source.
-  if (distinct_characters(cells, flip) > budget_search_cap) sources = nullptr;
+  if (characters > budget_search_cap) sources = nullptr;
   std::vector<Distinct> distinct = gather(cells, flip, of_cell, sources);
   const bool with_source = sources != nullptr;
   const auto cost_of = [&](const Distinct& from, const Distinct& to) {

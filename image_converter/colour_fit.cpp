@@ -118,6 +118,16 @@ const std::vector<Coords>& coords() {
   return table.of;
 }
 
+// The fit's error between two colours' coordinates.
+uint32_t squared_error(const Coords& x, const Coords& y) {
+  uint32_t sum = 0;
+  for (size_t d = 0; d < dims; ++d) {
+    const int32_t e = x[d] - y[d];
+    sum += uint32_t(e * e);
+  }
+  return sum;
+}
+
 double distance(const Point& p, const Coords& c) {
   double sum = 0;
   for (size_t d = 0; d < dims; ++d) {
@@ -151,7 +161,6 @@ void merge_samples(std::vector<Sample>& samples) {
   }
   samples.resize(out);
 }
-
 
 float distance(const Point& x, const Point& y) {
   float d = 0;
@@ -344,7 +353,6 @@ uint16_t snapped(const std::vector<Sample>& members) {
 }
 
 struct Fitter {
-  const HardwareTarget& hardware;
   size_t k;                         // drawn colours a palette holds
   const std::vector<std::vector<Sample>>& block_samples;  // each block's distinct colours
   std::vector<Cluster> clusters;
@@ -641,16 +649,7 @@ bool exact_fit(const std::vector<std::vector<Sample>>& block_samples, const Hard
 
 }  // namespace
 
-uint32_t fit_error(uint16_t a, uint16_t b) {
-  const Coords& x = coords()[a & 0x7FFF];
-  const Coords& y = coords()[b & 0x7FFF];
-  uint32_t sum = 0;
-  for (size_t d = 0; d < dims; ++d) {
-    const int32_t e = x[d] - y[d];
-    sum += uint32_t(e * e);
-  }
-  return sum;
-}
+uint32_t fit_error(uint16_t a, uint16_t b) { return squared_error(coords()[a & 0x7FFF], coords()[b & 0x7FFF]); }
 
 uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bool colour_0_clear) {
   const size_t first = colour_0_clear && palette.size() > 1 ? 1 : 0;
@@ -659,9 +658,7 @@ uint8_t nearest_colour(const std::vector<uint16_t>& palette, uint16_t colour, bo
   size_t best = first;
   uint32_t best_error = std::numeric_limits<uint32_t>::max();
   for (size_t k = first; k < palette.size(); ++k) {
-    const Coords& y = table[palette[k] & 0x7FFF];
-    uint32_t e = 0;
-    for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
+    const uint32_t e = squared_error(x, table[palette[k] & 0x7FFF]);
     if (e < best_error) best_error = e, best = k;
   }
   return uint8_t(best);
@@ -689,11 +686,7 @@ uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, boo
       for (const Sample& s : block_samples[b]) {
         const Coords& x = table[s.colour];
         uint32_t nearest = std::numeric_limits<uint32_t>::max();
-        for (const Coords& y : drawn[c]) {
-          uint32_t e = 0;
-          for (size_t d = 0; d < dims; ++d) e += uint32_t((x[d] - y[d]) * (x[d] - y[d]));
-          nearest = std::min(nearest, e);
-        }
+        for (const Coords& y : drawn[c]) nearest = std::min(nearest, squared_error(x, y));
         cost += uint64_t(nearest) * s.weight;
         if (cost >= best_cost) break;
       }
@@ -704,7 +697,7 @@ uint64_t place_blocks(const std::vector<std::vector<Sample>>& block_samples, boo
   return error;
 }
 
-/// How one run of the fit goes; fit_colours keeps the best of `variants`.
+/// How the fit runs.
 struct Variant {
   size_t groups;     // the most points a block shows the clustering
   int split_rounds;  // rounds of the alternation after each palette is added
@@ -714,22 +707,20 @@ struct Variant {
 // that differ in these choices (8 or 16 points a block, 1 or 2 rounds)
 // gain under 0.05 dB as the best of several, for twice the time or more.
 // A block of 8 x 8 pixels is seen whole; an object of 8 x 16, by 64 groups.
-constexpr Variant variants[] = {{64, 3}};
+constexpr Variant variant = {64, 3};
 // Past a million pixels a block shows the clustering 8 groups of its
 // colours at most: the points then take at most 272 bytes a block beside
 // the block's colours (8 bytes a pixel), and the passes over them a
 // fraction of the time.
 constexpr size_t large_picture_blocks = 16384, large_picture_groups = 8;
 
-/// One run of the fit from the blocks' colours; `error` is its summed
-/// exact error.
+/// The fit from the blocks' colours.
 ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const HardwareTarget& hardware, size_t k,
-                   size_t total, const std::vector<std::vector<uint16_t>>& given, const Variant& variant,
-                   uint64_t& error) {
+                   size_t total, const std::vector<std::vector<uint16_t>>& given) {
   const bool clear_0 = hardware.colour_0_clear;
   const size_t fixed = given.size();
   ColourFit fit;
-  Fitter f{hardware, k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
+  Fitter f{k, block_samples, {}, {}, {}, {}, {}, {}, {0}, {}, 0, 0};
   const size_t groups = block_samples.size() > large_picture_blocks ? large_picture_groups : variant.groups;
   for (const std::vector<Sample>& samples : block_samples) {
     std::vector<Point> points;
@@ -836,7 +827,7 @@ ColourFit fit_once(const std::vector<std::vector<Sample>>& block_samples, const 
     if (clear_0) palette.push_back(0);
     palette.insert(palette.end(), colours.begin(), colours.end());
   }
-  error = place_blocks(block_samples, clear_0, fit);
+  uint64_t error = place_blocks(block_samples, clear_0, fit);
   // Then, by the exact error alone: each palette's colours snapped again
   // from the pixels its blocks now show with them, the blocks placed again;
   // kept while the error falls.
@@ -893,13 +884,5 @@ ColourFit fit_colours(const std::vector<FitBlock>& blocks, const HardwareTarget&
 
   ColourFit fit;
   if (fixed == 0 && exact_fit(block_samples, hardware, uint32_t(total), fit)) return fit;
-
-  uint64_t best_error = std::numeric_limits<uint64_t>::max();
-  for (const Variant& variant : variants) {
-    uint64_t error = 0;
-    ColourFit tried = fit_once(block_samples, hardware, k, total, given, variant, error);
-    if (error < best_error) best_error = error, fit = std::move(tried);
-    if (best_error == 0) break;
-  }
-  return fit;
+  return fit_once(block_samples, hardware, k, total, given);
 }

@@ -22,9 +22,6 @@ Rgb rgb_of(uint16_t colour) {
   return {component8(colour & 0x1F), component8((colour >> 5) & 0x1F), component8((colour >> 10) & 0x1F)};
 }
 
-// Rec. 601 luma, as grey pictures rank colours, 0 to 255.
-float luma_of(const Rgb& c) { return float(brightness(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b))) / 1000.0f; }
-
 uint16_t source_colour(uint16_t held) { return uint16_t((held & ColourPicture::white) ^ ColourPicture::white); }
 
 // The grey a value shows: 255, 170, 85, 0.
@@ -35,12 +32,13 @@ constexpr uint16_t grey15(unsigned value) {
   return colour15(uint8_t(255 - 85 * value), uint8_t(255 - 85 * value), uint8_t(255 - 85 * value));
 }
 
-// The luma of a colour as the grey fit reads it: a shade's grey, as 15
-// bits hold it, counts as the shade itself.
+// The luma of a colour as the grey fit reads it, 0 to 255 (the brightness
+// grey pictures rank colours by): a shade's grey, as 15 bits hold it,
+// counts as the shade itself.
 float grey_luma(uint16_t colour) {
   for (unsigned v = 0; v < 4; ++v)
     if (colour == grey15(v)) return float(grey_of(v));
-  return luma_of(rgb_of(colour));
+  return float(colour15_brightness(colour)) / 1000.0f;
 }
 
 // The 8 x 8 threshold matrix of ordered dithering, 0 to 63.
@@ -162,6 +160,13 @@ void set_value(Picture& picture, uint32_t x, uint32_t y, uint8_t value) {
 }
 
 }  // namespace
+
+FitOutcome fit_outcome(const std::vector<uint16_t>& source, const ColourPicture& fitted, bool clear_0) {
+  uint64_t error = 0;
+  for (size_t at = 0; at < source.size(); ++at)
+    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(fitted.pixels[at]));
+  return outcome_of(double(error), source.size());
+}
 
 FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSettings& settings) {
   const bool clear_0 = settings.hardware->colour_0_clear;
@@ -412,10 +417,7 @@ FitOutcome fit_colour(ColourPicture& picture, const FitSettings& settings) {
       for (uint32_t x = 0; x < cell_columns * 8; ++x)
         picture.pixels[size_t(y) * width + x] = ColourPicture::held(exact_palette(x, y).colours[index[size_t(y) * width + x]]);
   }
-  uint64_t error = 0;
-  for (size_t at = 0; at < size_t(width) * height; ++at)
-    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(picture.pixels[at]));
-  FitOutcome outcome = outcome_of(double(error), uint64_t(width) * height);
+  FitOutcome outcome = fit_outcome(source, picture, clear_0);
   outcome.over_budget = !within;
   return outcome;
 }

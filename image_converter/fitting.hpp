@@ -53,6 +53,11 @@ struct FitOutcome {
   uint32_t shades = 0;
 };
 
+/// How close `fitted` came to `source` (its pixels as they were, in
+/// ColourPicture's held form): the PSNR over every pixel, a clear one
+/// costing nothing where colour 0 is clear.
+FitOutcome fit_outcome(const std::vector<uint16_t>& source, const ColourPicture& fitted, bool clear_0);
+
 /// Fits the colours of `source` as grey values into `picture` (zeroed, of
 /// the same size): the nearest of the four greys 255, 170, 85 and 0, or
 /// with colour 0 clear (objects) clear pixels as value 0 and the others

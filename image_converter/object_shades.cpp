@@ -15,7 +15,7 @@ std::vector<uint8_t> object_shade_sets(const ColourPicture& source, uint32_t pal
     for (uint32_t x = 0; x < width; ++x) {
       const uint16_t held = source.pixels[size_t(y) * width + x];
       if (held == 0) continue;
-      const uint16_t colour = uint16_t((held & ColourPicture::white) ^ ColourPicture::white);
+      const uint16_t colour = source.colour_at(x, y);
       std::array<double, 4> by_shade;
       for (unsigned shade = 0; shade < 4; ++shade) by_shade[shade] = cost(colour, shade);
       std::array<double, 4>& costs = object_cost[size_t(y / object_height) * columns + x / 8];
