@@ -155,7 +155,7 @@ Border make_border(const ColourPicture& picture) {
         if (held == 0) continue;  // clear
         ++drawn;
         if (held != last_held) {
-          const uint16_t colour = uint16_t((held & ColourPicture::white) ^ ColourPicture::white);
+          const uint16_t colour = ColourPicture::colour(held);
           uint32_t& hint = found[(colour ^ colour >> 12) & 0xFFF];
           uint32_t k = hint & 0xFF;
           if (hint >> 8 != cell + 1 || seen[k] != colour) {

@@ -20,8 +20,6 @@ constexpr int merge_rounds = 4;
 
 using Values = std::array<uint8_t, 64>;
 
-uint16_t colour_of(uint16_t held) { return uint16_t((held & ColourPicture::white) ^ ColourPicture::white); }
-
 // The 4 ways a tile shows: as it is, left to right, top to bottom, both.
 Values oriented(const Values& v, unsigned way) {
   Values out;
@@ -65,7 +63,7 @@ bool merge_tiles(ColourPicture& picture, const std::vector<uint16_t>& source, co
       const uint16_t held = picture.pixels[at];
       uint8_t value = 0;
       if (held != 0) {
-        const uint16_t colour = colour_of(held);
+        const uint16_t colour = ColourPicture::colour(held);
         value = uint8_t(std::find(c.palette->colours.begin(), c.palette->colours.begin() + c.palette->count, colour) -
                         c.palette->colours.begin() + 1);
       } else {
@@ -73,7 +71,7 @@ bool merge_tiles(ColourPicture& picture, const std::vector<uint16_t>& source, co
       }
       cell_values[cell][p] = value;
       for (uint32_t k = 1; k <= c.palette->count; ++k)
-        c.error[p][k] = source[at] == 0 ? 0 : fit_error(colour_of(source[at]), c.palette->colours[k - 1]);
+        c.error[p][k] = source[at] == 0 ? 0 : fit_error(ColourPicture::colour(source[at]), c.palette->colours[k - 1]);
     }
   }
   // The distinct tiles, each as the least of its 4 ways, in order of first

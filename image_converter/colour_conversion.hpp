@@ -32,7 +32,9 @@ struct ColourPicture {
   static constexpr uint16_t white = 0x7FFF;
   static constexpr uint16_t drawn = 0x8000;
   static constexpr uint16_t held(uint16_t colour) { return uint16_t(((colour ^ white) & white) | drawn); }
-  uint16_t colour_at(size_t x, size_t y) const { return uint16_t((pixels[y * width + x] & white) ^ white); }
+  /// The 15-bit colour of a drawn pixel held as `held`.
+  static constexpr uint16_t colour(uint16_t held) { return uint16_t((held & white) ^ white); }
+  uint16_t colour_at(size_t x, size_t y) const { return colour(pixels[y * width + x]); }
   bool clear_at(size_t x, size_t y) const { return pixels[y * width + x] == 0; }
 };
 

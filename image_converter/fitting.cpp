@@ -22,8 +22,6 @@ Rgb rgb_of(uint16_t colour) {
   return {component8(colour & 0x1F), component8((colour >> 5) & 0x1F), component8((colour >> 10) & 0x1F)};
 }
 
-uint16_t source_colour(uint16_t held) { return uint16_t((held & ColourPicture::white) ^ ColourPicture::white); }
-
 // The grey a value shows: 255, 170, 85, 0.
 constexpr int32_t grey_of(unsigned value) { return int32_t(255 - 85 * value); }
 
@@ -69,9 +67,9 @@ std::vector<uint8_t> quantise(const ColourPicture& source, bool clear_0, bool lu
       const size_t at = size_t(y) * width + x;
       const uint16_t held = source.pixels[at];
       if (clear_0 && held == 0) continue;
-      const Rgb c = rgb_of(source_colour(held));
+      const Rgb c = rgb_of(ColourPicture::colour(held));
       float r = float(c.r), g = float(c.g), b = float(c.b);
-      if (luma) r = g = b = grey_luma(source_colour(held));
+      if (luma) r = g = b = grey_luma(ColourPicture::colour(held));
       if (dither == FitDither::ordered) {
         const float t = threshold(x, y) * spread(x, y);
         r += t, g += t, b += t;
@@ -164,7 +162,7 @@ void set_value(Picture& picture, uint32_t x, uint32_t y, uint8_t value) {
 FitOutcome fit_outcome(const std::vector<uint16_t>& source, const ColourPicture& fitted, bool clear_0) {
   uint64_t error = 0;
   for (size_t at = 0; at < source.size(); ++at)
-    if (!(clear_0 && source[at] == 0)) add_error(error, source_colour(source[at]), source_colour(fitted.pixels[at]));
+    if (!(clear_0 && source[at] == 0)) add_error(error, ColourPicture::colour(source[at]), ColourPicture::colour(fitted.pixels[at]));
   return outcome_of(double(error), source.size());
 }
 
@@ -264,7 +262,7 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
         for (uint32_t y = 0; y < 8; ++y)
           for (uint32_t x = 0; x < 8; ++x)
             luma[y * 8 + x] = uint8_t(std::lround(
-                budget_luma(grey_luma(source_colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x])))));
+                budget_luma(grey_luma(ColourPicture::colour(source.pixels[size_t(cy * 8 + y) * width + cx * 8 + x])))));
         sources.push_back(luma);
       }
   }
@@ -285,7 +283,7 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
   if (held && !clear_0 && four_shades && !settings.flip && settings.dither == FitDither::diffusion &&
       index != unlimited) {
     std::vector<float> lumas(count);
-    for (size_t at = 0; at < count; ++at) lumas[at] = grey_luma(source_colour(source.pixels[at]));
+    for (size_t at = 0; at < count; ++at) lumas[at] = grey_luma(ColourPicture::colour(source.pixels[at]));
     redither_within_budget(index, unlimited, lumas, width, height);
   }
   double grey_error = 0;
@@ -308,7 +306,7 @@ FitOutcome fit_grey(const ColourPicture& source, Picture& picture, const FitSett
       set_value(picture, x, y, choice.value);
       if (picture.drawn) picture.drawn[y * picture.drawn_row_bytes + x / 8] |= uint8_t(0x80 >> (x % 8));
       used |= 1u << choice.value;
-      const uint16_t colour = source_colour(held_colour);
+      const uint16_t colour = ColourPicture::colour(held_colour);
       const double d = double(grey_luma(colour)) - choice.luma;
       grey_error += d * d;
       as_shades &= colour == choice.colour;
