@@ -37,21 +37,27 @@ bool take_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   return true;
 }
 
+bool embedded_palettes(const PeltraRun& run, std::vector<GivenPalette>& palettes, std::string& why) {
+  const std::vector<uint8_t>& own = run.colour_found.own_colours;
+  if (own.empty()) {
+    why = "--colours=embedded takes a picture with a colour table: " + run.input_name + " has none";
+    return false;
+  }
+  palettes = palettes_of_table(own.data(), own.size() / 3, run.colour_found.own_clear);
+  if (palettes.size() > run.options.max_palettes) {
+    why = "--colours=embedded takes a colour table of up to " + std::to_string(run.options.max_palettes) +
+          " palettes of 4 (--max-palettes): " + run.input_name + " has " + std::to_string(palettes.size());
+    return false;
+  }
+  return true;
+}
+
 bool settle_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages) {
   if (!run.given.given()) return true;
   if (mode.colour) {
     if (run.given.kind != GivenColours::Kind::embedded) return true;
-    const std::vector<uint8_t>& own = run.colour_found.own_colours;
-    if (own.empty())
-      return refuse("--colours=embedded takes a picture with a colour table: " + run.input_name + " has none",
-                    messages);
-    run.given.palettes = palettes_of_table(own.data(), own.size() / 3, run.colour_found.own_clear);
-    const size_t count = run.given.palettes.size();
-    if (count > run.options.max_palettes)
-      return refuse("--colours=embedded takes a colour table of up to " + std::to_string(run.options.max_palettes) +
-                        " palettes of 4 (--max-palettes): " + run.input_name + " has " + std::to_string(count),
-                    messages);
-    return true;
+    std::string why;
+    return embedded_palettes(run, run.given.palettes, why) || refuse(why, messages);
   }
   const ConversionFindings& found = run.found;
   if (found.unmatched_count == 0) return true;

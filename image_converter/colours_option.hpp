@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "modes.hpp"
 #include "palette_packing.hpp"
@@ -12,6 +14,11 @@
 /// Reads --colours, when given, into `run.given` and checks it against the
 /// mode; false, told, when it is refused.
 bool take_given_colours(PeltraRun& run, const Mode& mode, std::FILE* messages);
+
+/// `embedded`'s palettes, from the picture's own colour table; false, with
+/// the line that says why in `why`, when it has none or more palettes than
+/// --max-palettes allows.
+bool embedded_palettes(const PeltraRun& run, std::vector<GivenPalette>& palettes, std::string& why);
 
 /// After the picture: in colour mode, `embedded` palettes from the
 /// picture's own colour table; in grey mode, the pixels that no given

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "border_fit.hpp"
+#include "colours_option.hpp"
 #include "fitting.hpp"
 #include "given_packing.hpp"
 
@@ -37,13 +39,9 @@ bool take_fit_colours(const PeltraRun& run, const Mode& mode, FitSettings& setti
   if (!given.given() || given.kind == GivenColours::Kind::lightest) return true;
   if (mode.colour) {
     std::vector<GivenPalette> palettes = given.palettes;
-    if (given.kind == GivenColours::Kind::embedded) {
-      const std::vector<uint8_t>& own = run.colour_found.own_colours;
-      // None, or too many: refused after the picture, as without --fit.
-      if (own.empty()) return true;
-      palettes = palettes_of_table(own.data(), own.size() / 3, run.colour_found.own_clear);
-      if (palettes.size() > run.options.max_palettes) return true;
-    }
+    // None, or too many: refused after the picture, as without --fit.
+    std::string why;
+    if (given.kind == GivenColours::Kind::embedded && !embedded_palettes(run, palettes, why)) return true;
     for (const Palette& palette : given_palettes(palettes, mode))
       settings.given.emplace_back(palette.colours.begin(), palette.colours.begin() + palette.count);
     return true;
