@@ -111,9 +111,9 @@ inline void write_string(const LzwString* strings, const LzwString& s, uint32_t 
 
 namespace {
 
-// Sets `size` bytes to zero, 64 a step: the C library's memset takes a
-// clear of many kilobytes a byte a step on some machines (rep stosb), so
-// the compiler is kept from making the loop a call to it.
+// Sets `size` bytes to zero, 64 a step, then 16: the C library's memset
+// takes a clear of many kilobytes a byte a step on some machines (rep
+// stosb), so the compiler is kept from making the loop a call to it.
 void clear_bytes(void* bytes, size_t size) {
   auto* p = static_cast<uint8_t*>(bytes);
 #if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
@@ -124,6 +124,7 @@ void clear_bytes(void* bytes, size_t size) {
     __asm__ volatile("" : : "r"(p) : "memory");
 #endif
   }
+  for (; size >= 16; size -= 16, p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
 #endif
   for (; size > 0; --size) *p++ = 0;
 }
@@ -274,17 +275,8 @@ inline void make_entry(LzwDecoder& d, uint32_t n, uint32_t previous_code, uint32
   return stop;
 }
 
-// Sets the lengths in [first, end) to 0, 8 a store: the C library's memset
-// takes a clear of a few kilobytes a byte a step on some machines.
-void clear_lengths(uint16_t* first, uint16_t* end) {
-#if defined(__SSE2__) && !defined(GBTOOLS_NO_SSE2)
-  const __m128i zero = _mm_setzero_si128();
-  for (; end - first >= 32; first += 32)
-    for (size_t k = 0; k < 32; k += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + k), zero);
-  for (; end - first >= 8; first += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), zero);
-#endif
-  for (; first < end; ++first) *first = 0;
-}
+// Sets the lengths in [first, end) to 0.
+void clear_lengths(uint16_t* first, uint16_t* end) { clear_bytes(first, size_t(end - first) * sizeof *first); }
 
 // Clears the table: the entries go.
 void clear_table(Decoding& r) {

@@ -1,7 +1,6 @@
 #include "options.hpp"
 
 #include <string_view>
-#include <utility>
 
 #include "dos.hpp"
 #include "files.hpp"
@@ -76,7 +75,7 @@ enum class Argument : uint8_t {
   colours,  // =COLOURS, not empty: read once the mode is known
   choice,  // =one of `words`, stored as its place among them
   count,   // =N from `low` to `high`, up to 65,536
-  dither,  // =none|ordered|diffusion
+  dither,  // =one of `words`, as a FitDither in their order
   colour,  // =#RRGGBB
 };
 
@@ -100,6 +99,8 @@ struct LongOption {
 };
 
 constexpr const char* order_words[] = {"columns", "rows", nullptr};
+// In the order of FitDither.
+constexpr const char* dither_words[] = {"none", "ordered", "diffusion", nullptr};
 
 // In the order of --help.
 constexpr LongOption long_options[] = {
@@ -181,7 +182,7 @@ constexpr LongOption long_options[] = {
     {.name = "dither", .argument = Argument::dither, .needs = Requirement::fit,
      .help = "  --dither=none|ordered|diffusion  with --fit: how the fit spreads its\n"
              "               error (default none)\n",
-     .meaning = "the fit's dithering"},
+     .meaning = "the fit's dithering", .words = dither_words},
     // The way back: files to a picture.
     {.name = "reverse", .argument = Argument::number, .low = 1, .high = 256, .first = &PeltraOptions::reverse_width,
      .help = "  --reverse=W  given first, as --reverse=W <picture> -f=<font> [-m=<map>]:\n"
@@ -238,7 +239,8 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::count:
       return name + " takes " + std::to_string(option.low) + (option.high == option.low + 1 ? " or " : " to ") +
              std::to_string(option.high) + ", not " + given;
-    case Argument::choice: {
+    case Argument::choice:
+    case Argument::dither: {
       std::string words;
       for (const char* const* word = option.words; *word; ++word)
         words += std::string(word == option.words ? "" : word[1] ? ", " : " or ") + *word;
@@ -255,7 +257,6 @@ std::string what_it_takes(const LongOption& option, const char* rest) {
     case Argument::name: return name + " takes a file's name";
     case Argument::colours: return name + " takes " + given_colours_forms;
     case Argument::output: return name + " takes a file's name or nothing";
-    case Argument::dither: return name + " takes none, ordered or diffusion, not " + given;
     case Argument::colour: return name + " takes #RRGGBB, six hex digits: " + given;
     case Argument::syntax: {
       const std::string_view near = nearest_word(given, source_syntax_names());
@@ -360,15 +361,10 @@ bool apply(const LongOption& option, PeltraOptions& options, const std::string& 
       options.*option.flag = true;
       return true;
     case Argument::dither: {
-      if (*rest != '=') return false;
-      constexpr std::pair<const char*, FitDither> kinds[] = {
-          {"none", FitDither::none}, {"ordered", FitDither::ordered}, {"diffusion", FitDither::diffusion}};
-      for (const auto& [word, kind] : kinds)
-        if (dos::equal_ignoring_case(rest + 1, word)) {
-          options.dither = kind;
-          return true;
-        }
-      return false;
+      uint16_t kind = 0;
+      if (!parse_choice(rest, option.words, kind)) return false;
+      options.dither = FitDither(kind);
+      return true;
     }
     case Argument::colour: return parse_colour(rest, options.*option.colour);
   }

@@ -13,8 +13,8 @@
 
 #include "source_output.hpp"
 
-/// The outputs, in the order of their writing lines; each is a row of the
-/// table in output_table.hpp.
+/// The outputs, in the order of their writing lines; each is a row of
+/// `output_rows` (outputs.hpp).
 enum class Output : uint8_t { screen, map, attributes, metatile_defs, metasprites, font, palettes, preview };
 constexpr size_t output_count = 8;
 
@@ -27,8 +27,7 @@ struct OutputRequest {
 };
 
 /// What a long option needs besides itself, told as "%s needs ... !" when
-/// it is missing; the rows of `requirements` in options.cpp, in the order
-/// they are checked.
+/// it is missing (`requirement_met`, `requirement_words`).
 enum class Requirement : uint8_t { none, metatiles, sprites, cgb_or_sprites, cgb, fit, sgb_border };
 
 /// How a fitted picture spreads what its palettes cannot show.

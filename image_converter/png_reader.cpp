@@ -148,12 +148,16 @@ bool chunk_sums_hold(std::span<const uint8_t> bytes, ChunkFindings& found) {
   return true;
 }
 
+// The samples of a pixel of the header's colour type.
+uint64_t samples_of(const PngHeader& header) {
+  constexpr uint8_t samples_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
+  return header.colour_type < 7 ? samples_of_type[header.colour_type] : 4;
+}
+
 // The bytes of the filtered rows (a filter byte a row) of a picture that is
 // not interlaced: what its data should inflate to.
-size_t filtered_size(const PngHeader& header) {
-  constexpr uint8_t samples_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
-  const uint64_t samples = header.colour_type < 7 ? samples_of_type[header.colour_type] : 4;
-  return size_t(uint64_t(header.height) * (1 + (uint64_t(header.width) * samples * header.bit_depth + 7) / 8));
+uint64_t filtered_size(const PngHeader& header) {
+  return uint64_t(header.height) * (1 + (uint64_t(header.width) * samples_of(header) * header.bit_depth + 7) / 8);
 }
 
 // The largest block that decoding this picture needs: its filtered rows
@@ -170,13 +174,10 @@ size_t allocation_limit_for(const PngHeader& header, size_t file_size) {
 // at the file's own depth (with an alpha channel added for a transparent
 // colour) must each stay within INT_MAX bytes.
 bool decoder_can_hold(const PngHeader& header, bool transparency) {
-  constexpr uint8_t samples_of_type[7] = {1, 0, 3, 1, 2, 0, 4};
-  const uint64_t samples = header.colour_type < 7 ? samples_of_type[header.colour_type] : 4;
-  const uint64_t out_samples = samples + (transparency && (header.colour_type == 0 || header.colour_type == 2));
-  const uint64_t depth = header.bit_depth;
-  const uint64_t rows = uint64_t(header.height) * (1 + (uint64_t(header.width) * samples * depth + 7) / 8);
-  const uint64_t picture = uint64_t(header.width) * header.height * out_samples * (depth > 8 ? 2 : 1);
-  return std::max(rows, picture) <= uint64_t(INT_MAX);
+  const uint64_t out_samples =
+      samples_of(header) + (transparency && (header.colour_type == 0 || header.colour_type == 2));
+  const uint64_t picture = uint64_t(header.width) * header.height * out_samples * (header.bit_depth > 8 ? 2 : 1);
+  return std::max(filtered_size(header), picture) <= uint64_t(INT_MAX);
 }
 
 }  // namespace
@@ -217,7 +218,7 @@ PngStatus decode_png(std::vector<uint8_t>& bytes, DecodedPng& png) {
   if (chunks.zlib_header) {
     limit_decoder_allocations(allocation_limit_for(png.header, bytes.size()));
     const InflateCheck check =
-        check_inflated_sum(chunks.data.data(), chunks.data.size(), filtered_size(png.header), &inflated);
+        check_inflated_sum(chunks.data.data(), chunks.data.size(), size_t(filtered_size(png.header)), &inflated);
     limit_decoder_allocations(SIZE_MAX);
     if (check == InflateCheck::no_memory) throw std::bad_alloc();
     if (check == InflateCheck::damaged) return PngStatus::damaged;

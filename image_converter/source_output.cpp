@@ -4,6 +4,7 @@
 
 #include "dos.hpp"
 #include "files.hpp"
+#include "options.hpp"
 
 namespace {
 
@@ -307,10 +308,7 @@ std::string source_stem(const std::string& output_name) {
 }
 
 std::string source_constants_name(SourceSyntax syntax, const std::string& output_name) {
-  const size_t start = files::file_name_start(output_name);
-  const size_t dot = output_name.rfind('.');
-  const std::string base = dot != std::string::npos && dot >= start ? output_name.substr(0, dot) : output_name;
-  return base + (syntax == SourceSyntax::c ? ".h" : ".inc");
+  return default_name(output_name, syntax == SourceSyntax::c ? ".h" : ".inc");
 }
 
 bool source_can_include(const std::string& output_name) {
