@@ -146,12 +146,7 @@ bool make_fitted_picture(PeltraRun& run, const Mode& mode, PictureInput& input, 
     run.fit = fit_colour(run.colour_picture, settings);
     return true;
   }
-  run.picture = create_picture(options.picture_width, options.picture_height);
-  // Grey objects tell a drawn white from clear.
-  if (!run.picture.bytes || (mode.sprites && !add_drawn_marks(run.picture))) {
-    std::fprintf(messages, "not enough memory !\n");
-    return false;
-  }
+  if (!create_grey_picture(run, mode, messages)) return false;
   run.found.input = run.colour_found.input;
   run.fit = fit_grey(run.colour_picture, run.picture, settings);
   run.colour_picture = ColourPicture();

@@ -28,3 +28,12 @@ HardwareTarget hardware_for(const Mode& mode, const PeltraOptions& options) {
   }
   return hardware;
 }
+
+bool create_grey_picture(PeltraRun& run, const Mode& mode, std::FILE* messages) {
+  run.picture = create_picture(run.options.picture_width, run.options.picture_height);
+  if (!run.picture.bytes || (mode.sprites && !add_drawn_marks(run.picture))) {
+    std::fprintf(messages, "not enough memory !\n");
+    return false;
+  }
+  return true;
+}

@@ -86,6 +86,11 @@ extern const Mode grey_background_mode, colour_background_mode, grey_sprites_mod
 SpriteOptions sprite_options(const PeltraOptions& options, std::span<const uint8_t> tileset,
                              const HardwareTarget& hardware);
 
+/// The run's grey picture, clear, of the options' size; for sprites with
+/// marks of the pixels drawn, so that a drawn white is told from clear.
+/// False, told, when memory runs out.
+bool create_grey_picture(PeltraRun& run, const Mode& mode, std::FILE* messages);
+
 /// The mode that `options` choose.
 const Mode& mode_for(const PeltraOptions& options);
 

@@ -138,12 +138,7 @@ bool make_picture(PeltraRun& run, const Mode& mode, PictureInput& input, std::FI
     run.colour_found = convert_colour_images(input, run.colour_picture);
     return true;
   }
-  run.picture = create_picture(options.picture_width, options.picture_height);
-  // Grey sprites tell a drawn white from clear.
-  if (!run.picture.bytes || (mode.sprites && !add_drawn_marks(run.picture))) {
-    std::fprintf(messages, "not enough memory !\n");
-    return false;
-  }
+  if (!create_grey_picture(run, mode, messages)) return false;
   run.found = convert_images(input, options.shades_from_colours, run.picture, &run.given,
                              uint8_t((1u << run.hardware.bits_per_pixel) - 1));
   return true;
